@@ -1,0 +1,19 @@
+// Process services: executable path, working directory, threads, exit and
+// the floating-point exception signal.
+#pragma once
+#include <string>
+
+// Full path of the running executable ("" when unknown).
+std::string plat_exe_path();
+// Current working directory ("" when unknown).
+std::string plat_current_dir();
+// Changes the working directory; false on failure.
+bool plat_chdir(const std::string& path);
+// Ends the process at once with `code`; standard streams are flushed first.
+[[noreturn]] void plat_exit(int code);
+// Starts a detached thread running fn with the default stack size.
+bool plat_thread_start(void (*fn)());
+// Installs fn as the handler of the floating-point exception signal.
+void plat_on_fpe(void (*fn)());
+// Sets the x87 precision control of the calling thread to a 64-bit mantissa.
+void plat_fpu_extended_precision();

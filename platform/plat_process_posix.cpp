@@ -1,0 +1,58 @@
+#include "platform/plat_process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+std::string plat_exe_path() {
+  char buffer[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string plat_current_dir() {
+  char buffer[PATH_MAX + 1];
+  if (!getcwd(buffer, sizeof buffer)) return {};
+  return buffer;
+}
+
+bool plat_chdir(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+void plat_exit(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+bool plat_thread_start(void (*fn)()) {
+  try {
+    std::thread(fn).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+void (*fpe_handler)() = nullptr;
+void on_sigfpe(int) {
+  if (fpe_handler) fpe_handler();
+}
+}  // namespace
+
+void plat_on_fpe(void (*fn)()) {
+  fpe_handler = fn;
+  signal(SIGFPE, on_sigfpe);
+}
+
+void plat_fpu_extended_precision() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  cw = static_cast<unsigned short>((cw & ~0x300) | 0x300);
+  __asm__ volatile("fldcw %0" : : "m"(cw));
+#endif
+}

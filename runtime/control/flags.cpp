@@ -1,0 +1,20 @@
+#include "runtime/control/flags.h"
+
+#include "platform/plat_time.h"
+
+control_flags g_flags;
+
+void flags_reset() {
+  g_flags.stop_requested.store(0);
+  g_flags.event_pending.store(0);
+  g_flags.end_requested.store(0);
+  g_flags.close_request.store(0);
+  g_flags.threads_done.store(0);
+  g_flags.program_paused.store(0);
+}
+
+void stop_program_thread() {
+  g_flags.threads_done.fetch_or(1);
+  while (!g_flags.stop_requested.load()) plat_sleep_ms(16);
+  for (;;) plat_sleep_ms(16);
+}

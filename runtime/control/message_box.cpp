@@ -1,0 +1,36 @@
+#include "runtime/control/message_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "runtime/control/error.h"
+
+namespace {
+std::atomic<dialog_provider> provider{nullptr};
+}
+
+void message_box_set_provider(dialog_provider p) { provider.store(p); }
+
+int message_box(const char* text, const char* caption, uint32_t style) {
+  // The log shows what the user was asked: the caption, then each line.
+  std::fprintf(stderr, "%s\n", caption ? caption : "");
+  const char* line = text ? text : "";
+  for (;;) {
+    const char* end = line;
+    while (*end && *end != '\n') ++end;
+    std::fprintf(stderr, "  %.*s\n", static_cast<int>(end - line), line);
+    if (!*end) break;
+    line = end + 1;
+  }
+  std::fflush(stderr);
+  if (dialog_provider p = provider.load()) return p(text ? text : "", caption ? caption : "", style);
+  return (style & 0xF) == mb_yesno ? id_no : id_ok;
+}
+
+void alert_text(const char* text) { message_box(text, "Alert", mb_ok); }
+
+void alert_number(int32_t n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%d", n);
+  alert_text(buffer);
+}

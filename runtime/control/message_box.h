@@ -1,0 +1,18 @@
+// Message boxes. Every box writes its caption and each line of its text to
+// standard error, then asks the installed dialog provider (the window host)
+// for an answer. Without a provider the box answers No (Yes/No boxes) or OK.
+#pragma once
+#include <cstdint>
+
+using dialog_provider = int (*)(const char* text, const char* caption, uint32_t style);
+
+// Installs the provider that shows boxes for real; nullptr removes it.
+void message_box_set_provider(dialog_provider provider);
+
+// Shows a box and returns the button pressed (id_ok, id_yes, id_no).
+int message_box(const char* text, const char* caption, uint32_t style);
+
+// "Alert" box with an OK button.
+void alert_text(const char* text);
+// The signed integer n, formatted with "%d", as alert_text shows it.
+void alert_number(int32_t n);

@@ -1,0 +1,47 @@
+// Process entry, the worker threads and the single exit sequence.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/strings/str_store.h"
+
+// What the window (or another front end) does for the runtime. The host
+// owns the process's first thread from start-up step 12 on.
+struct display_host {
+  const char* name;
+  // Creates the window, registers its callbacks and runs the event loop on
+  // the calling (first) thread. Does not return while the process runs; a
+  // host that cannot show its display mode ends the process with code 1.
+  void (*run)(int argc, char** argv);
+};
+
+struct startup_state {
+  str_desc* start_directory = nullptr;  // current directory when the process started
+  str_desc* exe_directory = nullptr;    // the executable's folder, made the working directory
+  str_desc* command_line = nullptr;     // arguments 1..n joined by one space
+  int argc = 0;
+  char** argv = nullptr;
+  uint32_t clock_base = 0;              // clock reading right after a wall-clock second began
+  uint32_t midnight_offset_ms = 0;      // ms since local midnight at that second
+  std::atomic<uint32_t> screen_update_counter{0};  // bit 3 is the blink phase
+};
+extern startup_state g_startup;
+
+using program_body = void (*)();
+
+// Runs start-up steps 1 to 13: tables, low memory, shared strings, folders,
+// command line, clock base, keyboard state, text screen, the program, timer
+// and main-loop threads, then the host. With host == nullptr the first
+// thread just waits; the process ends through the exit sequence.
+[[noreturn]] void runtime_main(int argc, char** argv, program_body program,
+                               const display_host* host);
+
+// Start-up steps 1 to 10 without threads or host (tests use this too).
+void runtime_init(int argc, char** argv);
+
+// The main-loop thread's exit sequence: stop, wait for the workers to park,
+// close all files, exit 0.
+[[noreturn]] void exit_sequence();
+
+// Installed by the main-loop thread's iteration: hooks other areas provide.
+void main_loop_iteration(uint32_t& phase);

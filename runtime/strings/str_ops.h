@@ -1,0 +1,36 @@
+// String functions and comparisons. Operations consume temporary arguments
+// and never change permanent ones; results that are new strings are
+// temporaries. Truth values are -1 and 0.
+#pragma once
+#include <cstdint>
+
+#include "runtime/strings/str_store.h"
+
+str_desc* str_concat(str_desc* a, str_desc* b);
+str_desc* str_left(str_desc* s, int32_t n);
+str_desc* str_right(str_desc* s, int32_t n);
+str_desc* str_mid(str_desc* s, int32_t start, int32_t n, bool n_given);
+str_desc* str_ltrim(str_desc* s);
+str_desc* str_rtrim(str_desc* s);
+str_desc* str_trim(str_desc* s);
+str_desc* str_ucase(str_desc* s);
+str_desc* str_lcase(str_desc* s);
+str_desc* str_chr(int32_t n);
+int32_t str_asc(str_desc* s, int32_t pos = 1);
+str_desc* str_space(int32_t n);
+str_desc* str_string(int32_t n, int32_t code);
+int32_t str_instr(int32_t start, str_desc* s, str_desc* find, bool start_given);
+int32_t str_instr_rev(int32_t start, str_desc* s, str_desc* find, bool start_given);
+void str_mid_assign(str_desc* dest, int32_t start, int32_t n, bool n_given, str_desc* src);
+void str_lset(str_desc* dest, str_desc* src);
+void str_rset(str_desc* dest, str_desc* src);
+inline int32_t str_len(const str_desc* s) { return s->length; }
+
+int32_t str_equal(const str_desc* a, const str_desc* b);
+int32_t str_not_equal(const str_desc* a, const str_desc* b);
+int32_t str_less(const str_desc* a, const str_desc* b);
+int32_t str_greater(const str_desc* a, const str_desc* b);
+int32_t str_less_equal(const str_desc* a, const str_desc* b);
+int32_t str_greater_equal(const str_desc* a, const str_desc* b);
+int32_t str_compare(const str_desc* a, const str_desc* b);
+int32_t str_compare_nocase(const str_desc* a, const str_desc* b);

@@ -1,0 +1,71 @@
+// String descriptors, the string pool, the low-memory pool and temporaries.
+// Every BASIC string value is a pointer to one str_desc; strings are byte
+// strings with a length and no terminator. Program thread only.
+#pragma once
+#include <cstdint>
+
+struct str_desc {
+  uint8_t* chars;            // first character; may be null when length is 0
+  int32_t length;            // number of characters, never negative
+  uint8_t in_low_memory;     // characters live in the low pool
+  uint8_t* low_desc;         // permanent low string: its 4-byte descriptor in the segment
+  uint16_t low_desc_offset;  // offset of that descriptor within the segment
+  uint32_t pool_index;       // slot in its pool's list
+  uint8_t is_temp;           // the string is a temporary
+  uint32_t temp_index;       // slot in temp_list; 0 when not listed
+  uint8_t is_fixed;          // fixed-length: characters belong to a variable or record
+  uint8_t is_readonly;       // characters belong to someone else
+  void* field_binding;       // FIELD binding record, null when none
+};
+
+// New string of `length` bytes in the pool (contents undefined), 32 spare
+// bytes behind it; listed as a temporary when asked.
+str_desc* str_new(uint32_t length, bool temporary);
+// Same in the low-memory pool; a permanent one also gets a low descriptor.
+str_desc* str_new_low(uint32_t length, bool temporary);
+// Read-only temporaries over the caller's characters (nothing copied).
+str_desc* str_from_cstring(const char* text);
+str_desc* str_from_chars(const void* chars, uint32_t length);
+// Fixed-length descriptor over existing storage.
+str_desc* str_new_fixed(void* address, uint32_t length, bool temporary);
+// Lists an existing descriptor as a temporary.
+str_desc* str_make_temp(str_desc* s);
+// dest takes src's text; a temporary src is consumed. Returns dest.
+str_desc* str_assign(str_desc* dest, str_desc* src);
+// Releases the descriptor and, for pool strings, its characters.
+void str_free(str_desc* s);
+// Releases every live temporary at or above `mark`; returns `value`.
+int32_t str_free_temps(uint32_t mark, int32_t value);
+// The current temp mark (temp_count).
+uint32_t str_temp_mark();
+
+// Bump allocator for static variables; never returns memory.
+void* static_alloc(uint32_t size_bytes);
+
+// Start-up: the descriptor store, lists and the 1 MiB pool (static
+// initialisation), then the static block and the low pool over the
+// (already zeroed) low memory, and the two shared low-memory strings.
+void strings_init();
+// Returns the whole store to its start-up state (tests).
+void strings_reset();
+
+// Shared permanent strings created at start-up.
+extern str_desc* empty_string;  // "" in low memory; printed to end a PRINT line
+extern str_desc* space_string;  // " " in low memory
+
+// Read access for tests and invariant checks.
+struct string_store_view {
+  uint8_t* pool;
+  uint32_t pool_used;
+  uint32_t pool_capacity;
+  str_desc* const* pool_list;
+  uint32_t pool_count;
+  uint32_t temp_count;
+  uint32_t low_top;
+  uint32_t low_desc_top;
+  uint32_t low_count;
+  str_desc* const* low_list;
+};
+string_store_view str_store_view();
+// The dead-slot sentinel of the lists.
+str_desc* str_dead();
