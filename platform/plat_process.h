@@ -17,3 +17,7 @@ bool plat_thread_start(void (*fn)());
 void plat_on_fpe(void (*fn)());
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void plat_fpu_extended_precision();
+// Reads a whole (small) file into `text`; false when it cannot be read.
+bool plat_read_file(const std::string& path, std::string& text);
+// Deletes a file; false on failure.
+bool plat_remove_file(const std::string& path);

@@ -56,3 +56,16 @@ void plat_fpu_extended_precision() {
   __asm__ volatile("fldcw %0" : : "m"(cw));
 #endif
 }
+
+bool plat_read_file(const std::string& path, std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  text.clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return true;
+}
+
+bool plat_remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }

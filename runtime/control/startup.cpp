@@ -1,0 +1,191 @@
+// Process start-up, the program, timer and main-loop threads, and the single
+// exit sequence through which every orderly end of the process passes.
+//
+// Sections: start-up steps; the program thread; the timer thread; the
+// main-loop thread; the exit sequence.
+#include "runtime/control/startup.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/plat_process.h"
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/control/flags.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/files/file_table.h"
+#include "runtime/lowmem/lowmem.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/text_page.h"
+#include "runtime/strings/str_ops.h"
+
+startup_state g_startup;
+
+namespace {
+
+program_body g_program = nullptr;
+
+str_desc* permanent_copy(const std::string& text) {
+  str_desc* s = str_new(0, false);
+  str_desc* src = str_from_chars(text.data(), static_cast<uint32_t>(text.size()));
+  return str_assign(s, src);
+}
+
+// The folder of a path: cut at the last backslash, slash or colon; a colon
+// stays (a bare drive keeps it).
+std::string folder_of(const std::string& path) {
+  size_t at = path.find_last_of("\\/:");
+  if (at == std::string::npos) return path;
+  if (path[at] == ':') return path.substr(0, at + 1);
+  if (at == 0) return path.substr(0, 1);  // the root folder
+  return path.substr(0, at);
+}
+
+std::string join_arguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+// Waits for the next wall-clock second, then takes the clock base.
+void take_clock_base() {
+  int64_t second = 0;
+  if (plat_wall_seconds(second)) {
+    int64_t now = second;
+    while (plat_wall_seconds(now) && now == second) plat_sleep_ms(1);
+    second = now;
+  } else {
+    second = 0;
+  }
+  g_startup.clock_base = plat_clock_ms();
+  int hour = 0, minute = 0, sec = 0;
+  g_startup.midnight_offset_ms =
+      plat_local_time(second, hour, minute, sec)
+          ? static_cast<uint32_t>((hour * 3600 + minute * 60 + sec) * 1000)
+          : 0;
+}
+
+// A chained start carries a tag and the name of a state file at the end of
+// the command line; without the tag nothing happens.
+void check_chained_start() {
+  str_desc* line = g_startup.command_line;
+  const int32_t length = line->length;
+  static const char tag[] = "(unique-tag:=/@*$+-)chain";
+  if (length < 32) return;
+  const char* chars = reinterpret_cast<const char*>(line->chars);
+  if (std::memcmp(chars + length - 4, ".tmp", 4) != 0) return;
+  if (std::memcmp(chars + length - 32, tag, 25) != 0) return;
+  std::string state_file(chars + length - 12, 12);
+  std::string directory;
+  if (plat_read_file(state_file, directory)) {
+    while (!directory.empty() && (directory.back() == '\n' || directory.back() == '\r'))
+      directory.pop_back();
+    if (!directory.empty()) plat_chdir(directory);
+    plat_remove_file(state_file);
+  }
+  const int32_t kept = length >= 33 ? length - 33 : 0;
+  str_assign(line, str_left(line, kept));
+}
+
+void on_floating_point_exception() { raise_error(11); }
+
+void program_thread() {
+  plat_fpu_extended_precision();
+  plat_on_fpe(on_floating_point_exception);
+  check_chained_start();
+  g_program();
+  stop_program_thread();
+}
+
+void timer_thread() {
+  for (;;) {
+    // The ON TIMER table is walked here; this program arms no timer.
+    plat_sleep_ms(1);
+    if (g_flags.stop_requested.load()) {
+      g_flags.threads_done.fetch_or(2);
+      return;
+    }
+  }
+}
+
+void store_tick_count() {
+  uint32_t t = plat_clock_ms() - g_startup.clock_base + g_startup.midnight_offset_ms;
+  t %= 86400000u;
+  t = static_cast<uint32_t>(static_cast<double>(t) * 0.0182);
+  lowmem_store(lowmem_tick_count, static_cast<uint8_t>(t));
+  lowmem_store(lowmem_tick_count + 1, static_cast<uint8_t>(t >> 8));
+  lowmem_store(lowmem_tick_count + 2, static_cast<uint8_t>(t >> 16));
+}
+
+[[noreturn]] void main_loop_thread() {
+  uint32_t phase = 0;
+  for (;;) main_loop_iteration(phase);
+}
+
+}  // namespace
+
+void main_loop_iteration(uint32_t& phase) {
+  if (g_flags.close_request.load() != 0) exit_sequence();
+  store_tick_count();
+  plat_sleep_ms(15);
+  plat_sleep_ms(1);
+  if (g_flags.end_requested.load()) exit_sequence();
+  phase ^= 1;
+  if (phase == 1) {
+    screen_update();
+    g_startup.screen_update_counter.fetch_add(1);
+  } else {
+    sync_lock_keys();
+  }
+}
+
+void exit_sequence() {
+  g_flags.stop_requested.store(1);
+  g_flags.event_pending.store(1);
+  while (g_flags.threads_done.load() != 3) plat_sleep_ms(16);
+  // The program thread is parked; an error it left pending (a No answer in
+  // the error dialog) must not keep CLOSE from closing the files.
+  g_error.error_pending = 0;
+  file_close(0, 0);
+  plat_exit(0);
+}
+
+void runtime_init(int argc, char** argv) {
+  // 1-2: tables, frame slots, static block, low memory.
+  frame_slots_reset();
+  lowmem_reset();
+  // 3: the string store with its two shared low-memory strings.
+  strings_init();
+  // 4: folders.
+  g_startup.start_directory = permanent_copy(plat_current_dir());
+  std::string exe = plat_exe_path();
+  if (!exe.empty()) plat_chdir(folder_of(exe));
+  g_startup.exe_directory = permanent_copy(plat_current_dir());
+  // 5: the command line.
+  g_startup.command_line = permanent_copy(join_arguments(argc, argv));
+  g_startup.argc = argc;
+  g_startup.argv = argv;
+  // 6: the clock base (waits for the next second).
+  take_clock_base();
+  // 7: keyboard state and the empty key queue.
+  keyboard_reset();
+  keyboard_init_state();
+  // 8-9: colour and font tables are compiled in; the text screen.
+  text_screen_init();
+}
+
+void runtime_main(int argc, char** argv, program_body program, const display_host* host) {
+  runtime_init(argc, argv);
+  g_program = program;
+  // 11: the worker threads, in order.
+  if (!plat_thread_start(program_thread) || !plat_thread_start(timer_thread) ||
+      !plat_thread_start([] { main_loop_thread(); })) {
+    plat_exit(1);
+  }
+  // 12-13: the window and its event loop on this thread.
+  if (host && host->run) host->run(argc, argv);
+  for (;;) plat_sleep_ms(1000);
+}
