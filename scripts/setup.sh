@@ -1,0 +1,28 @@
+# Shared by run.sh and test.sh: installs the Debian packages the project
+# needs when they are missing (as root, with apt-get).
+#   wc_require_packages pkg...
+wc_require_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Please run as root to install: ${missing[*]}" >&2; return 1; }
+    sudo="sudo"
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and running the tool needs.
+WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data
+  freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri)
+# What the tests need on top.
+WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  xvfb xdotool x11-utils x11-apps python3 xauth)
+
+wc_jobs() { nproc 2>/dev/null || echo 2; }
