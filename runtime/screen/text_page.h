@@ -26,22 +26,33 @@ struct text_page {
   uint8_t* cells = nullptr;                    // columns x rows cells, 2 bytes each
   uint32_t* palette = nullptr;                 // 256 colours; a text page uses 16
   uint8_t wrap_pending = 0;                    // the last PRINT ended in the last column
+  uint8_t owns_cells = 0;                      // 1 for a clone: cells were allocated for it
 };
 
 extern text_page* write_page;    // where PRINT, CLS and INPUT write
 extern text_page* display_page;  // what the window shows
 extern text_page g_text_pages[8];
 
+// Start-up: the eight pages over low memory, all blank, page 0 selected.
 void text_screen_init();
+// Prints s at the cursor of write_page; with new_line_after, ends the line.
 void print_str(str_desc* s, bool new_line_after);
+// Starts a new line when s does not fit in the rest of the current row.
 void make_fit(str_desc* s);
+// Cursor to column 1 of the next row, scrolling only the print region.
 void new_line();
 // CLS: presence bit 0 = method given, bit 1 = fill colour given.
 void clear_screen(int32_t method, uint32_t fill, uint32_t presence);
+// VIEW PRINT: the print region; without arguments rows 1 to `rows`.
 void view_print(int32_t top, int32_t bottom, bool present);
+// Stores c with the current attribute at the cursor; the cursor stays.
 void put_cell(uint32_t c);
+// The attribute byte of a colour pair.
+uint8_t text_attribute(uint32_t fg_color, uint32_t bg_color);
 
-// Page copies used by INPUT's redraw.
+// Page copies used by INPUT's redraw. A clone has every field of the page
+// and cells of its own; page_copy_cells copies as many cells as both hold;
+// page_free releases a clone and ignores the pages in low memory.
 text_page* page_clone(const text_page* page);
 void page_copy_cells(const text_page* source, text_page* destination);
 void page_free(text_page* copy);
