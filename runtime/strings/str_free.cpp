@@ -1,0 +1,21 @@
+// Releasing a string: its temp_list slot, its list slot (characters become
+// dead space, reclaimed by packing) and the descriptor record.
+#include "runtime/strings/str_store_state.h"
+
+void str_free(str_desc* s) {
+  // FIELD bindings belong to record files, which keep their own lists; the
+  // string only lets go of its link here.
+  s->field_binding = nullptr;
+  if (s->temp_index != 0) {
+    str_list& temps = g_strings.temp_list;
+    temps.slots[s->temp_index] = dead_slot();
+    while (temps.count > 1 && temps.slots[temps.count - 1] == dead_slot()) --temps.count;
+  }
+  if (!s->is_fixed && !s->is_readonly) {
+    if (s->in_low_memory)
+      low_release(s);
+    else
+      pool_release(s);
+  }
+  desc_release(s);
+}

@@ -1,0 +1,52 @@
+// Temporaries: strings listed in temp_list from their creation until an
+// operation consumes them or the statement's sweep releases them. Also the
+// descriptors that only describe characters owned by someone else.
+#include <cstring>
+
+#include "runtime/lowmem/lowmem.h"
+#include "runtime/strings/str_store_state.h"
+
+str_desc* str_make_temp(str_desc* s) {
+  if (s->temp_index == 0) temp_append(s);
+  return s;
+}
+
+int32_t str_free_temps(uint32_t mark, int32_t value) {
+  str_list& temps = g_strings.temp_list;
+  if (mark < 1) mark = 1;  // slot 0 is reserved
+  while (temps.count > mark) {
+    str_desc* d = temps.slots[--temps.count];
+    if (slot_live(d)) str_free(d);
+  }
+  return value;
+}
+
+uint32_t str_temp_mark() { return g_strings.temp_list.count; }
+
+str_desc* str_from_chars(const void* chars, uint32_t length) {
+  str_desc* d = desc_take();
+  d->chars = static_cast<uint8_t*>(const_cast<void*>(chars));
+  d->length = static_cast<int32_t>(length);
+  d->is_readonly = 1;
+  temp_append(d);
+  return d;
+}
+
+str_desc* str_from_cstring(const char* text) {
+  return str_from_chars(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
+}
+
+str_desc* str_new_fixed(void* address, uint32_t length, bool temporary) {
+  str_desc* d = desc_take();
+  d->chars = static_cast<uint8_t*>(address);
+  d->length = static_cast<int32_t>(length);
+  d->is_fixed = 1;
+  if (temporary) {
+    temp_append(d);
+    return d;
+  }
+  const uint8_t* segment = low_segment();
+  if (d->chars >= segment && d->chars < segment + lowmem_string_segment_size)
+    low_desc_push(d, 515);
+  return d;
+}
