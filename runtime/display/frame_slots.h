@@ -1,10 +1,18 @@
 // The three frame slots shared by the screen update (main-loop thread) and
 // the display callback (display thread), the cell renderer and the frame
-// selection. Slot states change by single atomic stores; each side makes
-// only its own transitions.
+// selection.
+//
+// Hand-over: slot states are atomics. Each side makes only its own
+// transitions: the screen update takes a slot with a compare-exchange from
+// free (1) or complete (3) to being drawn (2) and later stores 3 or 1; the
+// display side takes a complete slot to shown (4) with a compare-exchange
+// from 3 and frees older complete slots with a compare-exchange from 3. So a
+// slot the screen update has started to draw can never be chosen, and a
+// slot the display has chosen can never be drawn over.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 enum frame_state : uint32_t { frame_free = 1, frame_drawing = 2, frame_complete = 3, frame_shown = 4 };
 
@@ -21,14 +29,40 @@ struct frame_store {
   frame_slot slots[3];
   std::atomic<int64_t> frame_counter{1};
   std::atomic<int64_t> published_frame{0};  // order of the frame finished or discarded last
-  std::atomic<uint32_t> display_lock{0};
+  std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
 };
 extern frame_store g_frames;
 
-// Start-up: every slot free with order 0 and no pixels.
+// What the screen update keeps between runs (main-loop thread only).
+struct render_state {
+  std::vector<uint8_t> kept_cells;  // the page's cells as last drawn, 2 bytes each
+  uint32_t working_palette[256] = {};  // colour table the last frame used
+  uint32_t blink_phase = 0;         // phases used by the last frame
+  uint32_t cursor_phase = 0;
+  int32_t cursor_x = -1;            // cursor cell of the last frame, from 0
+  int32_t cursor_y = -1;
+  bool previous_valid = false;      // the last frame can be built on
+  int64_t previous_order = 0;       // order of the last frame drawn
+  bool blink_mode = true;           // attribute bit 7 blinks; off: it is background
+  uint32_t cells_drawn = 0;         // cells drawn by the last update (tests)
+};
+extern render_state g_render;
+
+// Start-up: every slot free with order 0 and no pixels; the frame counter
+// at 1 and the update state cleared (pixel buffers of earlier runs freed).
 void frame_slots_reset();
 // Renders display_page into a slot when it changed (main-loop thread).
 void screen_update();
-// Frame selection for the display callback: the slot to draw, or -1.
-// `changed` is set when the chosen slot is not the one shown before.
+// Frame selection for the display callback: the slot to draw, or -1 when
+// there is nothing to draw. `changed` is set when the chosen slot is not
+// the one shown before (upload a new texture then). The chosen slot stays
+// in state 4, its pixels untouched, until a later call chooses a newer one.
 int frame_select(bool& changed);
+
+// Pixel rows a cursor fills within a cell: first to last inclusive; none
+// when first > last. start/end are the cursor scan lines (0-31).
+struct cursor_span {
+  int32_t first;
+  int32_t last;
+};
+cursor_span cursor_rows(uint32_t start_line, uint32_t end_line, uint32_t cell_height);

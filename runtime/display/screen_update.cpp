@@ -1,0 +1,270 @@
+// The screen update on the main-loop thread: renders display_page into a
+// frame slot, redrawing only the cells that changed since the last frame.
+//
+//   - slot taking (compare-exchange from free or complete to drawing)
+//   - change detection against the kept copy of the cells
+//   - the cell renderer: glyph, colours, blinking
+//   - the cursor shape
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plat_time.h"
+#include "runtime/control/message_box.h"
+#include "runtime/control/startup.h"
+#include "runtime/display/font_metrics.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/display/glyph.h"
+#include "runtime/display/palette.h"
+#include "runtime/screen/text_page.h"
+
+frame_store g_frames;
+render_state g_render;
+
+namespace {
+
+constexpr int slot_count = 3;
+constexpr int take_attempts = 4;
+
+// Free beats complete; among complete slots the oldest; among free slots
+// the highest-numbered. Returns -1 when every slot is drawing or shown.
+int take_slot() {
+  frame_slot* slots = g_frames.slots;
+  for (int attempt = 0; attempt < take_attempts; ++attempt) {
+    int pick = -1;
+    uint32_t pick_state = 0;
+    int64_t counter = g_frames.frame_counter.load();
+    int64_t oldest = 0;
+    for (int i = 0; i < slot_count; ++i) {
+      if (slots[i].state.load(std::memory_order_acquire) != frame_complete) continue;
+      int64_t order = slots[i].order.load();
+      if (order < counter && (pick < 0 || order < oldest)) {
+        pick = i;
+        oldest = order;
+        pick_state = frame_complete;
+      }
+    }
+    for (int i = slot_count - 1; i >= 0; --i)
+      if (slots[i].state.load(std::memory_order_acquire) == frame_free) {
+        pick = i;
+        pick_state = frame_free;
+        break;
+      }
+    if (pick < 0) return -1;
+    // The display side may choose a complete slot at this very moment; the
+    // compare-exchange lets exactly one side have it.
+    if (slots[pick].state.compare_exchange_strong(pick_state, frame_drawing, std::memory_order_acq_rel))
+      return pick;
+  }
+  return -1;
+}
+
+// The newest slot in state 3 or 4 other than `self`, or -1.
+int newest_finished(int self) {
+  int found = -1;
+  int64_t best = 0;
+  for (int i = 0; i < slot_count; ++i) {
+    if (i == self) continue;
+    uint32_t state = g_frames.slots[i].state.load(std::memory_order_acquire);
+    if (state != frame_complete && state != frame_shown) continue;
+    int64_t order = g_frames.slots[i].order.load();
+    if (found < 0 || order > best) {
+      found = i;
+      best = order;
+    }
+  }
+  return found;
+}
+
+void give_back(frame_slot& slot, int64_t order) {
+  g_frames.published_frame.store(order);
+  slot.state.store(frame_free, std::memory_order_release);
+}
+
+bool ensure_pixels(frame_slot& slot, uint32_t width, uint32_t height) {
+  uint64_t bytes = uint64_t(width) * height * 4;
+  if (slot.capacity < bytes) {
+    std::free(slot.pixels);
+    slot.pixels = static_cast<uint32_t*>(std::malloc(bytes ? bytes : 4));
+    slot.capacity = slot.pixels ? uint32_t(bytes) : 0;
+    if (!slot.pixels) return false;
+  }
+  slot.width = width;
+  slot.height = height;
+  return true;
+}
+
+struct cell_job {
+  uint32_t* pixels;  // top-left pixel of the cell
+  uint32_t stride;   // pixels per frame row
+  const font_metrics* metrics;
+};
+
+void draw_cell(const cell_job& job, uint8_t code, uint8_t attr, uint32_t blink_phase) {
+  uint32_t fg_index = attr & 15, bg_index;
+  if (g_render.blink_mode) {
+    bg_index = (attr >> 4) & 7;
+    if ((attr & 0x80) && blink_phase) fg_index = bg_index;
+  } else {
+    bg_index = (attr >> 4) & 15;
+  }
+  uint32_t fg = g_render.working_palette[fg_index], bg = g_render.working_palette[bg_index];
+  const font_metrics& m = *job.metrics;
+  const uint8_t* glyph = m.glyph_height == 16 ? &g_glyphs.glyphs_8x16[code * 128u] : &g_glyphs.glyphs_8x8[code * 64u];
+  glyph += 8 * m.first_row;
+  uint32_t* row = job.pixels;
+  for (uint32_t y = 0; y < m.cell_height; ++y, row += job.stride, glyph += 8)
+    for (uint32_t x = 0; x < m.cell_width; ++x) row[x] = glyph[m.doubled ? x / 2 : x] ? fg : bg;
+}
+
+void draw_cursor(const cell_job& job, uint8_t attr, uint32_t start_line, uint32_t end_line) {
+  const font_metrics& m = *job.metrics;
+  cursor_span span = cursor_rows(start_line, end_line, m.cell_height);
+  uint32_t color = g_render.working_palette[attr & 15];
+  for (int32_t y = span.first; y <= span.last; ++y)
+    for (uint32_t x = 0; x < m.cell_width; ++x) job.pixels[uint32_t(y) * job.stride + x] = color;
+}
+
+}  // namespace
+
+cursor_span cursor_rows(uint32_t start_line, uint32_t end_line, uint32_t cell_height) {
+  const int32_t s = int32_t(start_line), e = int32_t(end_line), h = int32_t(cell_height);
+  // Rows "at the bottom" count upward from the last row; a 16-row cell keeps
+  // its last pixel row free.
+  const int32_t bottom = h == 16 ? 14 : h - 1;
+  auto at_bottom = [&](int32_t n) { return cursor_span{bottom - n + 1, bottom}; };
+  auto run = [&](int32_t first, int32_t last) {
+    if (first >= h) return cursor_span{1, 0};
+    return cursor_span{first, last < h ? last : h - 1};
+  };
+  if (e == 0) return s == 0 ? run(0, 0) : cursor_span{1, 0};
+  if (e < s) return run(e, h - 1);
+  if (s == e) return s <= 3 ? run(s, s) : at_bottom(1);
+  if (s >= 3) {
+    if (e == s + 1) return at_bottom(2);
+    if (e == s + 2) return at_bottom(3);
+    return run(h - h / 2, h - 1);
+  }
+  if (s <= 1) return e <= 3 ? run(s, e) : run(s, h - 1);
+  // s == 2
+  if (e == 3) return run(2, 3);
+  if (e == 4) return at_bottom(3);
+  return run(2, h - 1);
+}
+
+void frame_slots_reset() {
+  for (frame_slot& slot : g_frames.slots) {
+    std::free(slot.pixels);
+    slot.pixels = nullptr;
+    slot.width = slot.height = slot.capacity = 0;
+    slot.order.store(0);
+    slot.state.store(frame_free);
+  }
+  g_frames.frame_counter.store(1);
+  g_frames.published_frame.store(0);
+  g_frames.display_lock.store(0);
+  g_render = render_state{};
+}
+
+void screen_update() {
+  if (g_frames.display_lock.load() == 1) {
+    g_frames.display_lock.store(2);
+    plat_yield();
+  }
+  if (g_frames.display_lock.load() != 0) return;
+
+  int index = take_slot();
+  if (index < 0) {
+    alert_text("Software frame buffer: Failed to find available frame");
+    return;
+  }
+  frame_slot& slot = g_frames.slots[index];
+  int64_t order = g_frames.frame_counter.fetch_add(1);
+  slot.order.store(order);
+
+  const text_page* page = display_page;
+  const font_metrics* metrics = font_metrics_find(page->font);
+  if (!metrics) metrics = font_metrics_find(16);
+  const uint32_t columns = page->columns, rows = page->rows;
+  const uint32_t width = columns * metrics->cell_width, height = rows * metrics->cell_height;
+  const uint32_t cell_count = columns * rows;
+  render_state& r = g_render;
+  r.cells_drawn = 0;
+
+  // Change detection.
+  if (r.kept_cells.size() != 2 * size_t(cell_count)) {
+    r.kept_cells.assign(2 * size_t(cell_count), 0);
+    r.previous_valid = false;
+  }
+  const uint32_t* palette = page->palette ? page->palette : g_palettes.colors_256;
+  if (!r.previous_valid) {
+    std::memcpy(r.working_palette, palette, sizeof r.working_palette);
+  } else if (std::memcmp(r.working_palette, palette, sizeof r.working_palette) != 0) {
+    std::memcpy(r.working_palette, palette, sizeof r.working_palette);
+    r.previous_valid = false;
+  }
+  const uint32_t phase = (g_startup.screen_update_counter.load() >> 3) & 1;
+  const int32_t cursor_x = page->cursor_column.load() - 1, cursor_y = page->cursor_row.load() - 1;
+  const bool cursor_moved = cursor_x != r.cursor_x || cursor_y != r.cursor_y;
+  const bool phase_changed = phase != r.blink_phase;
+  bool changed = !r.previous_valid || phase_changed || phase != r.cursor_phase || cursor_moved;
+  for (uint32_t i = 0; i < cell_count && !changed; ++i)
+    changed = page_cell_char(page, i) != r.kept_cells[2 * i] || page_cell_attr(page, i) != r.kept_cells[2 * i + 1];
+
+  // The frame the kept copy describes must still be there to build on; a
+  // frame lost to a hand-over race is drawn anew.
+  int base = newest_finished(index);
+  if (r.previous_valid && base < 0) changed = true;
+  if (r.previous_valid && base >= 0 &&
+      (g_frames.slots[base].order.load() != r.previous_order || g_frames.slots[base].width != width ||
+       g_frames.slots[base].height != height)) {
+    r.previous_valid = false;
+    changed = true;
+  }
+  if (!changed) {
+    give_back(slot, order);
+    return;
+  }
+
+  if (!ensure_pixels(slot, width, height)) {
+    give_back(slot, order);
+    return;
+  }
+  if (r.previous_valid) {
+    if (base < 0) {
+      alert_text("Text Screen Update: Failed to locate previous frame's data for comparison");
+      r.previous_valid = false;
+    } else {
+      std::memcpy(slot.pixels, g_frames.slots[base].pixels, size_t(width) * height * 4);
+    }
+  }
+
+  const bool cursor_visible = page->cursor_visible.load() != 0;
+  const uint32_t start_line = page->cursor_start_line.load(), end_line = page->cursor_end_line.load();
+  const bool cursor_phase_changed = phase != r.cursor_phase;
+  for (uint32_t y = 0; y < rows; ++y)
+    for (uint32_t x = 0; x < columns; ++x) {
+      const uint32_t i = y * columns + x;
+      const uint8_t code = page_cell_char(page, i), attr = page_cell_attr(page, i);
+      const bool is_cursor = int32_t(x) == cursor_x && int32_t(y) == cursor_y;
+      const bool was_cursor = int32_t(x) == r.cursor_x && int32_t(y) == r.cursor_y;
+      if (r.previous_valid && code == r.kept_cells[2 * i] && attr == r.kept_cells[2 * i + 1] &&
+          (!(attr & 0x80) || !phase_changed) && (!is_cursor || !cursor_phase_changed) &&
+          (!was_cursor || !cursor_moved))
+        continue;
+      r.kept_cells[2 * i] = code;
+      r.kept_cells[2 * i + 1] = attr;
+      const cell_job job{slot.pixels + size_t(y) * metrics->cell_height * width + x * metrics->cell_width, width,
+                         metrics};
+      draw_cell(job, code, attr, phase);
+      ++r.cells_drawn;
+      if (cursor_visible && phase && is_cursor) draw_cursor(job, attr, start_line, end_line);
+    }
+
+  r.blink_phase = r.cursor_phase = phase;
+  r.cursor_x = cursor_x;
+  r.cursor_y = cursor_y;
+  r.previous_valid = true;
+  r.previous_order = order;
+  slot.state.store(frame_complete, std::memory_order_release);
+  g_frames.published_frame.store(order);
+}
