@@ -1,0 +1,312 @@
+"""Runs the real wcmerge the way an operator meets it.
+
+One `Session` is one run: its own Xvfb on a free display, the program in its
+window, keys typed with xdotool (XTEST, to the focused window, as a keyboard
+sends them), the screen grabbed with ImageMagick's `import` and read cell by
+cell, dialogs found by their caption, the close button's WM_DELETE_WINDOW
+sent with Xlib through ctypes. Nothing is left running: every process the
+session starts is ended by its id.
+
+Needs: Xvfb, xdotool, import (ImageMagick), libX11.
+"""
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+COLUMNS, ROWS = 80, 25
+CELL_W, CELL_H = 8, 16
+WIDTH, HEIGHT = COLUMNS * CELL_W, ROWS * CELL_H  # 640 x 400
+MAIN_WINDOW_NAME = "^Untitled$"
+
+
+class E2EFailure(AssertionError):
+    pass
+
+
+def _wait(predicate, timeout_s, what, interval_s=0.1):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise E2EFailure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+# ---- The close button: WM_DELETE_WINDOW through Xlib ------------------------
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_close_request(display, window_id):
+    """What a window manager does when the close button is pressed: a
+    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. (Destroying the
+    window instead, as `xdotool windowclose` does, is not a close request.)"""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display.encode())
+    if not dpy:
+        raise E2EFailure(f"cannot open display {display}")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event)):
+            raise E2EFailure("XSendEvent failed")
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+# ---- The screen ---------------------------------------------------------------
+
+class Screen:
+    """One grab of the 640 x 400 window: RGB bytes, read as 80 x 25 cells."""
+
+    def __init__(self, rgb):
+        if len(rgb) != WIDTH * HEIGHT * 3:
+            raise E2EFailure(f"window grab has {len(rgb)} bytes, not {WIDTH}x{HEIGHT} RGB")
+        self.rgb = rgb
+
+    def lit(self, x, y):
+        i = (y * WIDTH + x) * 3
+        return max(self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]) > 64
+
+    def cell(self, row, column):
+        """The lit pixels of a cell (1-based row and column) as a bitmap key."""
+        x0, y0 = (column - 1) * CELL_W, (row - 1) * CELL_H
+        return bytes(
+            sum(1 << b for b in range(CELL_W) if self.lit(x0 + b, y0 + line))
+            for line in range(CELL_H))
+
+    def row_blank(self, row):
+        y0 = (row - 1) * CELL_H
+        return not any(self.lit(x, y) for y in range(y0, y0 + CELL_H) for x in range(WIDTH))
+
+    def check_text(self, expected_rows):
+        """Every cell of the screen must show the character the expected text
+        puts there. Glyph shapes are learned from the screen itself: each
+        character must always look the same and no two characters alike, and a
+        space is an unlit cell. The known prompt texts pin most glyphs down, so
+        a wrong or misplaced character breaks the match. Returns the problems
+        (empty when the screen matches)."""
+        shape_of, char_of = {" ": bytes(CELL_H)}, {bytes(CELL_H): " "}
+        problems = []
+        for row in range(1, ROWS + 1):
+            text = expected_rows[row - 1] if row <= len(expected_rows) else ""
+            text = text.ljust(COLUMNS)[:COLUMNS]
+            for column in range(1, COLUMNS + 1):
+                want, shape = text[column - 1], self.cell(row, column)
+                known = shape_of.get(want)
+                owner = char_of.get(shape)
+                if known is None and owner is None:
+                    shape_of[want], char_of[shape] = shape, want
+                elif known != shape or owner != want:
+                    problems.append(f"row {row} column {column}: expected {want!r}, "
+                                    f"the glyph shown is {owner or 'another'!r}")
+        return problems
+
+
+# ---- One run ----------------------------------------------------------------
+
+class Session:
+    """wcmerge under a private Xvfb. Use as a context manager."""
+
+    def __init__(self, exe, drives, workdir):
+        self.exe = str(exe)
+        self.drives = drives      # {"X": "/path"} -> WCMERGE_DRIVE_X
+        self.workdir = Path(workdir)
+        self.xvfb = None
+        self.proc = None
+        self.display = None
+        self.window = None
+        self.returncode = None
+
+    # -- start and stop --
+
+    def __enter__(self):
+        self._start_xvfb()
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("WCMERGE_DRIVE_")}
+        env["DISPLAY"] = self.display
+        for letter, folder in self.drives.items():
+            env[f"WCMERGE_DRIVE_{letter}"] = str(folder)
+        self.stdout_path = self.workdir / "wcmerge.stdout"
+        self.stderr_path = self.workdir / "wcmerge.stderr"
+        self._out = open(self.stdout_path, "wb")
+        self._err = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen([self.exe], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self._out, stderr=self._err,
+                                     cwd=self.workdir)
+        self.window = int(_wait(lambda: self._search(MAIN_WINDOW_NAME), 20,
+                                "the program window").split()[0])
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            if self.proc is not None and self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait(10)
+        finally:
+            self._out.close()
+            self._err.close()
+            if self.xvfb is not None:
+                self.xvfb.terminate()
+                try:
+                    self.xvfb.wait(10)
+                except subprocess.TimeoutExpired:
+                    self.xvfb.kill()
+                    self.xvfb.wait(10)
+        return False
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([read_fd], [], [], remaining)[0]:
+                raise E2EFailure("Xvfb did not start")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise E2EFailure("Xvfb ended at start")
+            number += chunk
+        os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+
+    # -- X tools --
+
+    def _x(self, *args, check=True):
+        env = dict(os.environ, DISPLAY=self.display)
+        result = subprocess.run(list(args), env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=30)
+        if check and result.returncode != 0:
+            raise E2EFailure(f"{args[0]} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def _search(self, name_pattern):
+        result = self._x("xdotool", "search", "--onlyvisible", "--name", name_pattern,
+                         check=False)
+        return result.stdout.decode().strip() if result.returncode == 0 else ""
+
+    def _focus(self, window):
+        self._x("xdotool", "windowfocus", "--sync", str(window))
+
+    def type_line(self, text):
+        """Types text into the program window and presses Enter."""
+        self._focus(self.window)
+        if text:
+            self._x("xdotool", "type", "--delay", "40", text)
+        self._x("xdotool", "key", "--delay", "40", "Return")
+
+    def press_key(self, key="space"):
+        self._focus(self.window)
+        self._x("xdotool", "key", key)
+
+    def close_window(self):
+        send_close_request(self.display, self.window)
+
+    # -- the screen --
+
+    def grab(self):
+        result = self._x("import", "-window", str(self.window), "-depth", "8", "rgb:-")
+        return Screen(result.stdout)
+
+    def wait_row_written(self, row, timeout_s=20):
+        """Waits until a screen row shows something (a prompt has appeared)."""
+        return _wait(lambda: self.running_grab(lambda s: not s.row_blank(row)), timeout_s,
+                     f"text on row {row}", 0.2)
+
+    def running_grab(self, test):
+        if self.proc.poll() is not None:
+            raise E2EFailure(f"wcmerge ended early with code {self.proc.returncode}; "
+                             f"stderr: {self.stderr()}")
+        screen = self.grab()
+        return screen if test(screen) else None
+
+    def wait_end_prompt(self, timeout_s=60):
+        """Row 25 is written only by the end prompt."""
+        return self.wait_row_written(ROWS, timeout_s)
+
+    # -- dialogs --
+
+    def wait_dialog(self, caption, timeout_s=30):
+        pattern = "^" + "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c
+                                for c in caption) + "$"
+        def find():
+            if self.proc.poll() is not None:
+                raise E2EFailure(f"wcmerge ended before the dialog {caption!r}; "
+                                 f"stderr: {self.stderr()}")
+            return self._search(pattern)
+        return int(_wait(find, timeout_s, f"the dialog {caption!r}", 0.2).split()[0])
+
+    def answer_dialog(self, dialog, key):
+        self._focus(dialog)
+        self._x("xdotool", "key", key)
+        _wait(lambda: not self._viewable(dialog), 10, "the dialog to close", 0.1)
+
+    def _viewable(self, window):
+        visible = self._x("xwininfo", "-id", str(window), check=False).stdout
+        return b"IsViewable" in visible
+
+    # -- the end --
+
+    def wait_exit(self, timeout_s=20):
+        try:
+            self.returncode = self.proc.wait(timeout_s)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure(f"wcmerge still running {timeout_s} s after it should have ended")
+        return self.returncode
+
+    def stderr(self):
+        self._err.flush()
+        return self.stderr_path.read_bytes().decode(errors="replace")
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "xdotool", "import", "xwininfo") if not shutil.which(t)]
+    if missing:
+        raise E2EFailure("missing tools: " + ", ".join(missing))
+
+
+def new_workdir(name):
+    return Path(tempfile.mkdtemp(prefix=f"wcmerge-e2e-{name}-"))
