@@ -34,3 +34,18 @@ int32_t str_less_equal(const str_desc* a, const str_desc* b);
 int32_t str_greater_equal(const str_desc* a, const str_desc* b);
 int32_t str_compare(const str_desc* a, const str_desc* b);
 int32_t str_compare_nocase(const str_desc* a, const str_desc* b);
+
+// Packing numbers into strings of their size (MKI$, MKL$, MKS$, MKD$ and the
+// 64-bit form) and back (CVI, CVL, CVS, CVD); unpacking from a string
+// shorter than the value raises error 5 and gives 0. Arguments are consumed
+// like those of the other functions.
+str_desc* str_mki(int16_t x);
+str_desc* str_mkl(int32_t x);
+str_desc* str_mkint64(int64_t x);
+str_desc* str_mks(float x);
+str_desc* str_mkd(double x);
+int16_t str_cvi(str_desc* s);
+int32_t str_cvl(str_desc* s);
+int64_t str_cvint64(str_desc* s);
+float str_cvs(str_desc* s);
+double str_cvd(str_desc* s);
