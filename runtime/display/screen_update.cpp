@@ -247,8 +247,9 @@ void screen_update() {
       const uint8_t code = page_cell_char(page, i), attr = page_cell_attr(page, i);
       const bool is_cursor = int32_t(x) == cursor_x && int32_t(y) == cursor_y;
       const bool was_cursor = int32_t(x) == r.cursor_x && int32_t(y) == r.cursor_y;
+      // A moved cursor redraws both its old and its new cell.
       if (r.previous_valid && code == r.kept_cells[2 * i] && attr == r.kept_cells[2 * i + 1] &&
-          (!(attr & 0x80) || !phase_changed) && (!is_cursor || !cursor_phase_changed) &&
+          (!(attr & 0x80) || !phase_changed) && (!is_cursor || (!cursor_phase_changed && !cursor_moved)) &&
           (!was_cursor || !cursor_moved))
         continue;
       r.kept_cells[2 * i] = code;

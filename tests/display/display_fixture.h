@@ -1,0 +1,54 @@
+// Display tests: the start-up tables, the text screen and empty frame slots.
+#pragma once
+#include "runtime/control/startup.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/display/glyph.h"
+#include "runtime/display/palette.h"
+#include "runtime/lowmem/lowmem.h"
+#include "runtime/screen/text_page.h"
+#include "tests/support/runtime_fixture.h"
+
+class display_fixture : public runtime_fixture {
+ protected:
+  void SetUp() override {
+    runtime_fixture::SetUp();
+    palette_load();
+    glyph_load();
+    text_screen_init();
+    frame_slots_reset();
+    set_phase(0);
+  }
+  void TearDown() override {
+    frame_slots_reset();
+    runtime_fixture::TearDown();
+  }
+  static void set_phase(uint32_t phase) { g_startup.screen_update_counter.store(phase ? 8 : 0); }
+  static void set_cell(uint32_t index, uint8_t code, uint8_t attr) {
+    lowmem_store(lowmem_text_pages + 2 * index, code);
+    lowmem_store(lowmem_text_pages + 2 * index + 1, attr);
+  }
+  // The newest complete slot, or -1.
+  static int newest_complete() {
+    int found = -1;
+    for (int i = 0; i < 3; ++i)
+      if (g_frames.slots[i].state.load() == frame_complete &&
+          (found < 0 || g_frames.slots[i].order.load() > g_frames.slots[found].order.load()))
+        found = i;
+    return found;
+  }
+  static uint32_t pixel(int slot, uint32_t x, uint32_t y) {
+    const frame_slot& s = g_frames.slots[slot];
+    return s.pixels[y * s.width + x];
+  }
+  // Every pixel of the 8 x 16 cell (column, row from 0) that is not `want`.
+  static int cell_pixels_not(int slot, uint32_t column, uint32_t row, uint32_t want) {
+    int n = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 8; ++x) n += pixel(slot, column * 8 + x, row * 16 + y) != want;
+    return n;
+  }
+};
+
+// Colours of the default table.
+constexpr uint32_t black = 0xFF000000, blue = 0xFF0000AA, light_grey = 0xFFAAAAAA, dark_grey = 0xFF555555,
+                   yellow = 0xFFFFFF55, white = 0xFFFFFFFF;

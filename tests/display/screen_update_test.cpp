@@ -1,0 +1,196 @@
+// The screen update: frame size, cell colours, blinking, the cursor, change
+// detection and the redraw of changed cells only.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/display/display_fixture.h"
+
+namespace {
+
+using screen_update_test = display_fixture;
+
+TEST_F(screen_update_test, an_80_by_25_page_in_font_16_gives_a_640_by_400_frame) {
+  set_cell(0, 219, 0x1E);
+  set_cell(1, 0, 0x1E);
+  set_cell(2, 32, 0x1E);
+  screen_update();
+  int s = newest_complete();
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(g_frames.slots[s].width, 640u);
+  EXPECT_EQ(g_frames.slots[s].height, 400u);
+  EXPECT_EQ(g_frames.published_frame.load(), g_frames.slots[s].order.load());
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, yellow), 0);  // 219: solid foreground
+  EXPECT_EQ(cell_pixels_not(s, 1, 0, blue), 0);    // 0 and 32: solid background
+  EXPECT_EQ(cell_pixels_not(s, 2, 0, blue), 0);
+  EXPECT_EQ(cell_pixels_not(s, 79, 24, black), 0);
+  EXPECT_EQ(g_render.cells_drawn, 2000u);
+}
+
+TEST_F(screen_update_test, blink_attribute_hides_the_character_in_phase_1) {
+  set_cell(0, 219, 0x87);
+  set_cell(1, 219, 0x1F);
+  set_cell(2, 'A', 0x87);
+  screen_update();
+  int s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, light_grey), 0);
+  EXPECT_EQ(cell_pixels_not(s, 1, 0, white), 0);
+  EXPECT_GT(cell_pixels_not(s, 2, 0, black), 0);
+
+  set_phase(1);
+  screen_update();
+  s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);  // invisible
+  EXPECT_EQ(cell_pixels_not(s, 1, 0, white), 0);  // 0x1F never blinks
+  EXPECT_EQ(cell_pixels_not(s, 2, 0, black), 0);
+  EXPECT_EQ(g_render.cells_drawn, 2u);             // only the blinking cells
+
+  // Blink mode off: bit 7 is background intensity, nothing disappears.
+  g_render.blink_mode = false;
+  g_render.previous_valid = false;
+  screen_update();
+  s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, light_grey), 0);
+  EXPECT_EQ(pixel(s, 16, 0), dark_grey);  // 'A' cell, top-left pixel is background 8
+}
+
+TEST_F(screen_update_test, input_cursor_is_one_line_at_pixel_row_14_while_phase_is_1) {
+  display_page->cursor_column = 3;
+  display_page->cursor_row = 2;
+  display_page->cursor_visible = 1;
+  set_phase(1);
+  screen_update();
+  int s = newest_complete();
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 8; ++x)
+      ASSERT_EQ(pixel(s, 16 + x, 16 + y), y == 14 ? light_grey : black) << x << "," << y;
+
+  set_phase(0);  // the other half of the blink
+  screen_update();
+  s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 2, 1, black), 0);
+  EXPECT_EQ(g_render.cells_drawn, 1u);
+
+  set_phase(1);
+  display_page->cursor_visible = 0;  // hidden after INPUT
+  screen_update();
+  s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 2, 1, black), 0);
+}
+
+TEST_F(screen_update_test, cursor_shape_from_start_and_end_lines) {
+  struct shape_case {
+    uint32_t start, end, height;
+    int32_t first, last;  // first > last: no cursor
+  };
+  const shape_case cases[] = {
+      {0, 0, 16, 0, 0},    {5, 0, 16, 1, 0},    {6, 2, 16, 2, 15},  {20, 18, 16, 1, 0},
+      {2, 2, 16, 2, 2},    {4, 4, 16, 14, 14},  {4, 4, 8, 7, 7},    {6, 7, 16, 13, 14},
+      {6, 8, 16, 12, 14},  {6, 7, 14, 12, 13},  {3, 9, 16, 8, 15},  {3, 9, 14, 7, 13},
+      {0, 3, 16, 0, 3},    {1, 7, 16, 1, 15},   {2, 3, 16, 2, 3},   {2, 4, 16, 12, 14},
+      {2, 5, 8, 2, 7},     {1, 2, 8, 1, 2},     {0, 31, 8, 0, 7},
+  };
+  for (const shape_case& c : cases) {
+    cursor_span span = cursor_rows(c.start, c.end, c.height);
+    if (c.first > c.last) {
+      EXPECT_GT(span.first, span.last) << c.start << "-" << c.end << " in " << c.height;
+    } else {
+      EXPECT_EQ(span.first, c.first) << c.start << "-" << c.end << " in " << c.height;
+      EXPECT_EQ(span.last, c.last) << c.start << "-" << c.end << " in " << c.height;
+    }
+  }
+}
+
+TEST_F(screen_update_test, an_unchanged_page_gives_its_slot_back_at_once) {
+  screen_update();
+  int first = newest_complete();
+  int64_t first_order = g_frames.slots[first].order.load();
+  screen_update();
+  EXPECT_EQ(newest_complete(), first);
+  int busy = 0;
+  for (const frame_slot& slot : g_frames.slots) busy += slot.state.load() != frame_free;
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(g_render.cells_drawn, 0u);
+  // The display still hears of the update (it redraws the frame it shows).
+  EXPECT_EQ(g_frames.published_frame.load(), first_order + 1);
+}
+
+TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_a_full_redraw) {
+  for (uint32_t i = 0; i < 2000; ++i) set_cell(i, uint8_t('a' + i % 26), uint8_t(i % 128));
+  display_page->cursor_visible = 1;
+  set_phase(1);
+  screen_update();
+  EXPECT_EQ(g_render.cells_drawn, 2000u);
+
+  struct step {
+    const char* what;
+    void (*change)();
+    uint32_t want_drawn;
+  };
+  const step steps[] = {
+      {"three cells", [] { set_cell(5, 'X', 0x1F); set_cell(900, 219, 0x04); set_cell(1999, '!', 0x70); }, 3},
+      {"an attribute only", [] { set_cell(6, 'g', 0x2E); }, 1},
+      {"the cursor moves", [] { display_page->cursor_column = 10; }, 2},
+      {"a cell rewritten unchanged", [] { set_cell(5, 'X', 0x1F); }, 0},
+  };
+  for (const step& st : steps) {
+    st.change();
+    screen_update();
+    EXPECT_EQ(g_render.cells_drawn, st.want_drawn) << st.what;
+  }
+  int s = newest_complete();
+  std::vector<uint32_t> incremental(g_frames.slots[s].pixels, g_frames.slots[s].pixels + 640 * 400);
+
+  frame_slots_reset();
+  screen_update();
+  s = newest_complete();
+  std::vector<uint32_t> full(g_frames.slots[s].pixels, g_frames.slots[s].pixels + 640 * 400);
+  EXPECT_TRUE(incremental == full);
+}
+
+TEST_F(screen_update_test, a_changed_colour_table_redraws_everything) {
+  screen_update();
+  display_page->palette[0] = 0xFF102030;
+  screen_update();
+  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(pixel(newest_complete(), 0, 0), 0xFF102030u);
+}
+
+TEST_F(screen_update_test, a_frame_lost_from_the_slots_is_drawn_anew) {
+  set_cell(0, 'A', 7);
+  screen_update();
+  int older = newest_complete();
+  set_cell(0, 'B', 7);
+  screen_update();
+  int newer = newest_complete();
+  ASSERT_NE(older, newer);
+  // The newest frame disappears (as a hand-over race could make it): the
+  // older one must not be used as the base for the next frame.
+  g_frames.slots[newer].state.store(frame_free);
+  screen_update();
+  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_TRUE(g_dialogs.boxes.empty());
+
+  // With no finished frame left at all, the alert is shown and the frame
+  // is drawn in full.
+  for (frame_slot& slot : g_frames.slots) slot.state.store(frame_free);
+  screen_update();
+  ASSERT_EQ(g_dialogs.boxes.size(), 1u);
+  EXPECT_EQ(g_dialogs.boxes[0].caption, "Alert");
+  EXPECT_EQ(g_dialogs.boxes[0].text, "Text Screen Update: Failed to locate previous frame's data for comparison");
+  EXPECT_EQ(g_render.cells_drawn, 2000u);
+}
+
+TEST_F(screen_update_test, display_lock_keeps_the_update_away_from_the_page) {
+  g_frames.display_lock.store(1);
+  set_cell(0, 'A', 7);
+  screen_update();
+  EXPECT_EQ(g_frames.display_lock.load(), 2u);
+  EXPECT_EQ(newest_complete(), -1);
+  EXPECT_EQ(g_frames.frame_counter.load(), 1);
+  g_frames.display_lock.store(0);
+  screen_update();
+  EXPECT_GE(newest_complete(), 0);
+}
+
+}  // namespace
