@@ -1,0 +1,173 @@
+// VAL: the leading numeric part of a string as an x87 extended value.
+// Blanks are skipped everywhere; the scan stops at the first byte that
+// cannot continue a number. Plain integers of up to 18 significant digits
+// are exact; everything else goes through a normalised text (d.dddE<exp>)
+// converted with correct rounding in the "C" locale, so the user's locale
+// never changes the decimal point. Radix literals (&H, &O, &B) read 64 bits.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/control/error.h"
+#include "runtime/strings/str_number.h"
+
+namespace {
+
+constexpr int max_mantissa_digits = 256;  // digits kept; further ones are ignored
+constexpr int max_exponent_digits = 18;
+constexpr int max_integer_path_digits = 18;
+
+enum class scan_state { start, integer, fraction, exponent_mark, exponent_digits };
+
+// Converts the normalised text with the conversion of the "C" locale.
+long double convert_text(const char* text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return strtold_l(text, nullptr, c_locale);
+}
+
+int radix_digit(uint8_t c, int bits) {
+  int d = -1;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  return d >= 0 && d < (1 << bits) ? d : -1;
+}
+
+// &H, &O and &B literals; p points at the letter after the &.
+long double radix_literal(const uint8_t* p, int64_t n) {
+  if (n < 2) return 0;
+  int bits = 0;
+  int max_digits = 0;
+  switch (p[0]) {
+    case 'H': case 'h': bits = 4; max_digits = 16; break;
+    case 'O': case 'o': bits = 3; max_digits = 22; break;
+    case 'B': case 'b': bits = 1; max_digits = 64; break;
+    default: return 0;
+  }
+  uint64_t value = 0;
+  int significant = 0;
+  int first = 0;
+  for (int64_t i = 1; i < n; ++i) {
+    const int d = radix_digit(p[i], bits);
+    if (d < 0) break;
+    if (significant == 0 && d == 0) continue;
+    if (significant == 0) first = d;
+    ++significant;
+    // 22 octal digits hold 64 bits only when the first is 1.
+    if (significant > max_digits || (bits == 3 && significant == max_digits && first > 1)) {
+      raise_error(6);
+      return 0;
+    }
+    value = value << bits | static_cast<uint64_t>(d);
+  }
+  return static_cast<long double>(static_cast<int64_t>(value));
+}
+
+}  // namespace
+
+long double str_val(const str_desc* s) {
+  if (s->length <= 0) return 0;
+  const uint8_t* p = s->chars;
+  const int64_t n = s->length;
+
+  scan_state state = scan_state::start;
+  bool negative = false;
+  bool exponent_negative = false;
+  char digits[max_mantissa_digits];
+  int kept = 0;                 // digits stored in `digits`
+  int64_t significant = 0;      // significant mantissa digits read
+  int64_t integer_digits = 0;   // position of the point relative to the first significant digit
+  uint64_t integer_value = 0;   // the integer digits (used up to 18 of them)
+  uint64_t exponent = 0;
+  int exponent_significant = 0;
+
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c == ' ' || c == '\t') continue;
+    bool more = true;
+    switch (c) {
+      case '&':
+        if (state == scan_state::start) return radix_literal(p + i + 1, n - i - 1);
+        more = false;
+        break;
+      case '+':
+      case '-':
+        if (state == scan_state::start) {
+          state = scan_state::integer;
+          negative = c == '-';
+        } else if (state == scan_state::exponent_mark) {
+          state = scan_state::exponent_digits;
+          exponent_negative = c == '-';
+        } else {
+          more = false;
+        }
+        break;
+      case '.':
+        if (state == scan_state::start || state == scan_state::integer)
+          state = scan_state::fraction;
+        else
+          more = false;
+        break;
+      case 'D': case 'E': case 'd': case 'e':
+        if (state == scan_state::start || state == scan_state::integer || state == scan_state::fraction)
+          state = scan_state::exponent_mark;
+        else
+          more = false;
+        break;
+      default: {
+        if (c < '0' || c > '9') {
+          more = false;
+          break;
+        }
+        const int d = c - '0';
+        if (state == scan_state::start || state == scan_state::integer) {
+          state = scan_state::integer;
+          if (d == 0 && significant == 0) break;
+          if (kept < max_mantissa_digits) digits[kept++] = static_cast<char>(c);
+          ++significant;
+          ++integer_digits;
+          integer_value = integer_value * 10 + static_cast<uint64_t>(d);
+        } else if (state == scan_state::fraction) {
+          if (d == 0 && significant == 0) {
+            --integer_digits;
+            break;
+          }
+          if (kept < max_mantissa_digits) digits[kept++] = static_cast<char>(c);
+          ++significant;
+        } else {
+          state = scan_state::exponent_digits;
+          if (d == 0 && exponent_significant == 0) break;
+          if (exponent_significant == max_exponent_digits) {
+            more = false;
+            break;
+          }
+          exponent = exponent * 10 + static_cast<uint64_t>(d);
+          ++exponent_significant;
+        }
+      }
+    }
+    if (!more) break;
+  }
+
+  if (significant == 0) return 0;
+  if (exponent == 0 && significant == integer_digits && significant <= max_integer_path_digits) {
+    const long double v = static_cast<long double>(integer_value);
+    return negative ? -v : v;
+  }
+  const int64_t written = exponent_negative ? -static_cast<int64_t>(exponent) : static_cast<int64_t>(exponent);
+  const int64_t decimal_exponent = written + integer_digits - 1;
+  char text[max_mantissa_digits + 32];
+  int at = 0;
+  if (negative) text[at++] = '-';
+  text[at++] = digits[0];
+  if (kept > 1) {
+    text[at++] = '.';
+    for (int i = 1; i < kept; ++i) text[at++] = digits[i];
+  }
+  std::snprintf(text + at, sizeof text - static_cast<size_t>(at), "E%lld",
+                static_cast<long long>(decimal_exponent));
+  return convert_text(text);
+}
