@@ -50,6 +50,7 @@ extern render_state g_render;
 
 // Start-up: every slot free with order 0 and no pixels; the frame counter
 // at 1 and the update state cleared (pixel buffers of earlier runs freed).
+// Also makes sure the colour and glyph tables are loaded.
 void frame_slots_reset();
 // Renders display_page into a slot when it changed (main-loop thread).
 void screen_update();

@@ -152,6 +152,9 @@ cursor_span cursor_rows(uint32_t start_line, uint32_t end_line, uint32_t cell_he
 }
 
 void frame_slots_reset() {
+  // The tables the renderer draws with; loading them again changes nothing.
+  palette_load();
+  glyph_load();
   for (frame_slot& slot : g_frames.slots) {
     std::free(slot.pixels);
     slot.pixels = nullptr;
