@@ -1,0 +1,17 @@
+// File names: turns a name as the program writes it (either separator, an
+// optional drive prefix, any letter case) into a path of this system.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct plat_path {
+  std::string path;     // the existing entry, or its folder plus the last part as written
+  bool exists = false;  // the last part names an existing entry
+};
+
+// Maps the drive and separators, then matches every part of the name:
+// exactly first, otherwise the one entry equal ignoring ASCII case (the
+// smallest such name when there are several). Returns 0; -8 for a drive
+// that is not mapped; -6 when a folder on the way is missing or is not a
+// folder; another code when a folder cannot be searched.
+int32_t plat_path_resolve(const char* name, plat_path& out);

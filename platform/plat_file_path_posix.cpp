@@ -1,0 +1,166 @@
+// File names on POSIX systems: drive letters map to folders, both "\" and
+// "/" separate, and names match ignoring ASCII case when there is no exact
+// match.
+#include "platform/plat_file_path.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/plat_file.h"
+
+namespace {
+
+constexpr int32_t path_not_found = -6;
+constexpr int32_t drive_not_ready = -8;
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// The folder of a drive letter; false when the drive is not mapped.
+bool drive_folder(char letter, std::string& folder) {
+  std::string setting = "WCMERGE_DRIVE_";
+  setting += upper(letter);
+  const char* value = std::getenv(setting.c_str());
+  if (value && *value) {
+    folder = value;
+  } else if (upper(letter) == 'C') {
+    folder = "/";
+  } else {
+    return false;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return true;
+}
+
+std::string join(const std::string& folder, std::string_view part) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += part;
+  return path;
+}
+
+// stat of a path; "" stands for the working directory.
+int stat_path(const std::string& path, struct stat& info) {
+  return stat(path.empty() ? "." : path.c_str(), &info);
+}
+
+// The entry of `folder` equal to `part` ignoring case; false when none.
+bool find_ignoring_case(const std::string& folder, std::string_view part, std::string& found,
+                        int& error) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) {
+    error = errno;
+    return false;
+  }
+  bool any = false;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string_view entry_name(entry->d_name);
+    if (!equal_ignoring_case(entry_name, part)) continue;
+    if (!any || entry_name < std::string_view(found)) found = entry_name;
+    any = true;
+  }
+  closedir(dir);
+  error = 0;
+  return any;
+}
+
+}  // namespace
+
+int32_t plat_path_resolve(const char* name, plat_path& out) {
+  out = plat_path{};
+  std::string text(name ? name : "");
+  for (char& c : text)
+    if (c == '\\') c = '/';
+
+  std::string folder;  // where the walk starts; "" is the working directory
+  std::string_view rest(text);
+  if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
+    if (!drive_folder(rest[0], folder)) {
+      errno = ENXIO;
+      return drive_not_ready;
+    }
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && rest[0] == '/') {
+    // A rooted name without a drive is on the current drive, C:.
+    drive_folder('C', folder);
+  }
+
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    size_t cut = rest.find('/');
+    std::string_view part = rest.substr(0, cut);
+    if (!part.empty()) parts.push_back(part);
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  if (parts.empty()) {
+    // A bare drive or folder: the folder itself (opening it is refused later).
+    out.path = folder.empty() ? "." : folder;
+    out.exists = true;
+    return 0;
+  }
+
+  // Fast path: the name exists as written.
+  std::string whole = folder;
+  for (std::string_view part : parts) whole = join(whole, part);
+  struct stat info {};
+  if (stat(whole.c_str(), &info) == 0) {
+    out.path = whole;
+    out.exists = true;
+    return 0;
+  }
+
+  std::string current = folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string candidate = join(current, part);
+    int error = 0;
+    if (stat_path(candidate, info) != 0) {
+      error = errno;
+      std::string found;
+      if (error == ENOENT && part != "." && part != ".." &&
+          find_ignoring_case(current, part, found, error)) {
+        candidate = join(current, found);
+        error = stat_path(candidate, info) == 0 ? 0 : errno;
+      } else if (error == 0) {
+        error = ENOENT;
+      }
+    }
+    if (error == ENOENT && last) {
+      out.path = candidate;  // a new file keeps the name as written
+      out.exists = false;
+      return 0;
+    }
+    if (error == ENOENT || error == ENOTDIR) {
+      errno = error;
+      return path_not_found;
+    }
+    if (error != 0) {
+      errno = error;
+      return plat_file_code(error);
+    }
+    if (!last && !S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return path_not_found;
+    }
+    current = candidate;
+  }
+  out.path = current;
+  out.exists = true;
+  return 0;
+}
