@@ -12,3 +12,8 @@ void file_line_input(int32_t number, str_desc* target);
 // EOF(number): -1 or 0.
 int32_t file_eof(int32_t number);
 str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file);
+// Scans one item of INPUT # into a numeric variable and consumes its
+// delimiter; returns the item's text as a temporary (empty after an error).
+str_desc* file_input_number_item(int32_t number);
+// Consumes the rest of a numeric item from the byte `c` that ended it.
+void file_skip_item_end(int32_t slot, int32_t c);

@@ -1,0 +1,441 @@
+// Sequential input: INPUT # into strings, LINE INPUT #, EOF, INPUT$ and the
+// item scanner of INPUT # into numbers. Sections: bytes and line ends;
+// INPUT # fields; EOF; LINE INPUT #; INPUT$; numeric items.
+//
+// Bytes come one at a time through file_getc. In INPUT mode byte 26 ends
+// the input and is never consumed. After every statement the slot's
+// position is just after the last byte the statement consumed; the only
+// look-ahead (one byte after a line end) is always put back.
+#include "runtime/files/file_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/control/flags.h"
+#include "runtime/control/frame.h"
+#include "runtime/files/file_store.h"
+#include "runtime/files/slot.h"
+#include "runtime/screen/keyboard.h"
+
+namespace {
+
+constexpr int32_t end_of_input = -1;
+constexpr int32_t read_failed = -2;
+constexpr int32_t end_marker = 26;
+constexpr uint8_t cr = 13;
+constexpr uint8_t lf = 10;
+
+bool is_blank(int32_t c) { return c == ' ' || c == '\t'; }
+bool is_line_end(int32_t c) { return c == cr || c == lf; }
+
+// Raises the error of a failed read (not the end of the file).
+void raise_read_error(int32_t code) {
+  switch (code) {
+    case -2: raise_error(258); break;
+    case -3: raise_error(54); break;
+    case -4: raise_error(5); break;
+    case -7: raise_error(70); break;
+    default: raise_error(75); break;
+  }
+}
+
+// Steps back over the byte just read so that it is read again.
+void put_back(int32_t slot) { slot_seek(slot, slot_at(slot).position - 1); }
+
+// The target takes `length` bytes as its text.
+void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
+  str_desc* text = str_new(static_cast<uint32_t>(length), true);
+  if (length) std::memcpy(text->chars, bytes, length);
+  str_assign(target, text);
+}
+
+// The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.
+int32_t input_slot(int32_t number) {
+  if (file_number_check(number) != 1) {
+    raise_error(52);
+    return -1;
+  }
+  int32_t slot = file_number_slot(number);
+  const file_slot& record = slot_at(slot);
+  if (record.mode != 3) {
+    raise_error(54);
+    return -1;
+  }
+  if (!record.can_read) {
+    raise_error(75);
+    return -1;
+  }
+  return slot;
+}
+
+}  // namespace
+
+// ---- Bytes and line ends ----
+
+int32_t file_getc(int32_t slot) {
+  uint8_t byte = 0;
+  int32_t code = slot_read_byte(slot, byte);
+  if (code == -10) return end_of_input;
+  if (code != 0) {
+    raise_read_error(code);
+    return read_failed;
+  }
+  if (byte == end_marker) {
+    put_back(slot);
+    slot_at(slot).past_end = 1;
+    return end_of_input;
+  }
+  return byte;
+}
+
+void file_skip_line_end(int32_t slot, int32_t terminator) {
+  int32_t c = file_getc(slot);
+  if (c < 0) return;
+  bool pair = (terminator == lf && c == cr) || (terminator == cr && c == lf);
+  if (pair) {
+    // Looking one byte further sets past_end when the pair ends the file.
+    c = file_getc(slot);
+    if (c < 0) return;
+  }
+  put_back(slot);
+}
+
+// ---- INPUT # into a string ----
+
+void file_input_string(int32_t number, str_desc* target) {
+  if (g_error.error_pending) return;
+  if (number < 0) return;
+  int32_t slot = input_slot(number);
+  if (slot < 0) return;
+
+  std::vector<uint8_t>& field = g_files.field;
+  field.clear();
+
+  int32_t c = file_getc(slot);
+  while (is_blank(c)) c = file_getc(slot);
+  if (c == read_failed) return;
+  if (c == end_of_input) {
+    assign_bytes(target, nullptr, 0);
+    return raise_error(62);
+  }
+
+  bool quoted = c == '"';
+  if (quoted) c = file_getc(slot);
+  for (;;) {
+    if (c == read_failed) return;
+    if (c == end_of_input) break;
+    if (quoted ? c == '"' : (c == ',' || is_line_end(c))) break;
+    field.push_back(static_cast<uint8_t>(c));
+    c = file_getc(slot);
+  }
+  if (!quoted)
+    while (!field.empty() && is_blank(field.back())) field.pop_back();
+
+  // The delimiter: whatever follows a closing quote up to it is dropped.
+  if (quoted && c == '"') c = file_getc(slot);
+  for (;;) {
+    if (c == read_failed) return;
+    if (c == end_of_input || c == ',') break;
+    if (is_line_end(c)) {
+      file_skip_line_end(slot, c);
+      break;
+    }
+    c = file_getc(slot);
+  }
+  assign_bytes(target, field.data(), field.size());
+}
+
+// ---- EOF ----
+
+int32_t file_eof(int32_t number) {
+  if (number < 0 || file_number_check(number) != 1) {
+    raise_error(52);
+    return 0;
+  }
+  int32_t slot = file_number_slot(number);
+  const file_slot& record = slot_at(slot);
+  if (record.is_screen) {
+    raise_error(5);
+    return 0;
+  }
+  if (record.mode == 3 && slot_at_end(slot) == 1) return -1;
+  return record.past_end ? -1 : 0;
+}
+
+// ---- LINE INPUT # ----
+
+namespace {
+
+void read_text_line(int32_t slot, str_desc* target) {
+  std::vector<uint8_t>& line = g_files.field;
+  line.clear();
+  int32_t c = file_getc(slot);
+  if (c == read_failed) return;
+  if (c == end_of_input) {
+    assign_bytes(target, nullptr, 0);
+    return raise_error(62);
+  }
+  while (c >= 0 && !is_line_end(c)) {
+    line.push_back(static_cast<uint8_t>(c));
+    c = file_getc(slot);
+  }
+  if (c == read_failed) return;
+  if (is_line_end(c)) {
+    file_skip_line_end(slot, c);
+    if (g_error.error_pending) return;
+  }
+  assign_bytes(target, line.data(), line.size());
+}
+
+// BINARY files: the line runs to the next LF; one CR before it is dropped.
+void read_binary_line(int32_t slot, str_desc* target) {
+  int64_t size = slot_size(slot);
+  int64_t start = slot_at(slot).position;
+  if (size < 0) return raise_read_error(static_cast<int32_t>(size));
+  if (start >= size) return raise_error(62);
+
+  std::vector<uint8_t>& line = g_files.field;
+  line.clear();
+  int64_t block = 0;
+  int64_t lf_at = -1;
+  while (lf_at < 0 && start + static_cast<int64_t>(line.size()) < size) {
+    block += 512;
+    int64_t from = start + static_cast<int64_t>(line.size());
+    int64_t count = std::min(block, size - from);
+    size_t old = line.size();
+    line.resize(old + static_cast<size_t>(count));
+    int32_t code = slot_read(slot, from, line.data() + old, count);
+    if (code == -10) {
+      line.resize(old + static_cast<size_t>(slot_last_read_count()));
+      size = from + slot_last_read_count();  // the file shrank meanwhile
+    } else if (code != 0) {
+      return raise_read_error(code);
+    }
+    for (size_t i = old; i < line.size(); ++i) {
+      if (line[i] == lf) {
+        lf_at = static_cast<int64_t>(i);
+        break;
+      }
+    }
+  }
+
+  file_slot* record = &slot_at(slot);
+  if (lf_at < 0) {
+    slot_seek(slot, start + static_cast<int64_t>(line.size()));
+    record->past_end = 1;
+  } else {
+    line.resize(static_cast<size_t>(lf_at));
+    // Moves just past the LF: any bytes after it stay to be read.
+    slot_seek(slot, start + lf_at + 1);
+    record->past_end = (start + lf_at + 1 >= size) ? 1 : 0;
+    if (!line.empty() && line.back() == cr) line.pop_back();
+  }
+  assign_bytes(target, line.data(), line.size());
+}
+
+}  // namespace
+
+void file_line_input(int32_t number, str_desc* target) {
+  if (g_error.error_pending) return;
+  if (file_number_check(number) != 1) return raise_error(52);
+  int32_t slot = file_number_slot(number);
+  const file_slot& record = slot_at(slot);
+  if (!record.can_read) return raise_error(75);
+  if (record.mode == 2) return read_binary_line(slot, target);
+  if (record.mode == 3) return read_text_line(slot, target);
+  raise_error(54);
+}
+
+// ---- INPUT$ ----
+
+namespace {
+
+str_desc* empty_temp() { return str_new(0, true); }
+
+str_desc* chars_from_file(int32_t count, int32_t number) {
+  if (file_number_check(number) != 1) {
+    raise_error(52);
+    return empty_temp();
+  }
+  int32_t slot = file_number_slot(number);
+  const file_slot& record = slot_at(slot);
+  if (record.mode != 2 && record.mode != 3) {
+    raise_error(62);
+    return empty_temp();
+  }
+  if (!record.can_read) {
+    raise_error(75);
+    return empty_temp();
+  }
+  if (count < 0) {
+    raise_error(52);
+    return empty_temp();
+  }
+  if (count == 0) return empty_temp();
+
+  if (record.mode == 2) {
+    str_desc* result = str_new(static_cast<uint32_t>(count), true);
+    int32_t code = slot_read(slot, -1, result->chars, count);
+    if (code != 0 && code != -10) {
+      raise_read_error(code);
+      result->length = 0;
+      return result;
+    }
+    result->length = static_cast<int32_t>(slot_last_read_count());
+    return result;
+  }
+
+  std::vector<uint8_t>& bytes = g_files.field;
+  bytes.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t c = file_getc(slot);
+    if (c == end_of_input) {
+      raise_error(62);
+      return empty_temp();
+    }
+    if (c == read_failed) return empty_temp();
+    bytes.push_back(static_cast<uint8_t>(c));
+    if (!slot_at(slot).past_end) {
+      // A look at the next byte makes EOF true right after the last one.
+      c = file_getc(slot);
+      if (c == read_failed) return empty_temp();
+      if (c >= 0) put_back(slot);
+    }
+  }
+  str_desc* result = str_new(static_cast<uint32_t>(bytes.size()), true);
+  std::memcpy(result->chars, bytes.data(), bytes.size());
+  return result;
+}
+
+str_desc* chars_from_keyboard(int32_t count) {
+  if (count < 0) {
+    raise_error(52);
+    return empty_temp();
+  }
+  std::vector<uint8_t>& bytes = g_files.field;
+  bytes.clear();
+  while (static_cast<int32_t>(bytes.size()) < count &&
+         !g_flags.stop_requested.load(std::memory_order_acquire)) {
+    str_desc* key = inkey_str();
+    if (key->length > 0) bytes.push_back(key->chars[0]);
+    str_free(key);
+    if (static_cast<int32_t>(bytes.size()) >= count) break;
+    check_events(g_error.error_line);
+    plat_sleep_ms(10);
+  }
+  str_desc* result = str_new(static_cast<uint32_t>(bytes.size()), true);
+  if (!bytes.empty()) std::memcpy(result->chars, bytes.data(), bytes.size());
+  return result;
+}
+
+}  // namespace
+
+str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file) {
+  if (g_error.error_pending) return empty_temp();
+  if (from_file == 1) return chars_from_file(count, number);
+  return chars_from_keyboard(count);
+}
+
+// ---- Numeric items ----
+
+namespace {
+
+bool is_digit_of(int32_t c, int base) {
+  if (base == 16)
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return c >= '0' && c < '0' + base;
+}
+
+constexpr int max_significant_digits = 256;
+constexpr int max_exponent_digits = 18;
+
+}  // namespace
+
+void file_skip_item_end(int32_t slot, int32_t c) {
+  for (;;) {
+    if (c < 0 || c == ',') return;
+    if (is_line_end(c)) return file_skip_line_end(slot, c);
+    if (c == ' ') {
+      // Spaces, commas and line ends right after it belong to the delimiter.
+      do {
+        c = file_getc(slot);
+      } while (c == ' ' || c == ',' || is_line_end(c));
+      if (c >= 0) put_back(slot);
+      return;
+    }
+    c = file_getc(slot);
+  }
+}
+
+str_desc* file_input_number_item(int32_t number) {
+  if (g_error.error_pending || number < 0) return empty_temp();
+  int32_t slot = input_slot(number);
+  if (slot < 0) return empty_temp();
+
+  std::vector<uint8_t>& item = g_files.field;
+  item.clear();
+  auto take = [&](int32_t byte) {
+    item.push_back(static_cast<uint8_t>(byte));
+    return file_getc(slot);
+  };
+
+  int32_t c = file_getc(slot);
+  while (c == ' ') c = file_getc(slot);
+  if (c == read_failed) return empty_temp();
+  if (c == end_of_input) {
+    raise_error(62);
+    return empty_temp();
+  }
+
+  int significant = 0;
+  int exponent_digits = 0;
+  int base = 10;
+  if (c == '&') {
+    int32_t next = file_getc(slot);
+    if (next == read_failed) return empty_temp();
+    int32_t letter = next & ~0x20;
+    if (next >= 0 && (letter == 'H' || letter == 'O' || letter == 'B')) {
+      base = letter == 'H' ? 16 : letter == 'O' ? 8 : 2;
+      item.push_back('&');
+      c = take(next);
+      while (is_digit_of(c, base)) {
+        if (significant > 0 || c != '0') ++significant;
+        c = take(c);
+      }
+    } else if (next >= 0) {
+      put_back(slot);  // "&" alone is no number: it ends an empty item
+    }
+  } else {
+    if (c == '+' || c == '-') c = take(c);
+    while (is_digit_of(c, 10)) {
+      if (significant > 0 || c != '0') ++significant;
+      c = take(c);
+    }
+    if (c == '.') {
+      c = take(c);
+      while (is_digit_of(c, 10)) {
+        if (significant > 0 || c != '0') ++significant;
+        c = take(c);
+      }
+    }
+    if (c == 'd' || c == 'D' || c == 'e' || c == 'E') {
+      c = take(c);
+      if (c == '+' || c == '-') c = take(c);
+      while (is_digit_of(c, 10)) {
+        ++exponent_digits;
+        c = take(c);
+      }
+    }
+  }
+  if (c == read_failed) return empty_temp();
+  if (significant > max_significant_digits || exponent_digits > max_exponent_digits) {
+    raise_error(6);
+    return empty_temp();
+  }
+  file_skip_item_end(slot, c);
+  str_desc* text = str_new(static_cast<uint32_t>(item.size()), true);
+  if (!item.empty()) std::memcpy(text->chars, item.data(), item.size());
+  return text;
+}

@@ -1,0 +1,124 @@
+// Sequential output: PRINT # of one item, and TAB and SPC. Output is not
+// buffered: every PRINT # item reaches the OS before the call returns, as
+// up to three writes (the text, the zone padding, the line end).
+#include "runtime/files/file_output.h"
+
+#include <cstring>
+
+#include "runtime/control/error.h"
+#include "runtime/files/slot.h"
+#include "runtime/screen/text_page.h"
+
+int32_t print_destination = 1;
+int32_t print_file_number = 0;
+
+namespace {
+
+constexpr int64_t zone_width = 14;
+constexpr uint8_t space_fill[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+constexpr uint8_t line_end[2] = {13, 10};
+
+// Writes at the current position; false (after raising the error) on failure.
+bool write_checked(int32_t slot, const void* bytes, int64_t count) {
+  int32_t code = slot_write(slot, -1, bytes, count);
+  switch (code) {
+    case 0: return true;
+    case -2: raise_error(258); break;
+    case -3: raise_error(54); break;
+    case -4: raise_error(5); break;
+    case -7: raise_error(70); break;
+    default: raise_error(75); break;
+  }
+  return false;
+}
+
+// The column TAB and SPC work from.
+int64_t current_column() {
+  if (print_destination == 2) {
+    int32_t slot = file_number_slot(print_file_number);
+    if (print_file_number >= 0 && slot >= 0 && slot_is_live(slot)) return slot_at(slot).column;
+    return 1;
+  }
+  return write_page ? write_page->cursor_column.load() : 1;
+}
+
+str_desc* spaces(int32_t count, bool new_line_first) {
+  uint32_t length = static_cast<uint32_t>(count) + (new_line_first ? 2 : 0);
+  str_desc* text = str_new(length, true);
+  uint8_t* out = text->chars;
+  if (new_line_first) {
+    *out++ = 13;
+    *out++ = 10;
+  }
+  if (count > 0) std::memset(out, ' ', static_cast<size_t>(count));
+  return text;
+}
+
+}  // namespace
+
+void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t next_zone,
+                int32_t newline) {
+  if (g_error.error_pending) return;
+  if (number < 0) return;
+  if (file_number_check(number) != 1) return raise_error(52);
+  int32_t slot = file_number_slot(number);
+  if (slot_at(slot).is_screen) return print_str(text, newline == 1);
+  if (slot_at(slot).mode != 4) return raise_error(54);
+  if (!slot_at(slot).can_write) return raise_error(75);
+
+  if (!write_checked(slot, text->chars, text->length)) return;
+  int64_t column = slot_at(slot).column;
+  for (int32_t i = 0; i < text->length; ++i) {
+    uint8_t byte = text->chars[i];
+    if (byte == 13) column = 1;
+    else if (byte != 10) column += 1;
+  }
+  slot_at(slot).column = column;
+
+  int64_t padding = 0;
+  if (extra_space == 1) {
+    padding += 1;
+    column += 1;
+  }
+  if (next_zone == 1) {
+    padding += 1;
+    column += 1;
+    int64_t r = (column - 1) % zone_width;
+    if (r != 0) {
+      padding += zone_width - r;
+      column += zone_width - r;
+    }
+  }
+  if (padding != 0) {
+    if (!write_checked(slot, space_fill, padding)) return;
+    slot_at(slot).column = column;
+  }
+  if (newline == 1) {
+    if (!write_checked(slot, line_end, 2)) return;
+    slot_at(slot).column = 1;
+  }
+}
+
+str_desc* tab_text(int32_t n) {
+  if (g_error.error_pending) return str_new(0, true);
+  int64_t column = current_column();
+  if (n < -32768 || n > 32767) {
+    raise_error(7);
+    return str_new(0, true);
+  }
+  if (n <= 0) n = 1;
+  if (n < column) return spaces(n - 1, true);
+  return spaces(static_cast<int32_t>(n - column), false);
+}
+
+str_desc* spc_text(int32_t n) {
+  if (g_error.error_pending) return str_new(0, true);
+  if (n < -32768 || n > 32767) {
+    raise_error(7);
+    return str_new(0, true);
+  }
+  if (n < 0) n = 0;
+  return spaces(n, false);
+}

@@ -1,0 +1,288 @@
+// Numbered files: OPEN in both forms, CLOSE, FREEFILE, LOF, LOC, SEEK,
+// LOCK/UNLOCK and the byte transfers by file number. Turns BASIC numbers
+// and modes into handle-layer calls and the layer's codes into BASIC
+// errors.
+#include "runtime/files/file_table.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/plat_file.h"
+#include "runtime/control/error.h"
+#include "runtime/files/slot.h"
+
+int64_t file_bytes_read = 0;
+
+namespace {
+
+constexpr int64_t default_record_length = 128;
+
+// Access bits, lock bits and creation code of each open mode (index = mode).
+struct mode_entry {
+  int32_t stored_mode;
+  int32_t access;
+  int32_t creation;
+};
+constexpr mode_entry mode_table[6] = {
+    {1, 3, slot_create_fallback},  // 0: as 1
+    {1, 3, slot_create_fallback},  // RANDOM
+    {2, 3, slot_create_fallback},  // BINARY
+    {3, 1, slot_create_never},     // INPUT
+    {4, 2, slot_create_truncate},  // OUTPUT
+    {4, 2, slot_create_always},    // APPEND
+};
+
+// The slot of an open number; -1 (after raising 52) when it is not open.
+int32_t open_slot(int32_t number) {
+  if (file_number_check(number) != 1) {
+    raise_error(52);
+    return -1;
+  }
+  return file_number_slot(number);
+}
+
+// Errors of a transfer or position request, as the statements report them.
+void raise_transfer_error(int32_t code) {
+  switch (code) {
+    case -2: raise_error(258); break;
+    case -3: raise_error(54); break;
+    case -4: raise_error(5); break;
+    case -7: raise_error(70); break;
+    default: raise_error(75); break;
+  }
+}
+
+void raise_open_error(int32_t code) {
+  switch (code) {
+    case -6: raise_error(76); break;
+    case -7: raise_error(70); break;
+    case -8: raise_error(68); break;
+    case -11: raise_error(64); break;
+    default: raise_error(53); break;  // -5, -9 and anything else
+  }
+}
+
+// a * b, or false when it does not fit in 64 bits.
+bool multiply(int64_t a, int64_t b, int64_t& product) {
+  return !__builtin_mul_overflow(a, b, &product);
+}
+
+void lock_or_unlock(int32_t number, int64_t first, int64_t last, int32_t which, bool lock) {
+  if (g_error.error_pending) return;
+  int32_t slot = open_slot(number);
+  if (slot < 0) return;
+  const file_slot& record = slot_at(slot);
+  bool random = record.mode == 1;
+  if (record.mode != 1 && record.mode != 2) which = 0;
+
+  int64_t start = -1;
+  if (which & 1) {
+    if (first - 1 < 0) return raise_error(5);
+    start = first - 1;
+    if (random && !multiply(start, record.record_length, start)) return raise_error(5);
+  }
+  int64_t end = -1;
+  if (which & 2) {
+    if (last - 1 < 0) return raise_error(5);
+    if (!random) {
+      end = last - 1;
+    } else if (!multiply(last, record.record_length, end)) {
+      return raise_error(5);
+    } else {
+      end -= 1;
+    }
+  } else if (which & 1) {
+    end = random ? start + record.record_length - 1 : start;
+  }
+
+  int32_t code = lock ? slot_lock(slot, start, end) : slot_unlock(slot, start, end);
+  switch (code) {
+    case 0: break;
+    case -2: raise_error(258); break;
+    case -4: raise_error(5); break;
+    case -7: raise_error(70); break;
+    default: raise_error(75); break;
+  }
+}
+
+}  // namespace
+
+void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock_clause,
+               int32_t number, int64_t record_length, int32_t length_given) {
+  if (g_error.error_pending) return;
+  if (mode == 0) mode = 1;
+  if (mode < 1 || mode > 5) return raise_error(5);
+  if (length_given == 1 && (record_length == 0 || record_length < -1)) return raise_error(5);
+  int32_t in_use = file_number_check(number);
+  if (in_use == -2) return raise_error(52);
+  if (in_use == 1) return raise_error(55);
+
+  const mode_entry& entry = mode_table[mode];
+  int32_t access = entry.access;
+  int32_t creation = entry.creation;
+  int32_t lock = 0;
+  switch (access_clause) {
+    case 1: access = 3; break;
+    case 2: access = 1; break;
+    case 3: access = 2; break;
+    default: break;
+  }
+  if (access_clause >= 1 && access_clause <= 3 && creation == slot_create_fallback)
+    creation = slot_create_always;
+  switch (lock_clause) {
+    case 2: lock = 3; break;
+    case 3: lock = 1; break;
+    case 4: lock = 2; break;
+    default: lock = 0; break;
+  }
+
+  int32_t slot = slot_open(name, access, lock, creation);
+  if (slot < 0) return raise_open_error(slot);
+  file_number_bind(number, slot);
+  file_slot& record = slot_at(slot);
+  record.mode = static_cast<uint8_t>(entry.stored_mode);
+  record.column = 1;
+
+  if (mode == 1) {
+    int64_t length = default_record_length;
+    if (length_given == 1 && record_length != -1) length = record_length;
+    auto* buffer = new (std::nothrow) uint8_t[static_cast<size_t>(length)]();
+    if (!buffer) {
+      // A record this long cannot be held: the open does not stand.
+      slot_close(slot);
+      return raise_error(7);
+    }
+    record.record_length = length;
+    record.record_buffer = buffer;
+  }
+  if (mode == 5) {
+    int64_t size = slot_size(slot);
+    if (size > 0) slot_seek(slot, size);
+  }
+  if (mode == 3) {
+    if (slot_size(slot) == 0) return;
+    uint8_t first = 0;
+    int32_t code = slot_read(slot, -1, &first, 1);
+    if (code != 0) return raise_error(code == -7 ? 70 : 75);
+    if (first == 26) slot_at(slot).past_end = 1;
+    slot_seek(slot, 0);
+  }
+}
+
+void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name,
+                         int64_t record_length, int32_t length_given) {
+  if (g_error.error_pending) return;
+  if (mode_text->length == 0) return raise_error(54);
+  int32_t mode = 0;
+  switch (mode_text->chars[0] & ~0x20) {
+    case 'R': mode = 1; break;
+    case 'B': mode = 2; break;
+    case 'I': mode = 3; break;
+    case 'O': mode = 4; break;
+    case 'A': mode = 5; break;
+    default: return raise_error(54);
+  }
+  file_open(name, mode, 0, 0, number, length_given == 1 ? record_length : 0, length_given);
+}
+
+void file_close(int32_t number, int32_t number_given) {
+  if (g_error.error_pending) return;
+  if (number_given == 1) {
+    if (number < 0) return;  // network connections are not available
+    if (file_number_check(number) == 1) slot_close(file_number_slot(number));
+    return;
+  }
+  for (int32_t n = 1; n <= file_number_limit(); ++n)
+    if (file_number_slot(n) != -1) slot_close(file_number_slot(n));
+}
+
+int32_t file_free_number() { return file_number_first_free(); }
+
+int64_t file_lof(int32_t number) {
+  int32_t slot = open_slot(number);
+  if (slot < 0) return 0;
+  int64_t size = slot_size(slot);
+  if (size >= 0) return size;
+  switch (size) {
+    case -2: raise_error(258); break;
+    case -3: raise_error(54); break;
+    case -4: raise_error(5); break;
+    default: raise_error(75); break;
+  }
+  return 0;
+}
+
+int64_t file_loc(int32_t number) {
+  int32_t slot = open_slot(number);
+  if (slot < 0) return 0;
+  const file_slot& record = slot_at(slot);
+  if (record.is_screen) {
+    raise_error(5);
+    return 0;
+  }
+  if (record.mode == 1) return record.position / record.record_length + 1;
+  if (record.mode == 2) return record.position;
+  if (record.position == 0) return 1;
+  return (record.position - 1) / 128 + 1;
+}
+
+void file_seek(int32_t number, int64_t position) {
+  if (g_error.error_pending) return;
+  int32_t slot = open_slot(number);
+  if (slot < 0) return;
+  const file_slot& record = slot_at(slot);
+  if (record.mode == 1) {
+    if (position < 1) return raise_error(63);
+    if (!multiply(position - 1, record.record_length, position) ||
+        position == std::numeric_limits<int64_t>::max())
+      return raise_error(63);
+    position += 1;
+  }
+  if (position < 1) return raise_error(63);
+  int32_t code = slot_seek(slot, position - 1);
+  if (code == 0) return;
+  raise_transfer_error(code == -4 || code == -3 || code == -2 ? code : -9);
+}
+
+int64_t file_seek_pos(int32_t number) {
+  int32_t slot = open_slot(number);
+  if (slot < 0) return 0;
+  const file_slot& record = slot_at(slot);
+  if (record.is_screen) return 0;
+  if (record.mode == 1) return record.position / record.record_length + 1;
+  return record.position + 1;
+}
+
+void file_lock_range(int32_t number, int64_t first, int64_t last, int32_t which) {
+  lock_or_unlock(number, first, last, which, true);
+}
+
+void file_unlock_range(int32_t number, int64_t first, int64_t last, int32_t which) {
+  lock_or_unlock(number, first, last, which, false);
+}
+
+void file_write_bytes(int32_t number, int64_t offset, const void* buffer, int64_t count) {
+  if (g_error.error_pending) return;
+  int32_t slot = open_slot(number);
+  if (slot < 0) return;
+  if (!slot_at(slot).can_write) return raise_error(75);
+  int32_t code = slot_write(slot, offset, buffer, count);
+  if (code != 0) raise_transfer_error(code);
+}
+
+void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count) {
+  file_bytes_read = 0;
+  if (g_error.error_pending) return;
+  int32_t slot = open_slot(number);
+  if (slot < 0) return;
+  if (!slot_at(slot).can_read) return raise_error(75);
+  int32_t code = slot_read(slot, offset, buffer, count);
+  file_bytes_read = slot_last_read_count();
+  if (code != 0 && code != -10) raise_transfer_error(code);
+}
+
+void files_reset() {
+  slots_reset();
+  plat_file_faults_clear();
+}

@@ -1,0 +1,98 @@
+// The file handle layer: the slot table (one file_slot per open file or
+// device), the file_number_map that binds BASIC file numbers to slots, and
+// byte-level open, read, write, seek, size, lock and close on slots.
+//
+// Every operation returns 0 or more on success, else a negative code:
+//   -1 short write        -2 slot not live        -3 not permitted / OS refused
+//   -4 bad argument       -5 file not found       -6 path not found
+//   -7 access denied, sharing or lock conflict    -8 drive or device not available
+//   -9 other I/O failure  -10 read met the end    -11 malformed serial device name
+// The layer never raises BASIC errors. Program thread only; not reentrant.
+//
+// Reads may be served from a read-ahead cache kept per slot; `position` is
+// always the logical position after the last byte consumed, and anything
+// outside the cache comes from the operating system.
+#pragma once
+#include <cstdint>
+
+#include "runtime/strings/str_store.h"
+
+struct file_slot {
+  int64_t slot_id = 0;               // serial number of this use of the slot
+  uint8_t is_open = 0;               // holds an open OS handle
+  uint8_t can_read = 0;              // reads are permitted
+  uint8_t can_write = 0;             // writes are permitted
+  uint8_t lock_read = 0;             // others may not read while open
+  uint8_t lock_write = 0;            // others may not write while open
+  int64_t position = 0;              // byte offset as this layer last set or advanced it
+  uint8_t past_end = 0;              // the last read came up short or met byte 26
+  int32_t file_number = 0;           // BASIC file number bound to the slot; 0 = none
+  uint8_t mode = 0;                  // 1 RANDOM, 2 BINARY, 3 INPUT, 4 OUTPUT/APPEND
+  int64_t record_length = 0;         // record length of a RANDOM file
+  uint8_t* record_buffer = nullptr;  // one zero-filled record (RANDOM), owned
+  str_desc** field_strings = nullptr;  // strings bound by FIELD, owned
+  int32_t field_count = 0;           // entries in field_strings
+  int64_t column = 0;                // 1-based output column kept by PRINT #; OPEN sets 1
+  uint8_t com_port = 0;              // serial port 1-255; 0 = not a serial device
+  uint8_t is_screen = 0;             // the screen device; no OS handle
+};
+
+// Creation codes of slot_open.
+constexpr int32_t slot_create_never = 0;     // must exist
+constexpr int32_t slot_create_always = 1;    // open or create
+constexpr int32_t slot_create_truncate = 2;  // open or create, then empty it
+constexpr int32_t slot_create_fallback = 3;  // open or create; else read-only, then write-only
+
+// ---- File-number map ----
+
+// -2 for n below 1; 1 when n is in use; 0 when free. Grows the map to hold n.
+int32_t file_number_check(int32_t n);
+// Smallest free number from 1, or file_number_limit + 1; never grows the map.
+int32_t file_number_first_free();
+void file_number_bind(int32_t n, int32_t slot);
+void file_number_unbind(int32_t n);
+// Highest number the map holds.
+int32_t file_number_limit();
+// The slot bound to n; -1 when n is not in use.
+int32_t file_number_slot(int32_t n);
+
+// ---- Slots ----
+
+// A fresh zeroed slot with a new slot_id; reuses the last released first.
+int32_t slot_alloc();
+// 1 when the slot exists and is open or a screen slot.
+int32_t slot_is_live(int32_t slot);
+// The record of a slot index (valid until the next slot_alloc).
+file_slot& slot_at(int32_t slot);
+int32_t slot_count();
+
+// Opens a file or device into a new slot. `access` bit 1 read, bit 2
+// write; `lock` bit 1 denies reading to others, bit 2 denies writing.
+// Returns the slot index or -5..-9, -11.
+int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation);
+// offset -1 = at the current position. A short read zero-fills the rest of
+// the buffer, sets past_end and returns -10.
+int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count);
+// Bytes delivered by the most recent slot_read.
+int64_t slot_last_read_count();
+int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t count);
+int32_t slot_seek(int32_t slot, int64_t offset);
+int64_t slot_tell(int32_t slot);
+int64_t slot_size(int32_t slot);
+// 1 when position >= the file's current size (asked of the OS every call).
+int32_t slot_at_end(int32_t slot);
+int32_t slot_past_end(int32_t slot);
+// Inclusive byte range; first -1 means 0, last -1 the end of the range.
+int32_t slot_lock(int32_t slot, int64_t first, int64_t last);
+int32_t slot_unlock(int32_t slot, int64_t first, int64_t last);
+// Unbinds the number and frees the slot; the OS handle stays.
+int32_t slot_release(int32_t slot);
+// slot_release, then frees the record buffers and closes the OS handle.
+int32_t slot_close(int32_t slot);
+
+// Reads the next byte at the current position: the fast road of
+// slot_read(slot, -1, &byte, 1) with the same results and effects.
+int32_t slot_read_byte(int32_t slot, uint8_t& byte);
+
+// Closes every live slot and returns both tables to their start-up state.
+void slots_reset();

@@ -1,0 +1,284 @@
+// Sequential input over real files: INPUT # fields, EOF after the final
+// line end, LINE INPUT #, INPUT$ and the numeric item scanner.
+#include <cerrno>
+#include <vector>
+
+#include "platform/plat_file.h"
+#include "runtime/control/error.h"
+#include "runtime/files/file_input.h"
+#include "runtime/files/file_table.h"
+#include "runtime/files/slot.h"
+#include "runtime/screen/keyboard.h"
+#include "tests/files/files_fixture.h"
+
+namespace {
+
+constexpr int32_t binary_mode = 2, input_mode = 3, output_mode = 4;
+
+class file_input_test : public files_fixture {
+ protected:
+  // Opens `bytes` as an INPUT file numbered 1.
+  void open_input(const std::string& bytes) {
+    write_file("in.txt", bytes);
+    file_close(1, 1);
+    ASSERT_EQ(open("in.txt", input_mode, 1), 0u);
+  }
+  int64_t position() { return slot_at(file_number_slot(1)).position; }
+};
+
+struct field_case {
+  const char* label;
+  std::string bytes;
+  std::vector<std::string> fields;  // read in order, each without an error
+  bool eof_after;                   // EOF after the last of them
+};
+
+TEST_F(file_input_test, input_string_fields) {
+  const field_case cases[] = {
+      {"two fields, CR LF", "12.5,3.25\r\n", {"12.5", "3.25"}, true},
+      {"blanks trimmed around, kept inside", "  a b  ,c", {"a b", "c"}, true},
+      {"tabs are blanks", "\tx\t,\ty", {"x", "y"}, true},
+      {"empty line", "\r\nx", {"", "x"}, true},
+      {"comma alone on a line", ",\r\n", {"", ""}, true},
+      {"quoted comma", "\"a,b\",c", {"a,b", "c"}, true},
+      {"quoted blanks kept", "\" x \",y", {" x ", "y"}, true},
+      {"bytes after closing quote dropped", "\"ab\"cd,e", {"ab", "e"}, true},
+      {"doubled quotes are no escape", "\"a\"\"b\",c", {"a", "c"}, true},
+      {"unclosed quote runs to the end", "\"abc\r\ndef", {"abc\r\ndef"}, true},
+      {"quote inside an unquoted field", "a\"b,c", {"a\"b", "c"}, true},
+      {"last line without a line end", "a,b\r\nc,d", {"a", "b", "c", "d"}, true},
+      {"LF line ends", "a\nb\n", {"a", "b"}, true},
+      {"CR line ends", "a\rb\r", {"a", "b"}, true},
+      {"LF CR is one line end", "a\n\rb", {"a", "b"}, true},
+      {"CR CR is two", "a\r\rb", {"a", "", "b"}, true},
+      {"LF LF is two", "a\n\nb", {"a", "", "b"}, true},
+      {"final CR LF", "1,2\r\n", {"1", "2"}, true},
+      {"final CR LF CR LF", "1,2\r\n\r\n", {"1", "2"}, false},
+      {"final CR LF CR LF, one more field", "1,2\r\n\r\n", {"1", "2", ""}, true},
+      {"byte 26 after the line end", "a\r\n\x1a", {"a"}, true},
+      {"byte 26 right after the field", "a\x1a\r\nb", {"a"}, true},
+      {"blanks after the last line end", "a\r\n  ", {"a"}, false},
+      {"a line end only in quotes", "\"a\r\nb\"\r\nc", {"a\r\nb", "c"}, true},
+  };
+  for (const field_case& c : cases) {
+    open_input(c.bytes);
+    str_desc* target = string_var("old");
+    for (const std::string& want : c.fields) {
+      file_input_string(1, target);
+      EXPECT_EQ(take_error(), 0u) << c.label;
+      EXPECT_EQ(text_of(target), want) << c.label;
+    }
+    EXPECT_EQ(file_eof(1), c.eof_after ? -1 : 0) << c.label;
+  }
+}
+
+TEST_F(file_input_test, position_after_a_line_is_past_its_line_end) {
+  open_input("12.5,3.25\r\nnext");
+  str_desc* target = string_var();
+  file_input_string(1, target);
+  file_input_string(1, target);
+  EXPECT_EQ(position(), 11);
+  file_input_string(1, target);
+  EXPECT_EQ(text_of(target), "next");
+}
+
+TEST_F(file_input_test, nothing_left_raises_62_and_empties_the_target) {
+  const char* cases[] = {"", "   \t ", "a\r\n  ", "ab\x1a" "cd"};
+  for (const char* bytes : cases) {
+    open_input(bytes);
+    str_desc* target = string_var("keep");
+    // read what there is
+    if (std::string(bytes).find_first_not_of(" \t") != std::string::npos) {
+      file_input_string(1, target);
+      ASSERT_EQ(take_error(), 0u) << bytes;
+    }
+    file_input_string(1, target);
+    EXPECT_EQ(take_error(), 62u) << bytes;
+    EXPECT_EQ(text_of(target), "") << bytes;
+  }
+  // The marker stays unread.
+  EXPECT_EQ(position(), 2);
+  EXPECT_EQ(file_eof(1), -1);
+}
+
+TEST_F(file_input_test, wrong_number_mode_or_pending_error) {
+  write_file("o.txt", "");
+  ASSERT_EQ(open("o.txt", output_mode, 2), 0u);
+  str_desc* target = string_var("keep");
+  file_input_string(2, target);
+  EXPECT_EQ(take_error(), 54u);
+  file_input_string(3, target);
+  EXPECT_EQ(take_error(), 52u);
+  file_input_string(-1, target);
+  EXPECT_EQ(take_error(), 0u);
+  open_input("a");
+  raise_error(11 + 2);
+  file_input_string(1, target);
+  EXPECT_EQ(take_error(), 13u);
+  EXPECT_EQ(text_of(target), "keep");
+  EXPECT_EQ(position(), 0);
+  // EOF checks no pending error but the number
+  EXPECT_EQ(file_eof(3), 0);
+  EXPECT_EQ(take_error(), 52u);
+  EXPECT_EQ(file_eof(-2), 0);
+  EXPECT_EQ(take_error(), 52u);
+}
+
+TEST_F(file_input_test, read_failure_inside_a_field_keeps_the_target) {
+  // A field longer than any read-ahead, so that the fault meets it midway.
+  open_input(std::string(100000, 'x') + ",y");
+  str_desc* target = string_var("keep");
+  plat_file_fail_next(plat_file_op::read, EIO);
+  file_input_string(1, target);
+  EXPECT_EQ(take_error(), 75u);
+  EXPECT_EQ(text_of(target), "keep");
+}
+
+TEST_F(file_input_test, eof_asks_the_current_size) {
+  open_input("a,b");
+  str_desc* target = string_var();
+  file_input_string(1, target);
+  EXPECT_EQ(file_eof(1), 0);
+  // The file shrinks under the reader: EOF sees it at once.
+  std::filesystem::resize_file(path("in.txt"), 2);
+  EXPECT_EQ(file_eof(1), -1);
+  // Another writer adds a field: EOF turns false and the field is read.
+  ASSERT_EQ(open("in.txt", 5, 2), 0u);
+  file_write_bytes(2, -1, "x", 1);
+  EXPECT_EQ(file_eof(1), 0);
+  file_input_string(1, target);
+  EXPECT_EQ(text_of(target), "x");
+  EXPECT_EQ(file_eof(1), -1);
+}
+
+TEST_F(file_input_test, line_input) {
+  open_input("a, b\r\n\"q\"\nlast");
+  str_desc* line = string_var();
+  const char* want[] = {"a, b", "\"q\"", "last"};
+  for (const char* w : want) {
+    file_line_input(1, line);
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(text_of(line), w);
+  }
+  EXPECT_EQ(file_eof(1), -1);
+  file_line_input(1, line);
+  EXPECT_EQ(take_error(), 62u);
+  EXPECT_EQ(text_of(line), "");
+
+  write_file("o.txt", "");
+  ASSERT_EQ(open("o.txt", output_mode, 2), 0u);
+  file_line_input(2, line);
+  EXPECT_EQ(take_error(), 75u);  // cannot read: checked before the mode
+}
+
+TEST_F(file_input_test, binary_line_input) {
+  std::string long_line(1500, 'z');
+  write_file("b.bin", "l1\r\nl2\n" + long_line + "\nx\nab");
+  ASSERT_EQ(open("b.bin", binary_mode, 1), 0u);
+  str_desc* line = string_var();
+  const std::string want[] = {"l1", "l2", long_line, "x", "ab"};
+  for (const std::string& w : want) {
+    file_line_input(1, line);
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(text_of(line), w);
+  }
+  EXPECT_EQ(file_eof(1), -1);
+  file_line_input(1, line);
+  EXPECT_EQ(take_error(), 62u);
+
+  // A LF as the last byte sets past_end with the line.
+  write_file("c.bin", "only\n");
+  ASSERT_EQ(open("c.bin", binary_mode, 2), 0u);
+  file_line_input(2, line);
+  EXPECT_EQ(text_of(line), "only");
+  EXPECT_EQ(file_eof(2), -1);
+}
+
+TEST_F(file_input_test, input_chars_from_files) {
+  open_input("ab\r\n,\"c");
+  str_desc* got = string_var();
+  str_assign(got, file_input_chars(2, 1, 1));
+  EXPECT_EQ(text_of(got), "ab");
+  EXPECT_EQ(file_eof(1), 0);
+  str_assign(got, file_input_chars(5, 1, 1));
+  EXPECT_EQ(text_of(got), "\r\n,\"c");
+  EXPECT_EQ(file_eof(1), -1);  // true right after the last byte
+  str_assign(got, file_input_chars(1, 1, 1));
+  EXPECT_EQ(take_error(), 62u);
+  str_assign(got, file_input_chars(0, 1, 1));
+  EXPECT_EQ(take_error(), 0u);
+  str_assign(got, file_input_chars(-1, 1, 1));
+  EXPECT_EQ(take_error(), 52u);
+
+  write_file("b.bin", "xyz");
+  ASSERT_EQ(open("b.bin", binary_mode, 2), 0u);
+  str_assign(got, file_input_chars(10, 2, 1));
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_EQ(text_of(got), "xyz");
+  EXPECT_EQ(file_eof(2), -1);
+
+  write_file("o.txt", "");
+  ASSERT_EQ(open("o.txt", output_mode, 3), 0u);
+  str_assign(got, file_input_chars(1, 3, 1));
+  EXPECT_EQ(take_error(), 62u);
+  str_assign(got, file_input_chars(1, 4, 1));
+  EXPECT_EQ(take_error(), 52u);
+}
+
+TEST_F(file_input_test, input_chars_from_the_keyboard) {
+  keyboard_reset();
+  key_down('h');
+  key_up('h');
+  key_down('i');
+  key_up('i');
+  str_desc* got = string_var();
+  str_assign(got, file_input_chars(2, 0, 0));
+  EXPECT_EQ(text_of(got), "hi");
+  str_assign(got, file_input_chars(-1, 0, 0));
+  EXPECT_EQ(take_error(), 52u);
+}
+
+TEST_F(file_input_test, numeric_items) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"comma and line end", "12.5,3\r\n7", {"12.5", "3", "7"}},
+      {"signs and exponents", "  -1.5E+3,2d-2,.5", {"-1.5E+3", "2d-2", ".5"}},
+      {"a space ends an item", "1   2\r\n3", {"1", "2", "3"}},
+      {"space, comma and line end belong to the delimiter", "1 ,\r\n2", {"1", "2"}},
+      {"based numbers", "&H1F,&o17,&B101", {"&H1F", "&o17", "&B101"}},
+      {"no digits reads as nothing", "abc,5", {"", "5"}},
+      {"the rest of an item is dropped", "12abc,5", {"12", "5"}},
+      {"tabs are not skipped", "\t4,5", {"", "5"}},
+  };
+  for (const Case& c : cases) {
+    open_input(c.bytes);
+    str_desc* item = string_var();
+    for (const std::string& want : c.items) {
+      str_assign(item, file_input_number_item(1));
+      EXPECT_EQ(take_error(), 0u) << c.label;
+      EXPECT_EQ(text_of(item), want) << c.label;
+    }
+  }
+  struct Error_case {
+    const char* label;
+    std::string bytes;
+    uint32_t error;
+  };
+  const Error_case errors[] = {
+      {"nothing left", "   ", 62},
+      {"257 significant digits", std::string(257, '9'), 6},
+      {"256 significant digits and leading zeros", "000" + std::string(256, '9'), 0},
+      {"19 exponent digits", "1E" + std::string(19, '1'), 6},
+  };
+  for (const Error_case& c : errors) {
+    open_input(c.bytes);
+    file_input_number_item(1);
+    EXPECT_EQ(take_error(), c.error) << c.label;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Sequential output over real files: PRINT # bytes and columns, zones,
+// errors and partial writes, and TAB and SPC for files.
+#include <cerrno>
+
+#include "platform/plat_file.h"
+#include "runtime/control/error.h"
+#include "runtime/files/file_output.h"
+#include "runtime/files/file_table.h"
+#include "runtime/files/slot.h"
+#include "runtime/screen/text_page.h"
+#include "tests/files/files_fixture.h"
+
+namespace {
+
+constexpr int32_t input_mode = 3, output_mode = 4, append_mode = 5;
+
+class file_output_test : public files_fixture {
+ protected:
+  void TearDown() override {
+    print_destination = 1;
+    print_file_number = 0;
+    files_fixture::TearDown();
+  }
+  void print(int32_t number, const std::string& text, int32_t extra, int32_t zone,
+             int32_t newline) {
+    file_print(number, str_from_chars(text.data(), static_cast<uint32_t>(text.size())), extra,
+               zone, newline);
+  }
+  int64_t column(int32_t number) { return slot_at(file_number_slot(number)).column; }
+};
+
+TEST_F(file_output_test, bytes_and_columns) {
+  struct Case {
+    const char* label;
+    int64_t start_column;  // reached by printing that many - 1 x's first
+    std::string text;
+    int32_t extra, zone, newline;
+    std::string bytes;  // written by this call
+    int64_t column;
+  };
+  const Case cases[] = {
+      {"a merge line", 1, "1.25,3.5", 0, 0, 1, "1.25,3.5\r\n", 1},
+      {"empty text with a line end", 1, "", 0, 0, 1, "\r\n", 1},
+      {"text alone", 1, "abc", 0, 0, 0, "abc", 4},
+      {"continues the line", 5, "de", 0, 0, 0, "de", 7},
+      {"extra space", 1, "ab", 1, 0, 0, "ab ", 4},
+      {"13 characters then a zone", 1, "1234567890123", 0, 1, 0, "1234567890123 ", 15},
+      {"14 characters then a zone", 1, "12345678901234", 0, 1, 0,
+       "12345678901234" + std::string(14, ' '), 29},
+      {"zone from column 1", 1, "", 0, 1, 0, std::string(14, ' '), 15},
+      {"extra space and a zone", 1, "a", 1, 1, 0, "a" + std::string(13, ' '), 15},
+      {"ends in CR", 9, "ab\r", 0, 0, 0, "ab\r", 1},
+      {"ends in LF", 9, "ab\n", 0, 0, 0, "ab\n", 11},
+      {"zone, then the line end", 1, "x", 0, 1, 1, "x" + std::string(13, ' ') + "\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    file_close(1, 1);
+    ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
+    std::string before(static_cast<size_t>(c.start_column - 1), 'x');
+    if (!before.empty()) print(1, before, 0, 0, 0);
+    print(1, c.text, c.extra, c.zone, c.newline);
+    EXPECT_EQ(take_error(), 0u) << c.label;
+    // On disk before CLOSE: nothing is held back.
+    EXPECT_EQ(read_file("out.txt"), before + c.bytes) << c.label;
+    EXPECT_EQ(column(1), c.column) << c.label;
+  }
+}
+
+TEST_F(file_output_test, wrong_number_or_mode) {
+  write_file("in.txt", "abc");
+  ASSERT_EQ(open("in.txt", input_mode, 1), 0u);
+  print(1, "x", 0, 0, 1);
+  EXPECT_EQ(take_error(), 54u);
+  print(2, "x", 0, 0, 1);
+  EXPECT_EQ(take_error(), 52u);
+  print(-1, "x", 0, 0, 1);
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_EQ(read_file("in.txt"), "abc");
+  // OUTPUT opened with ACCESS READ cannot write
+  file_open(str_from_cstring(path("ro.txt").c_str()), output_mode, 2, 0, 3, 0, 0);
+  ASSERT_EQ(take_error(), 0u);
+  print(3, "x", 0, 0, 1);
+  EXPECT_EQ(take_error(), 75u);
+}
+
+TEST_F(file_output_test, append_writes_after_the_contents) {
+  write_file("log.txt", "one\r\n");
+  ASSERT_EQ(open("log.txt", append_mode, 1), 0u);
+  print(1, "two", 0, 0, 1);
+  EXPECT_EQ(read_file("log.txt"), "one\r\ntwo\r\n");
+}
+
+TEST_F(file_output_test, failed_writes) {
+  struct Case {
+    const char* label;
+    int fail_on;  // which write fails: 1 text, 2 padding, 3 line end
+    int error;    // system error; 0 = a short write
+    uint32_t want;
+    std::string bytes;
+    int64_t column;
+  };
+  const Case cases[] = {
+      {"text, access", 1, EACCES, 70, "", 1},
+      {"text, disk full", 1, ENOSPC, 75, "", 1},
+      {"text, short", 1, 0, 75, "a", 1},
+      {"padding", 2, EIO, 75, "ab", 3},
+      {"line end", 3, EIO, 75, "ab" + std::string(12, ' '), 15},
+  };
+  for (const Case& c : cases) {
+    file_close(1, 1);
+    ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
+    // Let the writes before the failing one through.
+    std::string text = "ab";
+    if (c.fail_on > 1) print(1, text, 0, 0, 0);
+    if (c.fail_on > 2) print(1, "", 0, 1, 0);
+    if (c.error) plat_file_fail_next(plat_file_op::write, c.error);
+    else plat_file_short_next_write(1);
+    if (c.fail_on == 1) print(1, text, 0, 0, 1);
+    if (c.fail_on == 2) print(1, "", 0, 1, 1);
+    if (c.fail_on == 3) print(1, "", 0, 0, 1);
+    EXPECT_EQ(take_error(), c.want) << c.label;
+    EXPECT_EQ(read_file("out.txt"), c.bytes) << c.label;
+    EXPECT_EQ(column(1), c.column) << c.label;
+  }
+}
+
+TEST_F(file_output_test, tab_and_spc_for_files) {
+  ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
+  print_destination = 2;
+  print_file_number = 1;
+  struct Case {
+    int64_t column;
+    bool tab;
+    int32_t n;
+    std::string want;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {10, true, 5, "\r\n    ", 0},  {3, true, 10, std::string(7, ' '), 0},
+      {1, true, 0, "", 0},            {2, true, 0, "\r\n", 0},
+      {1, true, 40000, "", 7},        {1, true, -40000, "", 7},
+      {5, false, 3, "   ", 0},        {5, false, -3, "", 0},
+      {5, false, 32768, "", 7},
+  };
+  for (const Case& c : cases) {
+    slot_at(file_number_slot(1)).column = c.column;
+    str_desc* got = c.tab ? tab_text(c.n) : spc_text(c.n);
+    EXPECT_EQ(text_of(got), c.want) << c.n;
+    EXPECT_EQ(take_error(), c.error) << c.n;
+  }
+  // a number that is not open counts as column 1
+  print_file_number = 9;
+  EXPECT_EQ(text_of(tab_text(4)), "   ");
+}
+
+TEST_F(file_output_test, screen_device_prints_on_the_screen) {
+  text_screen_init();
+  file_open(str_from_cstring("scrn:"), output_mode, 0, 0, 1, 0, 0);
+  ASSERT_EQ(take_error(), 0u);
+  print(1, "Hi", 0, 1, 0);
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_EQ(page_cell_char(write_page, 0), 'H');
+  EXPECT_EQ(page_cell_char(write_page, 1), 'i');
+  EXPECT_EQ(page_cell_char(write_page, 2), ' ');
+}
+
+}  // namespace

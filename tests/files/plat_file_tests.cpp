@@ -1,0 +1,192 @@
+// The operating-system file layer: error translation, drive letters,
+// names matched ignoring case, sharing, byte-range locks and injected faults.
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/plat_file.h"
+#include "platform/plat_file_path.h"
+#include "tests/files/files_fixture.h"
+
+namespace {
+
+TEST(plat_file_code, translates_system_errors) {
+  struct Case {
+    int error;
+    int32_t want;
+  };
+  const Case cases[] = {
+      // missing file, missing folder
+      {ENOENT, -5}, {ENOTDIR, -6},
+      // access, read-only media, directories, sharing and lock conflicts
+      {EACCES, -7}, {EPERM, -7}, {EROFS, -7}, {EISDIR, -7}, {EAGAIN, -7}, {EBUSY, -7},
+      // devices that are not there
+      {ENXIO, -8}, {ENODEV, -8},
+      // too many open files, I/O faults, full disks
+      {EMFILE, -9}, {ENFILE, -9}, {EIO, -9}, {ENOSPC, -9}, {EDQUOT, -9}, {EFBIG, -9},
+      // anything else is "not found"
+      {EINVAL, -5}, {ELOOP, -5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat_file_code(c.error), c.want) << c.error;
+}
+
+class plat_file_test : public files_fixture {
+ protected:
+  void TearDown() override {
+    unsetenv("WCMERGE_DRIVE_Q");
+    unsetenv("WCMERGE_DRIVE_C");
+    files_fixture::TearDown();
+  }
+  // Opens and closes at once; returns the open result.
+  int32_t try_open(const std::string& name, uint32_t access, int32_t disposition) {
+    plat_file_handle handle = plat_file_no_handle;
+    int32_t code = plat_file_open(name.c_str(), access, 3, disposition, handle);
+    if (code == 0) plat_file_close(handle);
+    return code;
+  }
+  // The test folder written the way a user of drive C: writes it.
+  std::string on_drive_c(const std::string& name) {
+    std::string native = path(name);
+    for (char& c : native)
+      if (c == '/') c = '\\';
+    return "C:" + native;
+  }
+};
+
+TEST_F(plat_file_test, drive_letters_map_to_folders) {
+  std::filesystem::create_directories(folder_ / "sub");
+  write_file("sub/data.txt", "x");
+  setenv("WCMERGE_DRIVE_Q", folder_.c_str(), 1);
+
+  EXPECT_EQ(try_open("q:\\sub\\data.txt", plat_file_access_read, plat_file_open_existing), 0);
+  EXPECT_EQ(try_open("Q:/sub/data.txt", plat_file_access_read, plat_file_open_existing), 0);
+  // C: is the root unless moved.
+  EXPECT_EQ(try_open(on_drive_c("sub/data.txt"), plat_file_access_read, plat_file_open_existing), 0);
+  setenv("WCMERGE_DRIVE_C", folder_.c_str(), 1);
+  EXPECT_EQ(try_open("c:\\sub\\data.txt", plat_file_access_read, plat_file_open_existing), 0);
+  // A letter without a folder is a missing drive.
+  unsetenv("WCMERGE_DRIVE_J");
+  EXPECT_EQ(try_open("J:\\data.txt", plat_file_access_read, plat_file_open_always), -8);
+}
+
+TEST_F(plat_file_test, names_match_ignoring_case) {
+  std::filesystem::create_directories(folder_ / "Curves");
+  write_file("Curves/Run1.CSV", "1,2\r\n");
+  setenv("WCMERGE_DRIVE_Q", folder_.c_str(), 1);
+
+  plat_path found;
+  ASSERT_EQ(plat_path_resolve("Q:\\CURVES\\run1.csv", found), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.path, path("Curves/Run1.CSV"));
+
+  // A new file lands in the matched folder with the name as written.
+  ASSERT_EQ(plat_path_resolve("Q:\\curves\\New.Txt", found), 0);
+  EXPECT_FALSE(found.exists);
+  EXPECT_EQ(found.path, path("Curves/New.Txt"));
+
+  // An exact match wins over a case-insensitive one.
+  write_file("Curves/run1.csv", "exact");
+  ASSERT_EQ(plat_path_resolve("Q:\\Curves\\run1.csv", found), 0);
+  EXPECT_EQ(found.path, path("Curves/run1.csv"));
+}
+
+TEST_F(plat_file_test, open_failures) {
+  std::filesystem::create_directories(folder_ / "dir");
+  write_file("plain.txt", "x");
+  struct Case {
+    std::string name;
+    int32_t disposition;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {path("missing.txt"), plat_file_open_existing, -5},
+      {path("nofolder/x.txt"), plat_file_open_always, -6},
+      {path("plain.txt/x.txt"), plat_file_open_always, -6},  // a file on the way
+      {path("dir"), plat_file_open_existing, -7},             // a folder, refused at open
+      {path("DIR"), plat_file_open_always, -7},
+      {path("missing.txt"), plat_file_truncate_existing, -5},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(try_open(c.name, plat_file_access_read | plat_file_access_write, c.disposition), c.want) << c.name;
+  EXPECT_FALSE(exists("missing.txt"));
+}
+
+TEST_F(plat_file_test, sharing_denials_bind_other_openers) {
+  write_file("shared.txt", "abc");
+  std::string name = path("shared.txt");
+  plat_file_handle first = plat_file_no_handle;
+  // Opened for reading, denying writes to others.
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, plat_file_share_read,
+                           plat_file_open_existing, first),
+            0);
+  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), 0);
+  EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
+  EXPECT_EQ(try_open(name, plat_file_access_read | plat_file_access_write, plat_file_open_existing), -7);
+  // A newcomer may not deny what the first one already does.
+  plat_file_handle second = plat_file_no_handle;
+  EXPECT_EQ(plat_file_open(name.c_str(), plat_file_access_read, plat_file_share_write,
+                           plat_file_open_existing, second),
+            -7);
+  plat_file_close(first);
+  EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), 0);
+
+  // A write-only holder denying everything keeps readers and writers out.
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 0, plat_file_open_existing, first), 0);
+  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), -7);
+  EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
+  plat_file_close(first);
+  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), 0);
+}
+
+TEST_F(plat_file_test, truncation_waits_for_the_sharing_check) {
+  write_file("keep.txt", "precious");
+  std::string name = path("keep.txt");
+  plat_file_handle holder = plat_file_no_handle;
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 0, plat_file_open_existing, holder), 0);
+  EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_truncate_existing), -7);
+  plat_file_close(holder);
+  EXPECT_EQ(read_file("keep.txt"), "precious");
+}
+
+TEST_F(plat_file_test, byte_range_locks_conflict_between_handles) {
+  write_file("locks.bin", std::string(100, 'x'));
+  std::string name = path("locks.bin");
+  plat_file_handle a = plat_file_no_handle, b = plat_file_no_handle;
+  ASSERT_EQ(plat_file_open(name.c_str(), 3, 3, plat_file_open_existing, a), 0);
+  ASSERT_EQ(plat_file_open(name.c_str(), 3, 3, plat_file_open_existing, b), 0);
+  ASSERT_EQ(plat_file_lock(a, 10, 10), 0);
+  EXPECT_EQ(plat_file_lock(b, 19, 1), -7);
+  EXPECT_EQ(plat_file_lock(b, 20, 5), 0);
+  EXPECT_EQ(plat_file_unlock(a, 10, 10), 0);
+  // A lock to the end of the range meets b's lock, but not b's own.
+  EXPECT_EQ(plat_file_lock(a, 0, 0), -7);
+  EXPECT_EQ(plat_file_lock(b, 0, 0), 0);
+  plat_file_close(a);
+  plat_file_close(b);
+}
+
+TEST_F(plat_file_test, injected_faults) {
+  write_file("f.txt", "abcdef");
+  std::string name = path("f.txt");
+  plat_file_handle h = plat_file_no_handle;
+  plat_file_fail_next(plat_file_op::open, EMFILE);
+  EXPECT_EQ(plat_file_open(name.c_str(), 3, 3, plat_file_open_existing, h), -9);
+  EXPECT_EQ(plat_file_last_error(), EMFILE);
+  ASSERT_EQ(plat_file_open(name.c_str(), 3, 3, plat_file_open_existing, h), 0);
+
+  char buffer[8] = {};
+  uint32_t done = 0;
+  plat_file_fail_next(plat_file_op::read, EIO);
+  EXPECT_EQ(plat_file_read(h, buffer, 3, done), -9);
+  EXPECT_EQ(plat_file_read(h, buffer, 3, done), 0);
+  EXPECT_EQ(done, 3u);
+
+  plat_file_short_next_write(2);
+  EXPECT_EQ(plat_file_write(h, "XYZ", 3, done), 0);
+  EXPECT_EQ(done, 2u);
+  plat_file_fail_next(plat_file_op::write, ENOSPC);
+  EXPECT_EQ(plat_file_write(h, "XYZ", 3, done), -9);
+  plat_file_close(h);
+  EXPECT_EQ(read_file("f.txt"), "abcXYf");
+}
+
+}  // namespace
