@@ -14,6 +14,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/runtime/control/flags.cpp" "CMakeFiles/wcruntime.dir/runtime/control/flags.cpp.o" "gcc" "CMakeFiles/wcruntime.dir/runtime/control/flags.cpp.o.d"
   "/work/main/runtime/control/frame.cpp" "CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o" "gcc" "CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o.d"
   "/work/main/runtime/control/message_box.cpp" "CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o" "gcc" "CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o.d"
+  "/work/main/runtime/control/startup.cpp" "CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o" "gcc" "CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o.d"
   "/work/main/runtime/lowmem/lowmem.cpp" "CMakeFiles/wcruntime.dir/runtime/lowmem/lowmem.cpp.o" "gcc" "CMakeFiles/wcruntime.dir/runtime/lowmem/lowmem.cpp.o.d"
   )
 

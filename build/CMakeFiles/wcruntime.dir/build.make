@@ -167,6 +167,20 @@ CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/runtime/control/frame.cpp -o CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.s
 
+CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o: CMakeFiles/wcruntime.dir/flags.make
+CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o: /work/main/runtime/control/startup.cpp
+CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o: CMakeFiles/wcruntime.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o -MF CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o.d -o CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o -c /work/main/runtime/control/startup.cpp
+
+CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/runtime/control/startup.cpp > CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.i
+
+CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/runtime/control/startup.cpp -o CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.s
+
 # Object files for target wcruntime
 wcruntime_OBJECTS = \
 "CMakeFiles/wcruntime.dir/runtime/lowmem/lowmem.cpp.o" \
@@ -175,7 +189,8 @@ wcruntime_OBJECTS = \
 "CMakeFiles/wcruntime.dir/runtime/control/flags.cpp.o" \
 "CMakeFiles/wcruntime.dir/runtime/control/error.cpp.o" \
 "CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o" \
-"CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o"
+"CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o" \
+"CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o"
 
 # External object files for target wcruntime
 wcruntime_EXTERNAL_OBJECTS =
@@ -187,9 +202,10 @@ libwcruntime.a: CMakeFiles/wcruntime.dir/runtime/control/flags.cpp.o
 libwcruntime.a: CMakeFiles/wcruntime.dir/runtime/control/error.cpp.o
 libwcruntime.a: CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o
 libwcruntime.a: CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o
+libwcruntime.a: CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o
 libwcruntime.a: CMakeFiles/wcruntime.dir/build.make
 libwcruntime.a: CMakeFiles/wcruntime.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Linking CXX static library libwcruntime.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Linking CXX static library libwcruntime.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/wcruntime.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/wcruntime.dir/link.txt --verbose=$(VERBOSE)
 

@@ -11,6 +11,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/wcruntime.dir/runtime/control/frame.cpp.o.d"
   "CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o"
   "CMakeFiles/wcruntime.dir/runtime/control/message_box.cpp.o.d"
+  "CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o"
+  "CMakeFiles/wcruntime.dir/runtime/control/startup.cpp.o.d"
   "CMakeFiles/wcruntime.dir/runtime/lowmem/lowmem.cpp.o"
   "CMakeFiles/wcruntime.dir/runtime/lowmem/lowmem.cpp.o.d"
   "libwcruntime.a"
