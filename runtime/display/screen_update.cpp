@@ -25,6 +25,8 @@ namespace {
 constexpr int slot_count = 3;
 constexpr int take_attempts = 4;
 
+void render_page();
+
 // Free beats complete; among complete slots the oldest; among free slots
 // the highest-numbered. Returns -1 when every slot is drawing or shown.
 int take_slot() {
@@ -73,6 +75,15 @@ int newest_finished(int self) {
     }
   }
   return found;
+}
+
+// A statement that wants to replace the display page asked (1): grant it
+// (2); the page is then left alone until the statement sets 0.
+void answer_display_lock() {
+  if (g_frames.display_lock.load() == 1) {
+    g_frames.display_lock.store(2);
+    plat_yield();
+  }
 }
 
 void give_back(frame_slot& slot, int64_t order) {
@@ -169,11 +180,16 @@ void frame_slots_reset() {
 }
 
 void screen_update() {
-  if (g_frames.display_lock.load() == 1) {
-    g_frames.display_lock.store(2);
-    plat_yield();
-  }
+  answer_display_lock();
   if (g_frames.display_lock.load() != 0) return;
+  render_page();
+  answer_display_lock();
+}
+
+namespace {
+
+// Steps 3 to 8 of the update: take a slot, detect changes, draw, publish.
+void render_page() {
 
   int index = take_slot();
   if (index < 0) {
@@ -272,3 +288,5 @@ void screen_update() {
   slot.state.store(frame_complete, std::memory_order_release);
   g_frames.published_frame.store(order);
 }
+
+}  // namespace
