@@ -188,9 +188,9 @@ void screen_update() {
 
 namespace {
 
-// Steps 3 to 8 of the update: take a slot, detect changes, draw, publish.
+// Takes a slot, compares the page with the last frame, draws the cells
+// that changed and publishes the frame (or gives the slot back).
 void render_page() {
-
   int index = take_slot();
   if (index < 0) {
     alert_text("Software frame buffer: Failed to find available frame");
