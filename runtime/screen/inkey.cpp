@@ -1,0 +1,23 @@
+// INKEY$: takes one keystroke from key_queue without waiting.
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/screen/key_queue.h"
+#include "runtime/screen/keyboard.h"
+
+// A temporary of length 0 (no key), 1 (the character) or 2 (CHR$(0) and
+// the scan code of a key without a character). While an error is pending
+// the queue is left alone and "" is returned.
+str_desc* inkey_str() {
+  if (g_error.error_pending != 0) return str_new(0, true);
+  plat_yield();  // callers poll; give the other threads their turn
+  str_desc* s = str_new(2, true);
+  uint8_t character = 0, scan_code = 0;
+  if (!key_queue_take(character, scan_code)) {
+    s->length = 0;
+    return s;
+  }
+  s->chars[0] = character;
+  s->chars[1] = scan_code;
+  s->length = (character != 0 || scan_code == 0) ? 1 : 2;
+  return s;
+}
