@@ -19,6 +19,7 @@ sources=(
   "$root"/runtime/lowmem/lowmem.cpp
   "$root"/platform/plat_process_posix.cpp
   "$root"/platform/plat_time_posix.cpp
+  "$root"/platform/plat_number_posix.cpp
 )
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -4,10 +4,10 @@
 // are exact; everything else goes through a normalised text (d.dddE<exp>)
 // converted with correct rounding in the "C" locale, so the user's locale
 // never changes the decimal point. Radix literals (&H, &O, &B) read 64 bits.
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/plat_number.h"
 #include "runtime/control/error.h"
 #include "runtime/strings/str_number.h"
 
@@ -20,10 +20,7 @@ constexpr int max_integer_path_digits = 18;
 enum class scan_state { start, integer, fraction, exponent_mark, exponent_digits };
 
 // Converts the normalised text with the conversion of the "C" locale.
-long double convert_text(const char* text) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return strtold_l(text, nullptr, c_locale);
-}
+long double convert_text(const char* text) { return plat_strtold_c(text); }
 
 int radix_digit(uint8_t c, int bits) {
   int d = -1;
