@@ -1,0 +1,28 @@
+// Message boxes as top-level windows of the window system, driven by the
+// caller's event loop: open, poll until answered, close. One thread (the
+// display thread) uses a box from open to close.
+#pragma once
+#include <cstdint>
+
+enum class plat_dialog_answer { none, ok, yes, no };
+
+struct plat_dialog_spec {
+  const char* text = "";               // lines separated by '\n'
+  const char* caption = "";            // the window title
+  bool yes_no = false;                 // Yes and No buttons; otherwise OK
+  const uint8_t* glyphs_8x16 = nullptr;  // 256 glyphs, 128 bytes each, 0 or 255 per pixel
+  const char* display_name = nullptr;  // window-system display; nullptr: the default
+  unsigned long owner = 0;             // the window the box belongs to; 0 when none
+};
+
+struct plat_dialog;
+
+// Makes and shows the box; nullptr when no window can be made.
+plat_dialog* plat_dialog_open(const plat_dialog_spec& spec);
+// Handles the box's pending events; the answer once given, else none.
+// Yes/No boxes ignore their close button; an OK box takes it as OK.
+plat_dialog_answer plat_dialog_poll(plat_dialog* box);
+// A descriptor that becomes readable when the box has events.
+int plat_dialog_fd(const plat_dialog* box);
+// Removes the box and frees it.
+void plat_dialog_close(plat_dialog* box);

@@ -1,0 +1,115 @@
+// Presentation on the display thread: orthographic projection with y down,
+// the frame uploaded as an RGBA texture from BGRA bytes (padded to powers of
+// two, then built with GLU, when the plain upload fails), one textured
+// rectangle, and black bars for the letterbox.
+#include "runtime/display/host/gl_present.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include "runtime/control/message_box.h"
+
+namespace {
+
+struct present_state {
+  bool mode_ready = false;  // projection set up for the current window size
+  GLuint texture = 0;       // the frame texture; 0 before the first frame
+  int texture_w = 0;        // texture size used for the coordinates
+  int texture_h = 0;
+};
+present_state g_present;
+
+void set_up_mode(int window_w, int window_h) {
+  glViewport(0, 0, window_w, window_h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, window_w, window_h, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  g_present.mode_ready = true;
+}
+
+void upload(const frame_slot& slot) {
+  if (g_present.texture) glDeleteTextures(1, &g_present.texture);
+  glGenTextures(1, &g_present.texture);
+  glBindTexture(GL_TEXTURE_2D, g_present.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const int w = int(slot.width), h = int(slot.height);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+  g_present.texture_w = w;
+  g_present.texture_h = h;
+  if (glGetError() == GL_NO_ERROR) return;
+  padded_frame padded = view_pad_pow2(slot.pixels, slot.width, slot.height);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(padded.width), int(padded.height), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, padded.pixels.data());
+  g_present.texture_w = int(padded.width);
+  g_present.texture_h = int(padded.height);
+  if (glGetError() == GL_NO_ERROR) return;
+  // GLU scales the image itself: the whole texture is the frame.
+  g_present.texture_w = w;
+  g_present.texture_h = h;
+  const GLint error =
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+  if (error != 0) {
+    alert_text("gluBuild2DMipmaps failed");
+    alert_number(error);
+  }
+}
+
+void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+          bool textured) {
+  const GLfloat vertices[12] = {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
+  const GLfloat coords[12] = {u0, v0, u1, v0, u1, v1, u0, v0, u1, v1, u0, v1};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, vertices);
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+void present_reset_mode() { g_present.mode_ready = false; }
+
+void present_draw(const frame_slot& slot, bool new_texture, const view_rect& view, int window_w,
+                  int window_h) {
+  if (!g_present.mode_ready) set_up_mode(window_w, window_h);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!slot.pixels || slot.width == 0 || slot.height == 0) return;
+  glEnable(GL_TEXTURE_2D);
+  if (new_texture || !g_present.texture) upload(slot);
+  glBindTexture(GL_TEXTURE_2D, g_present.texture);
+  const GLint filter = view.smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glColor4f(1, 1, 1, 1);
+  const view_tex_coords tc = view_tex_coords_compute(int(slot.width), int(slot.height),
+                                                     g_present.texture_w, g_present.texture_h);
+  const float x0 = float(view.x), y0 = float(view.y);
+  const float x1 = x0 + float(view.width), y1 = y0 + float(view.height);
+  quad(x0, y0, x1, y1, tc.u0, tc.v0, tc.u1, tc.v1, true);
+  glDisable(GL_TEXTURE_2D);
+  if (view.bars) {
+    glColor4f(0, 0, 0, 1);
+    const float w = float(window_w), h = float(window_h);
+    if (view.x > 0) {  // bars left and right
+      quad(0, 0, x0, h, 0, 0, 0, 0, false);
+      quad(x1, 0, w, h, 0, 0, 0, 0, false);
+    } else {  // bars top and bottom
+      quad(0, 0, w, y0, 0, 0, 0, 0, false);
+      quad(0, y1, w, h, 0, 0, 0, 0, false);
+    }
+  }
+}

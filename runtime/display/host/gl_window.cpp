@@ -1,0 +1,267 @@
+// The program window: freeglut with GLEW, 640 x 400, the frame timer, the
+// display callback that presents the newest frame, reshape, full screen,
+// the key callbacks, and the display thread's own event loop.
+//
+// Sections: window state; key callbacks; full screen; callbacks; the event
+// loop; window creation.
+//
+// The display thread runs its own loop around glutMainLoopEvent (freeglut's
+// glutMainLoop would let it destroy the window on a close request): each
+// pass takes close requests, delivers key events from the key connection,
+// serves message boxes, lets freeglut handle its events and timers, then
+// waits briefly on the X connections.
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/plat_process.h"
+#include "platform/plat_time.h"
+#include "runtime/control/flags.h"
+#include "runtime/control/message_box.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/display/host/gl_present.h"
+#include "runtime/display/host/gl_window_host.h"
+#include "runtime/display/host/host_dialogs.h"
+#include "runtime/display/host/host_keys.h"
+#include "runtime/display/host/x11_extras.h"
+#include "runtime/display/view_rect.h"
+#include "runtime/screen/keyboard.h"
+
+namespace {
+
+// ---- window state ----
+
+struct window_state {
+  double frame_rate = 60;        // frames per second of the frame timer
+  int window_w = 640;            // client size last reported by reshape
+  int window_h = 400;
+  bool reshape_pending = false;  // we asked for a new size; no other change until it comes
+  bool resized = false;          // reshape happened: redraw even without a new frame
+  int frame_w_seen = 0;          // size of the frame shown last
+  int frame_h_seen = 0;
+  int64_t drawn_frame = -1;      // published frame number drawn last
+  bool in_display = false;       // re-entry guard of the display callback
+  bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
+};
+window_state g_window;
+
+// ---- key callbacks ----
+
+void route(uint32_t code, bool down) {
+  if (down) {
+    // While a message box is open the program window takes no keys.
+    if (!host_dialog_open()) key_down(code);
+  } else {
+    key_up(code);
+  }
+}
+
+// freeglut's callbacks; the key connection calls them with X's modifiers.
+bool event_ctrl = false, event_shift = false;
+
+void keyboard(unsigned char c, int, int) { route(key_char_code(c, event_ctrl, event_shift), true); }
+void keyboard_up(unsigned char c, int, int) {
+  route(key_char_code(c, event_ctrl, event_shift), false);
+}
+void special(int key, int, int) {
+  if (const uint32_t code = key_special_code(key)) route(code, true);
+}
+void special_up(int key, int, int) {
+  if (const uint32_t code = key_special_code(key)) route(code, false);
+}
+
+// ---- full screen ----
+
+void enter_fullscreen() {
+  x11_set_size_limits(0, 0, false);
+  if (g_x11.wm_fullscreen)
+    glutFullScreen();
+  else
+    x11_cover_screen();
+}
+
+void leave_fullscreen(int frame_w, int frame_h) {
+  if (g_x11.wm_fullscreen) glutLeaveFullScreen();
+  x11_set_size_limits(frame_w, frame_h, true);
+  glutReshapeWindow(frame_w, frame_h);
+}
+
+// ---- callbacks ----
+
+void display() {
+  window_state& w = g_window;
+  if (w.in_display) return;
+  w.in_display = true;
+  bool changed = false;
+  const int chosen = frame_select(changed);
+  if (chosen < 0) {
+    w.in_display = false;
+    return;
+  }
+  const int64_t published = g_frames.published_frame.load();
+  const int32_t request = fullscreen_request.load();
+  if (published == w.drawn_frame && !changed && request == -1 && !w.resized) {
+    w.in_display = false;
+    return;
+  }
+  const frame_slot& slot = g_frames.slots[chosen];
+  const int frame_w = int(slot.width), frame_h = int(slot.height);
+
+  // The window follows the frame size while windowed.
+  if (fullscreen_mode.load() == 0 && request == -1) {
+    bool frame_changed = false;
+    if (frame_w != w.frame_w_seen || frame_h != w.frame_h_seen) {
+      frame_changed = true;
+      w.frame_w_seen = frame_w;
+      w.frame_h_seen = frame_h;
+    }
+    const bool follows = true;
+    if (!w.reshape_pending && (w.window_w != frame_w || w.window_h != frame_h) &&
+        (follows || frame_changed)) {
+      x11_set_size_limits(frame_w, frame_h, true);
+      glutReshapeWindow(frame_w, frame_h);
+      glutPostRedisplay();
+      w.reshape_pending = true;
+    }
+  }
+  // One full-screen request at a time.
+  if (!w.reshape_pending && request != -1) {
+    if (request == 0) {
+      if (fullscreen_mode.load() != 0) {
+        w.reshape_pending = true;
+        leave_fullscreen(frame_w, frame_h);
+        glutPostRedisplay();
+      }
+      fullscreen_mode.store(0);
+    } else {
+      if (fullscreen_mode.load() == 0) enter_fullscreen();
+      fullscreen_mode.store(request);
+    }
+    fullscreen_request.store(-1);
+  }
+
+  w.resized = false;
+  const view_rect view = view_rect_compute(w.window_w, w.window_h, frame_w, frame_h,
+                                           fullscreen_mode.load(), fullscreen_smooth.load());
+  present_draw(slot, changed, view, w.window_w, w.window_h);
+  w.drawn_frame = published;
+  if (!g_flags.program_paused.load()) glutSwapBuffers();
+  w.in_display = false;
+}
+
+void timer(int) {
+  glutPostRedisplay();
+  int interval_ms = int(1000 / g_window.frame_rate);
+  plat_sleep_ms(4);
+  interval_ms -= 4;
+  if (interval_ms <= 0) interval_ms = 1;
+  glutTimerFunc(unsigned(interval_ms), timer, 0);
+}
+
+void reshape(int width, int height) {
+  g_window.window_w = width;
+  g_window.window_h = height;
+  g_window.reshape_pending = false;
+  g_window.resized = true;
+  present_reset_mode();
+}
+
+// The mouse input queue is not kept by this program.
+void mouse(int, int, int, int) {}
+void motion(int, int) {}
+void wheel(int, int, int, int) {}
+
+// ---- the event loop ----
+
+[[noreturn]] void event_loop() {
+  const int glut_fd = ConnectionNumber(g_x11.glut_display);
+  const int key_fd = g_x11.key_display ? ConnectionNumber(g_x11.key_display) : -1;
+  for (;;) {
+    x11_take_close_requests();
+    x11_pump_keys();
+    host_dialogs_serve();
+    glutMainLoopEvent();
+    if (XPending(g_x11.glut_display) || (g_x11.key_display && XPending(g_x11.key_display)))
+      continue;
+    pollfd fds[3] = {{glut_fd, POLLIN, 0}, {key_fd, POLLIN, 0}, {host_dialogs_fd(), POLLIN, 0}};
+    poll(fds, 3, 1);  // freeglut's timers are due every few milliseconds
+  }
+}
+
+// ---- window creation ----
+
+bool display_reachable(int argc, char** argv) {
+  const char* name = std::getenv("DISPLAY");
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-display") == 0) name = argv[i + 1];
+  Display* probe = XOpenDisplay(name);
+  if (!probe) {
+    std::fprintf(stderr, "window: cannot open the X display \"%s\"; nothing to show the window on\n",
+                 name ? name : "");
+    return false;
+  }
+  XCloseDisplay(probe);
+  return true;
+}
+
+void run(int argc, char** argv) {
+  if (!display_reachable(argc, argv)) plat_exit(1);
+  // freeglut takes its own options out of the arguments: give it a copy.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  int count = argc;
+  glutInit(&count, args.data());
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);  // 146
+  glutInitWindowSize(640, 400);
+  if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
+    std::fprintf(stderr,
+                 "window: the display offers no double-buffered RGBA mode with depth and "
+                 "multisampling\n");
+    plat_exit(1);
+  }
+  glutCreateWindow("Untitled");
+  g_x11.glut_display = glXGetCurrentDisplay();
+  g_x11.window = glXGetCurrentDrawable();
+  x11_extras_start();
+  x11_set_size_limits(640, 400, true);
+  host_dialogs_start(XDisplayString(g_x11.glut_display), g_x11.window);
+
+  const GLenum glew = glewInit();
+  if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+  g_window.fbo_supported = glewIsSupported("GL_EXT_framebuffer_object");
+
+  glutDisplayFunc(display);
+  glutTimerFunc(8, timer, 0);
+  glutKeyboardFunc(keyboard);
+  glutKeyboardUpFunc(keyboard_up);
+  glutSpecialFunc(special);
+  glutSpecialUpFunc(special_up);
+  glutMouseFunc(mouse);
+  glutMotionFunc(motion);
+  glutPassiveMotionFunc(motion);
+  glutReshapeFunc(reshape);
+  glutMouseWheelFunc(wheel);
+  event_loop();
+}
+
+}  // namespace
+
+// ---- the key connection's entry points ----
+
+void host_key(uint32_t code, bool down) { route(code, down); }
+
+void host_character(uint8_t c, bool ctrl, bool shift, bool down) {
+  event_ctrl = ctrl;
+  event_shift = shift;
+  (down ? keyboard : keyboard_up)(c, 0, 0);
+}
+
+void host_special(int special_key, bool down) { (down ? special : special_up)(special_key, 0, 0); }
+
+const display_host gl_window_host = {"OpenGL window", run};

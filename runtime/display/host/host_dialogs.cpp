@@ -1,0 +1,117 @@
+// Message boxes shown by the display thread for every thread. One box at a
+// time: a caller puts its request in the mailbox (waiting while another
+// request is there), the display thread takes it, opens the box, serves it
+// from its loop and publishes the answer; the caller polls for it.
+#include "runtime/display/host/host_dialogs.h"
+
+#include <atomic>
+#include <string>
+
+#include "platform/plat_dialog.h"
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/control/message_box.h"
+#include "runtime/display/glyph.h"
+
+namespace {
+
+struct dialog_request {
+  const char* text;
+  const char* caption;
+  uint32_t style;
+  std::atomic<int> answer{0};  // 0 until answered, then id_ok / id_yes / id_no
+};
+
+struct dialog_host {
+  std::atomic<dialog_request*> mailbox{nullptr};  // waiting request, taken by the display thread
+  dialog_request* current = nullptr;              // the request on screen (display thread)
+  plat_dialog* box = nullptr;                     // its window
+  std::atomic<bool> open{false};                  // a box is on screen
+  std::string display_name;
+  unsigned long owner = 0;
+};
+dialog_host g_host_dialogs;
+
+thread_local bool on_display_thread = false;
+
+int default_answer(uint32_t style) { return (style & 0xF) == mb_yesno ? id_no : id_ok; }
+
+int id_of(plat_dialog_answer a) {
+  switch (a) {
+    case plat_dialog_answer::yes: return id_yes;
+    case plat_dialog_answer::no: return id_no;
+    default: return id_ok;
+  }
+}
+
+plat_dialog* open_box(const char* text, const char* caption, uint32_t style) {
+  if (!g_glyphs.loaded) glyph_load();  // start-up loads it; tests may not
+  plat_dialog_spec spec;
+  spec.text = text;
+  spec.caption = caption;
+  spec.yes_no = (style & 0xF) == mb_yesno;
+  spec.glyphs_8x16 = g_glyphs.glyphs_8x16;
+  spec.display_name = g_host_dialogs.display_name.c_str();
+  spec.owner = g_host_dialogs.owner;
+  return plat_dialog_open(spec);
+}
+
+// A box asked for by the display thread itself runs here, at once.
+int run_inline(const char* text, const char* caption, uint32_t style) {
+  plat_dialog* box = open_box(text, caption, style);
+  if (!box) return default_answer(style);
+  g_host_dialogs.open.store(true);
+  plat_dialog_answer answer;
+  while ((answer = plat_dialog_poll(box)) == plat_dialog_answer::none) plat_sleep_ms(5);
+  plat_dialog_close(box);
+  g_host_dialogs.open.store(false);
+  return id_of(answer);
+}
+
+int provide(const char* text, const char* caption, uint32_t style) {
+  if (on_display_thread) return run_inline(text, caption, style);
+  dialog_request request{text, caption, style};
+  dialog_request* empty = nullptr;
+  while (!g_host_dialogs.mailbox.compare_exchange_weak(empty, &request)) {
+    empty = nullptr;
+    plat_sleep_ms(5);
+  }
+  int answer;
+  while ((answer = request.answer.load(std::memory_order_acquire)) == 0) plat_sleep_ms(5);
+  return answer;
+}
+
+}  // namespace
+
+void host_dialogs_start(const char* display_name, unsigned long owner) {
+  on_display_thread = true;
+  g_host_dialogs.display_name = display_name ? display_name : "";
+  g_host_dialogs.owner = owner;
+  message_box_set_provider(provide);
+}
+
+void host_dialogs_serve() {
+  dialog_host& h = g_host_dialogs;
+  if (!h.current) {
+    h.current = h.mailbox.exchange(nullptr);
+    if (!h.current) return;
+    h.box = open_box(h.current->text, h.current->caption, h.current->style);
+    if (!h.box) {  // no window can be made: the runtime's default answer
+      h.current->answer.store(default_answer(h.current->style), std::memory_order_release);
+      h.current = nullptr;
+      return;
+    }
+    h.open.store(true);
+  }
+  const plat_dialog_answer answer = plat_dialog_poll(h.box);
+  if (answer == plat_dialog_answer::none) return;
+  plat_dialog_close(h.box);
+  h.box = nullptr;
+  h.open.store(false);
+  h.current->answer.store(id_of(answer), std::memory_order_release);
+  h.current = nullptr;
+}
+
+bool host_dialog_open() { return g_host_dialogs.open.load(); }
+
+int host_dialogs_fd() { return g_host_dialogs.box ? plat_dialog_fd(g_host_dialogs.box) : -1; }

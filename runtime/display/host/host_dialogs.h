@@ -1,0 +1,14 @@
+// Message boxes for any thread, shown by the display thread. A caller on
+// another thread hands its box over and waits for the answer; on the display
+// thread itself the box runs at once.
+#pragma once
+#include <cstdint>
+
+// Installs the provider; boxes asked for before this answer No or OK.
+void host_dialogs_start(const char* display_name, unsigned long owner);
+// Display thread: opens a waiting box, or serves the open one.
+void host_dialogs_serve();
+// True while a box is open (keys of the program window are not delivered).
+bool host_dialog_open();
+// A descriptor to wait on while a box is open; -1 when none.
+int host_dialogs_fd();

@@ -1,0 +1,219 @@
+// X11 beyond freeglut.
+//
+// Close button: freeglut destroys its window when WM_DELETE_WINDOW arrives,
+// whatever option is set. A wire-to-event hook on freeglut's connection
+// takes every such message for the program window out of the stream the
+// moment Xlib reads it, so freeglut never sees one; x11_take_close_requests
+// also clears any already queued. Both set bit 1 of close_request (unless
+// a message box is open: its owner does not close under it).
+//
+// Keys: freeglut's window no longer selects key events. Our own connection
+// selects KeyPress and KeyRelease on the window with detectable auto-repeat,
+// so every key arrives once, in order, with the modifier state X had at
+// that moment: characters go through the keyboard callback, other keys
+// through the special callback, and Pause, Break (Ctrl+Pause), Scroll Lock,
+// Shift+Tab and the keys X names apart from their characters (Enter, Tab,
+// Backspace, Esc) straight to key_down and key_up. Every event first gives
+// its scan code to the keyboard device state.
+#include "runtime/display/host/x11_extras.h"
+
+#include <X11/Xproto.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+#include "runtime/control/flags.h"
+#include "runtime/display/host/host_dialogs.h"
+#include "runtime/display/host/host_keys.h"
+#include "runtime/screen/keyboard.h"
+
+// Xlib's wire-to-event hook (declared in its internal header, which does not
+// build as C++).
+extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, xEvent*)))(
+    Display*, XEvent*, xEvent*);
+
+x11_extras g_x11;
+
+namespace {
+
+using wire_to_event = Bool (*)(Display*, XEvent*, xEvent*);
+wire_to_event previous_client_message = nullptr;
+
+bool is_close_request(const XEvent& event) {
+  return event.type == ClientMessage && event.xclient.window == g_x11.window &&
+         static_cast<Atom>(event.xclient.data.l[0]) == g_x11.delete_window;
+}
+
+void request_close() {
+  if (!host_dialog_open()) g_flags.close_request.fetch_or(1);
+}
+
+Bool catch_close(Display* display, XEvent* event, xEvent* wire) {
+  const Bool keep = previous_client_message(display, event, wire);
+  if (keep && is_close_request(*event)) {
+    request_close();
+    return False;  // dropped: freeglut never sees it
+  }
+  return keep;
+}
+
+Bool close_predicate(Display*, XEvent* event, XPointer) { return is_close_request(*event); }
+
+// freeglut's special-key numbers for X keysyms; 0 for none.
+int special_of(KeySym sym) {
+  if (sym >= XK_F1 && sym <= XK_F12) return int(sym - XK_F1) + 1;
+  switch (sym) {
+    case XK_Left: case XK_KP_Left: return 100;
+    case XK_Up: case XK_KP_Up: return 101;
+    case XK_Right: case XK_KP_Right: return 102;
+    case XK_Down: case XK_KP_Down: return 103;
+    case XK_Prior: case XK_KP_Prior: return 104;
+    case XK_Next: case XK_KP_Next: return 105;
+    case XK_Home: case XK_KP_Home: return 106;
+    case XK_End: case XK_KP_End: return 107;
+    case XK_Insert: case XK_KP_Insert: return 108;
+    case XK_Num_Lock: return 109;
+    case XK_KP_Begin: return 110;
+    case XK_Delete: case XK_KP_Delete: return 111;
+    case XK_Shift_L: return 112;
+    case XK_Shift_R: return 113;
+    case XK_Control_L: return 114;
+    case XK_Control_R: return 115;
+    case XK_Alt_L: return 116;
+    case XK_Alt_R: return 117;
+    case XK_Super_L: return 118;
+    case XK_Super_R: return 119;
+    default: return 0;
+  }
+}
+
+// Keys X reports by their own keysym that go to key_down as a code.
+uint32_t direct_code(KeySym sym, unsigned int state) {
+  switch (sym) {
+    case XK_Pause: return (state & ControlMask) ? key_break : key_pause;
+    case XK_Break: return key_break;
+    case XK_Scroll_Lock: return key_scroll_lock;
+    case XK_ISO_Left_Tab: case XK_Tab: return 9;
+    case XK_Return: case XK_KP_Enter: return 13;
+    case XK_BackSpace: return 8;
+    case XK_Escape: return 27;
+    default: return 0;
+  }
+}
+
+void on_key(XKeyEvent& event, bool down) {
+  if (event.keycode >= 8) key_device_event(event.keycode - 8, down);
+  char chars[8] = {};
+  KeySym sym = NoSymbol;
+  const int length = XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
+  const bool ctrl = (event.state & ControlMask) != 0;
+  const bool shift = (event.state & ShiftMask) != 0;
+  if (const uint32_t code = direct_code(sym, event.state)) {
+    host_key(code, down);
+  } else if (length > 0) {
+    host_character(static_cast<uint8_t>(chars[0]), ctrl, shift, down);
+  } else if (const int special = special_of(sym)) {
+    host_special(special, down);
+  }
+}
+
+bool wm_does_fullscreen(Display* display) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+  const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+  if (supported == None || fullscreen == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success && data) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == fullscreen;
+    XFree(data);
+  }
+  return found;
+}
+
+// Title bar, system menu, minimise box; no sizing border, no maximise box.
+void set_decorations(Display* display, Window window) {
+  struct {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+  } hints = {1 | 2,             // functions and decorations given
+               4 | 8 | 32,        // move, minimise, close
+               2 | 8 | 16 | 32,   // border, title, menu, minimise
+               0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+}  // namespace
+
+bool x11_extras_start() {
+  Display* display = g_x11.glut_display;
+  g_x11.delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  previous_client_message = XESetWireToEvent(display, ClientMessage, catch_close);
+  g_x11.wm_fullscreen = wm_does_fullscreen(display);
+  set_decorations(display, g_x11.window);
+
+  // Keys come through our own connection only.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, g_x11.window, &attributes))
+    XSelectInput(display, g_x11.window,
+                 attributes.your_event_mask & ~(KeyPressMask | KeyReleaseMask));
+  XFlush(display);
+  g_x11.key_display = XOpenDisplay(XDisplayString(display));
+  if (!g_x11.key_display) return false;
+  XkbSetDetectableAutoRepeat(g_x11.key_display, True, nullptr);
+  XSelectInput(g_x11.key_display, g_x11.window, KeyPressMask | KeyReleaseMask);
+  XFlush(g_x11.key_display);
+  return true;
+}
+
+void x11_take_close_requests() {
+  XEvent event;
+  while (XCheckIfEvent(g_x11.glut_display, &event, close_predicate, nullptr)) request_close();
+}
+
+void x11_pump_keys() {
+  Display* display = g_x11.key_display;
+  if (!display) return;
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == KeyPress || event.type == KeyRelease)
+      on_key(event.xkey, event.type == KeyPress);
+  }
+}
+
+void x11_set_size_limits(int width, int height, bool fixed) {
+  Display* display = g_x11.glut_display;
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(display, g_x11.window, hints, &supplied);
+  if (fixed) {
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+  } else {
+    hints->flags &= ~(PMinSize | PMaxSize);
+  }
+  XSetWMNormalHints(display, g_x11.window, hints);
+  XFree(hints);
+  XFlush(display);
+}
+
+void x11_cover_screen() {
+  Display* display = g_x11.glut_display;
+  const int screen = DefaultScreen(display);
+  XMoveResizeWindow(display, g_x11.window, 0, 0, unsigned(DisplayWidth(display, screen)),
+                    unsigned(DisplayHeight(display, screen)));
+  XRaiseWindow(display, g_x11.window);
+  XFlush(display);
+}

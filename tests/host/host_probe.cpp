@@ -1,0 +1,74 @@
+// A tiny program run by the window tests: it shows a known screen, may ask
+// a Yes/No question, then appends the bytes of every INKEY$ key as hex (one
+// key per line) to the file named by WC_PROBE_KEYS, and counts its passes
+// in WC_PROBE_BEAT so a test can see it held while paused.
+//   WC_PROBE_MODE=dialog  ask "Probe Question" first; No ends the program.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/control/flags.h"
+#include "runtime/control/frame.h"
+#include "runtime/control/message_box.h"
+#include "runtime/control/startup.h"
+#include "runtime/display/host/gl_window_host.h"
+#include "runtime/screen/keyboard.h"
+#include "tests/host/probe_screen.h"
+
+namespace {
+
+void append(const char* path, const char* line) {
+  if (!path) return;
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", line);
+    std::fclose(f);
+  }
+}
+
+void write_beat(const char* path, unsigned long beat) {
+  if (!path) return;
+  if (FILE* f = std::fopen(path, "w")) {
+    std::fprintf(f, "%lu\n", beat);
+    std::fclose(f);
+  }
+}
+
+void probe_program() {
+  const char* keys = std::getenv("WC_PROBE_KEYS");
+  const char* beat_file = std::getenv("WC_PROBE_BEAT");
+  const char* mode = std::getenv("WC_PROBE_MODE");
+  probe_draw_screen();
+  if (mode && std::strcmp(mode, "dialog") == 0) {
+    // Wait for the window, so the box has an owner to show over.
+    plat_sleep_ms(500);
+    const int answer = message_box("Something happened.\nContinue?", "Probe Question",
+                                   mb_yesno | mb_systemmodal);
+    char line[32];
+    std::snprintf(line, sizeof line, "answer %d", answer);
+    append(keys, line);
+    if (answer != id_yes) {
+      g_flags.end_requested.store(1);
+      stop_program_thread();
+    }
+  }
+  for (unsigned long beat = 1;; ++beat) {
+    const uint32_t mark = str_temp_mark();
+    str_desc* k = inkey_str();
+    if (k->length > 0) {
+      char line[16] = {};
+      for (int32_t i = 0; i < k->length; ++i)
+        std::snprintf(line + 2 * i, 3, "%02x", k->chars[i]);
+      append(keys, line);
+    }
+    str_free_temps(mark, 0);
+    write_beat(beat_file, beat);
+    plat_sleep_ms(10);
+    check_events(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { runtime_main(argc, argv, probe_program, &gl_window_host); }

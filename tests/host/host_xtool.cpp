@@ -1,0 +1,94 @@
+// Xlib helper of the window tests.
+//   host_xtool close WINDOW   sends WM_DELETE_WINDOW as a window manager does
+//                             for the close button (the window is not destroyed)
+//   host_xtool frame WINDOW   waits up to 10 s until the window shows exactly
+//                             the probe's frame, rendered here by the runtime
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plat_time.h"
+#include "runtime/display/frame_slots.h"
+#include "runtime/lowmem/lowmem.h"
+#include "runtime/screen/text_page.h"
+#include "runtime/strings/str_store.h"
+#include "tests/host/probe_screen.h"
+
+namespace {
+
+int send_close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+// The probe's frame as the runtime renders it.
+const frame_slot* expected_frame() {
+  lowmem_reset();
+  strings_init();
+  text_screen_init();
+  frame_slots_reset();
+  probe_draw_screen();
+  screen_update();
+  const frame_slot* best = nullptr;
+  for (const frame_slot& s : g_frames.slots)
+    if (s.state.load() == frame_complete && (!best || s.order.load() > best->order.load())) best = &s;
+  return best;
+}
+
+int check_frame(Display* display, Window window) {
+  const frame_slot* want = expected_frame();
+  if (!want) {
+    std::fprintf(stderr, "no frame rendered\n");
+    return 2;
+  }
+  long mismatches = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    XImage* image = XGetImage(display, window, 0, 0, want->width, want->height, AllPlanes, ZPixmap);
+    if (image) {
+      mismatches = 0;
+      for (uint32_t y = 0; y < want->height; ++y)
+        for (uint32_t x = 0; x < want->width; ++x) {
+          const uint32_t got = uint32_t(XGetPixel(image, int(x), int(y))) & 0xFFFFFF;
+          const uint32_t expect = want->pixels[y * want->width + x] & 0xFFFFFF;
+          if (got != expect) ++mismatches;
+        }
+      XDestroyImage(image);
+      if (mismatches == 0) {
+        std::printf("frame matches: %ux%u pixels\n", want->width, want->height);
+        return 0;
+      }
+    }
+    plat_sleep_ms(100);
+  }
+  std::fprintf(stderr, "frame differs in %ld pixels\n", mismatches);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: host_xtool close|frame WINDOW\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "host_xtool: no display\n");
+    return 2;
+  }
+  const Window window = std::strtoul(argv[2], nullptr, 0);
+  if (std::strcmp(argv[1], "close") == 0) return send_close(display, window);
+  if (std::strcmp(argv[1], "frame") == 0) return check_frame(display, window);
+  return 2;
+}
