@@ -12,6 +12,7 @@ output file byte for byte. --keep leaves the folder for a look afterwards.
 import argparse
 import shutil
 import sys
+import time
 from pathlib import Path
 
 from wcmerge_session import E2EFailure, Session, new_workdir, require_tools
@@ -159,8 +160,17 @@ def screen_rows(transcript, end_prompt):
     return rows + [END_PROMPT if end_prompt else ""]
 
 
-def check_screen(screen, transcript, end_prompt=True):
-    problems = screen.check_text(screen_rows(transcript, end_prompt))
+def check_screen(session, screen, transcript, end_prompt=True, timeout_s=5):
+    """The screen must come to show exactly the transcript (the window may
+    lag behind the program by a few frames)."""
+    rows = screen_rows(transcript, end_prompt)
+    deadline = time.monotonic() + timeout_s
+    while True:
+        problems = screen.check_text(rows)
+        if not problems or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+        screen = session.grab()
     check(not problems, "screen differs:\n  " + "\n  ".join(problems[:12]))
 
 
@@ -168,7 +178,7 @@ def finish_at_end_prompt(session, answers, printed):
     """The run reaches the end prompt showing `printed` after the list path;
     a key then ends it with exit code 0."""
     screen = session.wait_end_prompt()
-    check_screen(screen, answers.transcript() + printed)
+    check_screen(session, screen, answers.transcript() + printed)
     session.press_key("space")
     code = session.wait_exit()
     check(code == 0, f"exit code {code}, want 0")
@@ -341,7 +351,7 @@ def case_missing_curve(exe, work):
         answer_prompts(s, answers)
         check_dialog(s, "Unhandled Error #53", 58, "File not found", "y")
         dialog = s.wait_dialog("Unhandled Error #52")
-        check_screen(s.grab(), answers.transcript() + [g.output_name()], end_prompt=False)
+        check_screen(s, s.grab(), answers.transcript() + [g.output_name()], end_prompt=False)
         err = s.stderr()
         for text in ("Line: 69 (in main module)", "Bad file name or number"):
             check(text in err, f"stderr lacks {text!r}:\n{err}")
@@ -406,7 +416,7 @@ def case_key_stops(exe, work):
         screen = s.wait_end_prompt()
         done = [g for g in groups if (folder / g.output_name()).exists()]
         check(0 < len(done) < len(groups), f"{len(done)} of {len(groups)} groups merged")
-        check_screen(screen, answers.transcript() + [g.output_name() for g in done])
+        check_screen(s, screen, answers.transcript() + [g.output_name() for g in done])
         s.press_key("space")
         code = s.wait_exit()
     check(code == 0, f"exit code {code}, want 0")

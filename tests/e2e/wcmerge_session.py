@@ -173,6 +173,9 @@ class Session:
                                      cwd=self.workdir)
         self.window = int(_wait(lambda: self._search(MAIN_WINDOW_NAME), 20,
                                 "the program window").split()[0])
+        # Without a window manager the window sits at (-1, -1) and a grab
+        # would lose its first row and column to the screen edge.
+        self._x("xdotool", "windowmove", "--sync", str(self.window), "40", "40")
         return self
 
     def __exit__(self, *exc):
@@ -280,13 +283,26 @@ class Session:
         return int(_wait(find, timeout_s, f"the dialog {caption!r}", 0.2).split()[0])
 
     def answer_dialog(self, dialog, key):
+        """Answers the box; returns once it is gone, the program has ended or
+        the next box is up (the host may reuse the window for it)."""
+        boxes = self._boxes_shown()
+        name = self._x("xdotool", "getwindowname", str(dialog)).stdout
         self._focus(dialog)
         self._x("xdotool", "key", key)
-        _wait(lambda: not self._viewable(dialog), 10, "the dialog to close", 0.1)
 
-    def _viewable(self, window):
-        visible = self._x("xwininfo", "-id", str(window), check=False).stdout
-        return b"IsViewable" in visible
+        def answered():
+            if self.proc.poll() is not None or self._boxes_shown() > boxes:
+                return True
+            info = self._x("xwininfo", "-id", str(dialog), check=False).stdout
+            if b"IsViewable" not in info:
+                return True
+            return self._x("xdotool", "getwindowname", str(dialog), check=False).stdout != name
+        _wait(answered, 10, "the dialog to be answered", 0.1)
+
+    def _boxes_shown(self):
+        """Message boxes write their caption, then their text indented."""
+        return sum(1 for line in self.stderr().splitlines()
+                   if line and not line[0].isspace())
 
     # -- the end --
 
@@ -298,7 +314,8 @@ class Session:
         return self.returncode
 
     def stderr(self):
-        self._err.flush()
+        if not self._err.closed:
+            self._err.flush()
         return self.stderr_path.read_bytes().decode(errors="replace")
 
 
