@@ -38,7 +38,7 @@ bool drive_folder(char letter, std::string& folder) {
   if (value && *value) {
     folder = value;
   } else if (upper(letter) == 'C') {
-    folder = "/";
+    folder.assign(1, '/');
   } else {
     return false;
   }

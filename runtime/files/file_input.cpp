@@ -42,13 +42,19 @@ void raise_read_error(int32_t code) {
 }
 
 // Steps back over the byte just read so that it is read again.
-void put_back(int32_t slot) { slot_seek(slot, slot_at(slot).position - 1); }
+void put_back(int32_t slot) {
+  file_slot& record = g_files.slots[slot];
+  const slot_cache& cache = g_files.caches[slot];
+  if (record.position > cache.start && !cache.bytes.empty()) {
+    record.position -= 1;  // still inside the read-ahead: no OS call needed
+    return;
+  }
+  slot_seek(slot, record.position - 1);
+}
 
 // The target takes `length` bytes as its text.
 void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
-  str_desc* text = str_new(static_cast<uint32_t>(length), true);
-  if (length) std::memcpy(text->chars, bytes, length);
-  str_assign(target, text);
+  str_assign(target, str_from_chars(bytes, static_cast<uint32_t>(length)));
 }
 
 // The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.
@@ -70,9 +76,57 @@ int32_t input_slot(int32_t number) {
   return slot;
 }
 
+// Bytes that end an unquoted field or need file_getc (byte 26).
+constexpr bool unquoted_stop(uint8_t b) { return b == ',' || b == cr || b == lf || b == end_marker; }
+
+// Appends the run of ordinary field bytes waiting in the read-ahead, as
+// file_getc would deliver them one by one, and stops before the first byte
+// that ends the field or needs file_getc (byte 26, or the end of the cache).
+void take_field_run(int32_t slot, bool quoted, std::vector<uint8_t>& field) {
+  file_slot& record = g_files.slots[slot];
+  const slot_cache& cache = g_files.caches[slot];
+  uint64_t at = static_cast<uint64_t>(record.position - cache.start);
+  if (at >= cache.bytes.size() || cache.generation != g_files.write_generation) return;
+  const uint8_t* bytes = cache.bytes.data() + at;
+  size_t available = cache.bytes.size() - at;
+  size_t n = 0;
+  if (quoted) {
+    while (n < available && bytes[n] != '"' && bytes[n] != end_marker) ++n;
+  } else {
+    while (n < available && !unquoted_stop(bytes[n])) ++n;
+  }
+  if (n == 0) return;
+  field.insert(field.end(), bytes, bytes + n);
+  record.position += static_cast<int64_t>(n);
+  record.past_end = 0;
+  g_files.last_read_count = 1;
+}
+
 }  // namespace
 
 // ---- Bytes and line ends ----
+
+namespace {
+
+// file_getc, taking the byte straight from the read-ahead when it is there.
+inline int32_t next_byte(int32_t slot) {
+  file_slot& record = g_files.slots[slot];
+  const slot_cache& cache = g_files.caches[slot];
+  uint64_t at = static_cast<uint64_t>(record.position - cache.start);
+  if (at < cache.bytes.size() && cache.generation == g_files.write_generation &&
+      record.is_open && record.can_read) {
+    uint8_t byte = cache.bytes[at];
+    if (byte != end_marker) {
+      record.position += 1;
+      record.past_end = 0;
+      g_files.last_read_count = 1;
+      return byte;
+    }
+  }
+  return file_getc(slot);
+}
+
+}  // namespace
 
 int32_t file_getc(int32_t slot) {
   uint8_t byte = 0;
@@ -91,12 +145,12 @@ int32_t file_getc(int32_t slot) {
 }
 
 void file_skip_line_end(int32_t slot, int32_t terminator) {
-  int32_t c = file_getc(slot);
+  int32_t c = next_byte(slot);
   if (c < 0) return;
   bool pair = (terminator == lf && c == cr) || (terminator == cr && c == lf);
   if (pair) {
     // Looking one byte further sets past_end when the pair ends the file.
-    c = file_getc(slot);
+    c = next_byte(slot);
     if (c < 0) return;
   }
   put_back(slot);
@@ -113,8 +167,8 @@ void file_input_string(int32_t number, str_desc* target) {
   std::vector<uint8_t>& field = g_files.field;
   field.clear();
 
-  int32_t c = file_getc(slot);
-  while (is_blank(c)) c = file_getc(slot);
+  int32_t c = next_byte(slot);
+  while (is_blank(c)) c = next_byte(slot);
   if (c == read_failed) return;
   if (c == end_of_input) {
     assign_bytes(target, nullptr, 0);
@@ -122,19 +176,20 @@ void file_input_string(int32_t number, str_desc* target) {
   }
 
   bool quoted = c == '"';
-  if (quoted) c = file_getc(slot);
+  if (quoted) c = next_byte(slot);
   for (;;) {
     if (c == read_failed) return;
     if (c == end_of_input) break;
     if (quoted ? c == '"' : (c == ',' || is_line_end(c))) break;
     field.push_back(static_cast<uint8_t>(c));
-    c = file_getc(slot);
+    take_field_run(slot, quoted, field);
+    c = next_byte(slot);
   }
   if (!quoted)
     while (!field.empty() && is_blank(field.back())) field.pop_back();
 
   // The delimiter: whatever follows a closing quote up to it is dropped.
-  if (quoted && c == '"') c = file_getc(slot);
+  if (quoted && c == '"') c = next_byte(slot);
   for (;;) {
     if (c == read_failed) return;
     if (c == end_of_input || c == ',') break;
@@ -142,7 +197,7 @@ void file_input_string(int32_t number, str_desc* target) {
       file_skip_line_end(slot, c);
       break;
     }
-    c = file_getc(slot);
+    c = next_byte(slot);
   }
   assign_bytes(target, field.data(), field.size());
 }
@@ -171,7 +226,7 @@ namespace {
 void read_text_line(int32_t slot, str_desc* target) {
   std::vector<uint8_t>& line = g_files.field;
   line.clear();
-  int32_t c = file_getc(slot);
+  int32_t c = next_byte(slot);
   if (c == read_failed) return;
   if (c == end_of_input) {
     assign_bytes(target, nullptr, 0);
@@ -179,7 +234,7 @@ void read_text_line(int32_t slot, str_desc* target) {
   }
   while (c >= 0 && !is_line_end(c)) {
     line.push_back(static_cast<uint8_t>(c));
-    c = file_getc(slot);
+    c = next_byte(slot);
   }
   if (c == read_failed) return;
   if (is_line_end(c)) {
@@ -290,7 +345,7 @@ str_desc* chars_from_file(int32_t count, int32_t number) {
   std::vector<uint8_t>& bytes = g_files.field;
   bytes.clear();
   for (int32_t i = 0; i < count; ++i) {
-    int32_t c = file_getc(slot);
+    int32_t c = next_byte(slot);
     if (c == end_of_input) {
       raise_error(62);
       return empty_temp();
@@ -299,7 +354,7 @@ str_desc* chars_from_file(int32_t count, int32_t number) {
     bytes.push_back(static_cast<uint8_t>(c));
     if (!slot_at(slot).past_end) {
       // A look at the next byte makes EOF true right after the last one.
-      c = file_getc(slot);
+      c = next_byte(slot);
       if (c == read_failed) return empty_temp();
       if (c >= 0) put_back(slot);
     }
@@ -360,12 +415,12 @@ void file_skip_item_end(int32_t slot, int32_t c) {
     if (c == ' ') {
       // Spaces, commas and line ends right after it belong to the delimiter.
       do {
-        c = file_getc(slot);
+        c = next_byte(slot);
       } while (c == ' ' || c == ',' || is_line_end(c));
       if (c >= 0) put_back(slot);
       return;
     }
-    c = file_getc(slot);
+    c = next_byte(slot);
   }
 }
 
@@ -378,11 +433,11 @@ str_desc* file_input_number_item(int32_t number) {
   item.clear();
   auto take = [&](int32_t byte) {
     item.push_back(static_cast<uint8_t>(byte));
-    return file_getc(slot);
+    return next_byte(slot);
   };
 
-  int32_t c = file_getc(slot);
-  while (c == ' ') c = file_getc(slot);
+  int32_t c = next_byte(slot);
+  while (c == ' ') c = next_byte(slot);
   if (c == read_failed) return empty_temp();
   if (c == end_of_input) {
     raise_error(62);
@@ -393,7 +448,7 @@ str_desc* file_input_number_item(int32_t number) {
   int exponent_digits = 0;
   int base = 10;
   if (c == '&') {
-    int32_t next = file_getc(slot);
+    int32_t next = next_byte(slot);
     if (next == read_failed) return empty_temp();
     int32_t letter = next & ~0x20;
     if (next >= 0 && (letter == 'H' || letter == 'O' || letter == 'B')) {
