@@ -10,6 +10,7 @@ answers, reads the screen, answers dialogs, ends the run and compares every
 output file byte for byte. --keep leaves the folder for a look afterwards.
 """
 import argparse
+import os
 import shutil
 import sys
 import time
@@ -179,8 +180,21 @@ def finish_at_end_prompt(session, answers, printed):
     a key then ends it with exit code 0."""
     screen = session.wait_end_prompt()
     check_screen(session, screen, answers.transcript() + printed)
-    session.press_key("space")
-    code = session.wait_exit()
+    end_with_key(session)
+
+
+def end_with_key(session):
+    """A key at the end prompt ends the run with exit code 0. The prompt
+    drops keys that came before it was ready, so the key is repeated if the
+    program is still there after a while."""
+    for attempt in range(3):
+        session.press_key("space")
+        try:
+            code = session.wait_exit(5)
+            break
+        except E2EFailure:
+            if attempt == 2:
+                raise
     check(code == 0, f"exit code {code}, want 0")
 
 
@@ -389,15 +403,16 @@ def case_extra_empty_line(exe, work):
           f"more than one dialog:\n{s.stderr()}")
 
 
-def many_groups(folder, count):
-    """`count` groups whose first curves are separate files (so each group
-    has its own output) and whose other curves are shared."""
+def many_groups(folder, count=600):
+    """`count` groups: each first curve has a name of its own (a hard link
+    to one file), so each group has its own output; the other curves are
+    shared. A group takes some 20 ms, so the run lasts seconds."""
     shared = Group([f"SHARED_SET_0{k}A.CSV" for k in range(1, 5)], filler_rows(9))
     shared.write_curves(folder)
     groups = []
     for n in range(count):
         g = Group([f"LONGRUN_{n:03d}_RUN01A.CSV"] + shared.items[1:], filler_rows(9))
-        write(folder / g.disk_names[0], lines_bytes(shared.curve_lines(0)))
+        os.link(folder / shared.disk_names[0], folder / g.disk_names[0])
         groups.append(g)
     write(folder / "FILELIST.CSV", lines_bytes([",".join(g.items) for g in groups]))
     return groups
@@ -407,7 +422,7 @@ def case_key_stops(exe, work):
     """A key pressed during the merge stops the run before the next group:
     every group shown is complete and no further output exists."""
     folder = work / "curves"
-    groups = many_groups(folder, 40)
+    groups = many_groups(folder)
     answers = Answers()
     with Session(exe, {"X": work}, work) as s:
         answer_prompts(s, answers)
@@ -417,9 +432,7 @@ def case_key_stops(exe, work):
         done = [g for g in groups if (folder / g.output_name()).exists()]
         check(0 < len(done) < len(groups), f"{len(done)} of {len(groups)} groups merged")
         check_screen(s, screen, answers.transcript() + [g.output_name() for g in done])
-        s.press_key("space")
-        code = s.wait_exit()
-    check(code == 0, f"exit code {code}, want 0")
+        end_with_key(s)
     for g in done:
         assert_bytes(folder / g.output_name(), g.expected(), f"group {g.items[0]}")
 
@@ -428,7 +441,7 @@ def case_close_during_merge(exe, work):
     """The close button during the merge ends the process with code 0; the
     output in progress holds whole lines only."""
     folder = work / "curves"
-    groups = many_groups(folder, 40)
+    groups = many_groups(folder)
     with Session(exe, {"X": work}, work) as s:
         answer_prompts(s, Answers())
         s.wait_row_written(15)

@@ -2,19 +2,18 @@
 
 One `Session` is one run: its own Xvfb on a free display, the program in its
 window, keys typed with xdotool (XTEST, to the focused window, as a keyboard
-sends them), the screen grabbed with ImageMagick's `import` and read cell by
-cell, dialogs found by their caption, the close button's WM_DELETE_WINDOW
-sent with Xlib through ctypes. Nothing is left running: every process the
-session starts is ended by its id.
+sends them), dialogs found by their caption, the window's pixels read cell
+by cell and the close button's WM_DELETE_WINDOW sent, both through Xlib
+(ctypes). Nothing is left running: every process the session starts is
+ended by its id.
 
-Needs: Xvfb, xdotool, import (ImageMagick), libX11.
+Needs: Xvfb, xdotool, xwininfo (x11-utils), libX11.
 """
 import ctypes
 import ctypes.util
 import os
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -60,10 +59,22 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def send_close_request(display, window_id):
-    """What a window manager does when the close button is pressed: a
-    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. (Destroying the
-    window instead, as `xdotool windowclose` does, is not a close request.)"""
+class _XImage(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+        ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+        ("obdata", ctypes.c_void_p),
+        ("create_image", ctypes.c_void_p),
+        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)),
+    ]
+
+
+def _xlib():
     xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -71,12 +82,56 @@ def send_close_request(display, window_id):
     xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                 ctypes.POINTER(_XEvent)]
+    xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     xlib.XFlush.argtypes = [ctypes.c_void_p]
     xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = xlib.XOpenDisplay(display.encode())
-    if not dpy:
-        raise E2EFailure(f"cannot open display {display}")
-    try:
+    return xlib
+
+
+class _Connection:
+    def __init__(self, display):
+        self.xlib = _xlib()
+        self.dpy = self.xlib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise E2EFailure(f"cannot open display {display}")
+
+    def __enter__(self):
+        return self.xlib, self.dpy
+
+    def __exit__(self, *exc):
+        self.xlib.XCloseDisplay(self.dpy)
+        return False
+
+
+def grab_window(display, window_id):
+    """The window's pixels as RGB bytes (it must lie wholly on the screen)."""
+    with _Connection(display) as (xlib, dpy):
+        image = xlib.XGetImage(dpy, window_id, 0, 0, WIDTH, HEIGHT, (1 << 64) - 1, 2)  # all planes, ZPixmap
+        if not image:
+            raise E2EFailure("XGetImage failed")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:
+                raise E2EFailure(f"unexpected image format: {im.bits_per_pixel} bpp")
+            raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+            shifts = [(m & -m).bit_length() - 1 for m in (im.red_mask, im.green_mask, im.blue_mask)]
+            out = bytearray(WIDTH * HEIGHT * 3)
+            for y in range(HEIGHT):
+                row = raw[y * im.bytes_per_line:y * im.bytes_per_line + WIDTH * 4]
+                for c, shift in enumerate(shifts):
+                    out[y * WIDTH * 3 + c:(y + 1) * WIDTH * 3:3] = row[shift // 8::4]
+            return bytes(out)
+        finally:
+            im.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+
+def send_close_request(display, window_id):
+    """What a window manager does when the close button is pressed: a
+    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. (Destroying the
+    window instead, as `xdotool windowclose` does, is not a close request.)"""
+    with _Connection(display) as (xlib, dpy):
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window_id
@@ -87,8 +142,6 @@ def send_close_request(display, window_id):
         if not xlib.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event)):
             raise E2EFailure("XSendEvent failed")
         xlib.XFlush(dpy)
-    finally:
-        xlib.XCloseDisplay(dpy)
 
 
 # ---- The screen ---------------------------------------------------------------
@@ -251,8 +304,7 @@ class Session:
     # -- the screen --
 
     def grab(self):
-        result = self._x("import", "-window", str(self.window), "-depth", "8", "rgb:-")
-        return Screen(result.stdout)
+        return Screen(grab_window(self.display, self.window))
 
     def wait_row_written(self, row, timeout_s=20):
         """Waits until a screen row shows something (a prompt has appeared)."""
@@ -320,7 +372,7 @@ class Session:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "xdotool", "import", "xwininfo") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xdotool", "xwininfo") if not shutil.which(t)]
     if missing:
         raise E2EFailure("missing tools: " + ", ".join(missing))
 
