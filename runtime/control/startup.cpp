@@ -13,6 +13,8 @@
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/display/frame_slots.h"
+#include "runtime/display/glyph.h"
+#include "runtime/display/palette.h"
 #include "runtime/files/file_table.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
@@ -173,7 +175,10 @@ void runtime_init(int argc, char** argv) {
   // 7: keyboard state and the empty key queue.
   keyboard_reset();
   keyboard_init_state();
-  // 8-9: colour and font tables are compiled in; the text screen.
+  // 8: colour and font tables, before any thread can draw with them.
+  palette_load();
+  glyph_load();
+  // 9: the text screen.
   text_screen_init();
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/control/startup.h"
 #include "runtime/display/font_metrics.h"
 #include "runtime/display/frame_slots.h"
+#include "runtime/screen/keyboard.h"
 #include "runtime/display/glyph.h"
 #include "runtime/display/palette.h"
 #include "runtime/screen/text_page.h"
@@ -287,6 +288,7 @@ void render_page() {
   r.previous_order = order;
   slot.state.store(frame_complete, std::memory_order_release);
   g_frames.published_frame.store(order);
+  fullscreen_change_pending.store(0);  // every completed frame answers a full-screen change
 }
 
 }  // namespace
