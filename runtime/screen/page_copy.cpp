@@ -2,7 +2,9 @@
 // and cells of its own, so writing it never touches the page it came from.
 #include <algorithm>
 #include <atomic>
+#include <new>
 
+#include "runtime/control/error.h"
 #include "runtime/screen/text_page.h"
 
 namespace {
@@ -16,8 +18,10 @@ void copy_bytes(const uint8_t* from, uint8_t* to, uint32_t count) {
 
 }  // namespace
 
+// Returns nullptr when the memory for the copy cannot be had.
 text_page* page_clone(const text_page* page) {
-  auto* copy = new text_page;
+  auto* copy = new (std::nothrow) text_page;
+  if (!copy) return nullptr;
   copy->is_text = page->is_text;
   copy->columns = page->columns;
   copy->rows = page->rows;
@@ -34,13 +38,23 @@ text_page* page_clone(const text_page* page) {
   copy->palette = page->palette;
   copy->wrap_pending = page->wrap_pending;
   uint32_t bytes = 2u * page->columns * page->rows;
-  copy->cells = new uint8_t[bytes];
+  copy->cells = new (std::nothrow) uint8_t[bytes];
+  if (!copy->cells) {
+    delete copy;
+    return nullptr;
+  }
   copy->owns_cells = 1;
   copy_bytes(page->cells, copy->cells, bytes);
   return copy;
 }
 
+// Pages of another kind or size cannot be copied: error 5.
 void page_copy_cells(const text_page* source, text_page* destination) {
+  if (source->is_text != destination->is_text || source->columns != destination->columns ||
+      source->rows != destination->rows) {
+    raise_error(5);
+    return;
+  }
   uint32_t cells = std::min(uint32_t(source->columns) * source->rows,
                             uint32_t(destination->columns) * destination->rows);
   copy_bytes(source->cells, destination->cells, 2 * cells);
