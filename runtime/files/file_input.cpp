@@ -31,15 +31,7 @@ bool is_blank(int32_t c) { return c == ' ' || c == '\t'; }
 bool is_line_end(int32_t c) { return c == cr || c == lf; }
 
 // Raises the error of a failed read (not the end of the file).
-void raise_read_error(int32_t code) {
-  switch (code) {
-    case -2: raise_error(258); break;
-    case -3: raise_error(54); break;
-    case -4: raise_error(5); break;
-    case -7: raise_error(70); break;
-    default: raise_error(75); break;
-  }
-}
+void raise_read_error(int32_t code) { file_raise_slot_error(code); }
 
 // Steps back over the byte just read so that it is read again.
 void put_back(int32_t slot) {

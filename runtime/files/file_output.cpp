@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/control/error.h"
+#include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/text_page.h"
 
@@ -23,14 +24,8 @@ constexpr uint8_t line_end[2] = {13, 10};
 // Writes at the current position; false (after raising the error) on failure.
 bool write_checked(int32_t slot, const void* bytes, int64_t count) {
   int32_t code = slot_write(slot, -1, bytes, count);
-  switch (code) {
-    case 0: return true;
-    case -2: raise_error(258); break;
-    case -3: raise_error(54); break;
-    case -4: raise_error(5); break;
-    case -7: raise_error(70); break;
-    default: raise_error(75); break;
-  }
+  if (code == 0) return true;
+  file_raise_slot_error(code);
   return false;
 }
 

@@ -34,3 +34,7 @@ struct file_store {
   std::vector<uint8_t> field;                 // characters of the INPUT # field being read
 };
 extern file_store g_files;
+
+// Raises the BASIC error for a failed slot transfer, seek, size or lock
+// code: -2 gives 258, -3 gives 54, -4 gives 5, -7 gives 70, any other 75.
+void file_raise_slot_error(int32_t code);

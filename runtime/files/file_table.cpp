@@ -10,6 +10,7 @@
 
 #include "platform/plat_file.h"
 #include "runtime/control/error.h"
+#include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
 int64_t file_bytes_read = 0;
@@ -42,16 +43,6 @@ int32_t open_slot(int32_t number) {
   return file_number_slot(number);
 }
 
-// Errors of a transfer or position request, as the statements report them.
-void raise_transfer_error(int32_t code) {
-  switch (code) {
-    case -2: raise_error(258); break;
-    case -3: raise_error(54); break;
-    case -4: raise_error(5); break;
-    case -7: raise_error(70); break;
-    default: raise_error(75); break;
-  }
-}
 
 void raise_open_error(int32_t code) {
   switch (code) {
@@ -97,13 +88,7 @@ void lock_or_unlock(int32_t number, int64_t first, int64_t last, int32_t which, 
   }
 
   int32_t code = lock ? slot_lock(slot, start, end) : slot_unlock(slot, start, end);
-  switch (code) {
-    case 0: break;
-    case -2: raise_error(258); break;
-    case -4: raise_error(5); break;
-    case -7: raise_error(70); break;
-    default: raise_error(75); break;
-  }
+  if (code != 0) file_raise_slot_error(code);
 }
 
 }  // namespace
@@ -197,6 +182,16 @@ void file_close(int32_t number, int32_t number_given) {
     if (file_number_slot(n) != -1) slot_close(file_number_slot(n));
 }
 
+void file_raise_slot_error(int32_t code) {
+  switch (code) {
+    case -2: raise_error(258); break;
+    case -3: raise_error(54); break;
+    case -4: raise_error(5); break;
+    case -7: raise_error(70); break;
+    default: raise_error(75); break;
+  }
+}
+
 int32_t file_free_number() { return file_number_first_free(); }
 
 int64_t file_lof(int32_t number) {
@@ -204,12 +199,7 @@ int64_t file_lof(int32_t number) {
   if (slot < 0) return 0;
   int64_t size = slot_size(slot);
   if (size >= 0) return size;
-  switch (size) {
-    case -2: raise_error(258); break;
-    case -3: raise_error(54); break;
-    case -4: raise_error(5); break;
-    default: raise_error(75); break;
-  }
+  file_raise_slot_error(static_cast<int32_t>(size));
   return 0;
 }
 
@@ -242,7 +232,7 @@ void file_seek(int32_t number, int64_t position) {
   if (position < 1) return raise_error(63);
   int32_t code = slot_seek(slot, position - 1);
   if (code == 0) return;
-  raise_transfer_error(code == -4 || code == -3 || code == -2 ? code : -9);
+  file_raise_slot_error(code == -4 || code == -3 || code == -2 ? code : -9);
 }
 
 int64_t file_seek_pos(int32_t number) {
@@ -268,7 +258,7 @@ void file_write_bytes(int32_t number, int64_t offset, const void* buffer, int64_
   if (slot < 0) return;
   if (!slot_at(slot).can_write) return raise_error(75);
   int32_t code = slot_write(slot, offset, buffer, count);
-  if (code != 0) raise_transfer_error(code);
+  if (code != 0) file_raise_slot_error(code);
 }
 
 void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count) {
@@ -279,7 +269,7 @@ void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count
   if (!slot_at(slot).can_read) return raise_error(75);
   int32_t code = slot_read(slot, offset, buffer, count);
   file_bytes_read = slot_last_read_count();
-  if (code != 0 && code != -10) raise_transfer_error(code);
+  if (code != 0 && code != -10) file_raise_slot_error(code);
 }
 
 void files_reset() {
