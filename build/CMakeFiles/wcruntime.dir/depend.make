@@ -1,2 +1,0 @@
-# Empty dependencies file for wcruntime.
-# This may be replaced when dependencies are built.
