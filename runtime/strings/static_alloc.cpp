@@ -1,9 +1,31 @@
 // Storage for the program's static variables: a bump allocator over blocks
 // that are never returned (earlier allocations stay in use).
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
+
+// A new block of `bytes` usable bytes, linked to the current one.
+uint8_t* static_block_new(uint64_t bytes) {
+  auto* raw = static_cast<uint8_t*>(std::malloc(bytes + sizeof(uint8_t*)));
+  if (!raw) raise_error(504);
+  uint8_t* previous = g_strings.static_block ? g_strings.static_block - sizeof(uint8_t*) : nullptr;
+  std::memcpy(raw, &previous, sizeof previous);
+  return raw + sizeof(uint8_t*);
+}
+
+void static_blocks_free() {
+  uint8_t* block = g_strings.static_block;
+  while (block) {
+    uint8_t* raw = block - sizeof(uint8_t*);
+    uint8_t* previous;
+    std::memcpy(&previous, raw, sizeof previous);
+    std::free(raw);
+    block = previous ? previous + sizeof(uint8_t*) : nullptr;
+  }
+  g_strings.static_block = nullptr;
+}
 
 void* static_alloc(uint32_t size_bytes) {
   string_store& st = g_strings;
@@ -15,9 +37,7 @@ void* static_alloc(uint32_t size_bytes) {
     return p;
   }
   const uint64_t block_bytes = size + 2 * st.static_block_bytes;
-  auto* block = static_cast<uint8_t*>(std::malloc(block_bytes));
-  if (!block) raise_error(504);
-  st.static_blocks.push_back(block);
+  uint8_t* block = static_block_new(block_bytes);
   st.static_block = block;
   st.static_block_bytes = block_bytes;
   st.static_cursor = size;

@@ -37,10 +37,7 @@ void create_stores() {
 // low-memory image, and the two shared strings.
 void start_low_pool() {
   string_store& st = g_strings;
-  auto* block = static_cast<uint8_t*>(std::malloc(static_first_block_bytes));
-  if (!block) raise_error(504);
-  st.static_blocks.push_back(block);
-  st.static_block = block;
+  st.static_block = static_block_new(static_first_block_bytes);
   st.static_block_bytes = static_first_block_bytes;
   st.static_cursor = 0;
 
@@ -55,7 +52,7 @@ void start_low_pool() {
 void release_all() {
   string_store& st = g_strings;
   for (str_desc* block : st.desc_blocks) std::free(block);
-  for (uint8_t* block : st.static_blocks) std::free(block);
+  static_blocks_free();
   std::free(st.free_stack);
   std::free(st.pool_list.slots);
   std::free(st.temp_list.slots);

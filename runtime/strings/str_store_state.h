@@ -36,8 +36,9 @@ struct string_store {
   str_list low_list;          // low strings in address order
 
   // static variable storage
-  std::vector<uint8_t*> static_blocks;  // every block ever allocated
-  uint8_t* static_block = nullptr;      // current block
+  // Each block starts with a pointer to the block before it, so every block
+  // ever allocated stays reachable from the current one.
+  uint8_t* static_block = nullptr;      // current block (its usable bytes)
   uint64_t static_cursor = 0;           // offset of the next allocation in the block
   uint64_t static_block_bytes = 0;      // size of the current block
 
@@ -51,6 +52,11 @@ constexpr uint32_t pool_initial_bytes = 1048576;
 constexpr uint32_t pool_spare_bytes = 32;
 constexpr uint32_t low_strings_start = 256;
 constexpr uint64_t static_first_block_bytes = 1048576;
+
+// Static storage blocks: a new one linked to the current one (critical
+// error 504 on failure), and freeing the whole chain (reset only).
+uint8_t* static_block_new(uint64_t bytes);
+void static_blocks_free();
 
 inline str_desc* dead_slot() { return reinterpret_cast<str_desc*>(~static_cast<uintptr_t>(0)); }
 inline bool slot_live(const str_desc* d) { return d != nullptr && d != dead_slot(); }
