@@ -30,7 +30,7 @@ struct file_store {
   int32_t number_limit = 0;                   // highest number the map holds
   std::string os_name;                        // scratch copy of the name being opened
   int64_t last_read_count = 0;                // bytes the last slot_read delivered
-  uint64_t write_generation = 1;              // bumped by every write: stale caches drop
+  uint64_t write_generation = 1;              // bumped by every write or emptying open
   std::vector<uint8_t> field;                 // characters of the INPUT # field being read
 };
 extern file_store g_files;

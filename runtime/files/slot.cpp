@@ -2,8 +2,9 @@
 // read-ahead cache), write, seek, size; locks; release and close.
 //
 // The read-ahead cache of a slot holds bytes read from the OS past the
-// logical position. It is used only while no write has happened anywhere
-// since it was filled (write_generation), and a seek outside it drops it.
+// logical position. It is used only while no write and no emptying open has
+// happened anywhere since it was filled (write_generation), and a seek
+// outside it drops it.
 // The OS file pointer may then lag behind `position`; it is moved lazily
 // before the next transfer that reaches the OS.
 #include <algorithm>
@@ -155,6 +156,8 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
           plat_file_close(handle);
           handle = plat_file_no_handle;
           code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
+          // Emptying the file changes bytes other slots may have read ahead.
+          ++g_files.write_generation;
         }
       }
       if (code == 0) {

@@ -221,6 +221,18 @@ TEST_F(slot_test, read_ahead_never_shows_stale_bytes) {
   EXPECT_EQ(slot_tell(reader), 100000);
 }
 
+// Another open that empties the file leaves nothing to read ahead.
+TEST_F(slot_test, read_ahead_sees_the_file_emptied_by_another_open) {
+  write_file("e.txt", "abcdef");
+  int32_t reader = open_slot(path("e.txt"), 1, slot_create_never);
+  uint8_t byte = 0;
+  ASSERT_EQ(slot_read_byte(reader, byte), 0);
+  ASSERT_GE(open_slot(path("e.txt"), 2, slot_create_truncate), 0);
+  EXPECT_EQ(slot_read_byte(reader, byte), -10);
+  EXPECT_EQ(slot_tell(reader), 1);
+  EXPECT_EQ(slot_past_end(reader), 1);
+}
+
 TEST_F(slot_test, large_reads_cross_the_cache) {
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
