@@ -9,7 +9,8 @@ struct plat_path {
   bool exists = false;  // the last part names an existing entry
 };
 
-// Maps the drive and separators, then matches every part of the name:
+// Maps the drive and separators, takes "." and ".." by name (".." never
+// climbs above the drive's folder), then matches every part of the name:
 // exactly first, otherwise the one entry equal ignoring ASCII case (the
 // smallest such name when there are several). Returns 0; -8 for a drive
 // that is not mapped; -6 when a folder on the way is missing or is not a

@@ -99,11 +99,23 @@ int32_t plat_path_resolve(const char* name, plat_path& out) {
     drive_folder('C', folder);
   }
 
+  // "." and ".." are taken by name, before anything is looked up: ".."
+  // drops the part before it, and at the top of a drive it stays there, so
+  // a name never climbs out of the drive's folder.
+  const bool rooted = !folder.empty();
   std::vector<std::string_view> parts;
   while (!rest.empty()) {
     size_t cut = rest.find('/');
     std::string_view part = rest.substr(0, cut);
-    if (!part.empty()) parts.push_back(part);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);  // above the working directory
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
   }

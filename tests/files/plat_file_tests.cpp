@@ -68,6 +68,38 @@ TEST_F(plat_file_test, drive_letters_map_to_folders) {
   EXPECT_EQ(try_open("J:\\data.txt", plat_file_access_read, plat_file_open_always), -8);
 }
 
+// ".." is taken by name and stops at the top of the drive, as on a real
+// drive: a name never reaches files beside the drive's folder.
+TEST_F(plat_file_test, dot_dot_stays_on_the_drive) {
+  std::filesystem::create_directories(folder_ / "drive" / "sub");
+  write_file("drive/data.txt", "in");
+  write_file("beside.txt", "out");
+  setenv("WCMERGE_DRIVE_Q", (folder_ / "drive").c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string want;  // "" = no such file
+  };
+  const Case cases[] = {
+      {"Q:\\..\\beside.txt", ""},
+      {"Q:\\sub\\..\\..\\beside.txt", ""},
+      {"Q:..\\beside.txt", ""},
+      {"Q:\\..\\data.txt", path("drive/data.txt")},
+      {"Q:\\sub\\..\\.\\data.txt", path("drive/data.txt")},
+      {"Q:\\missing\\..\\data.txt", path("drive/data.txt")},
+  };
+  for (const Case& c : cases) {
+    plat_path found;
+    ASSERT_EQ(plat_path_resolve(c.name, found), 0) << c.name;
+    EXPECT_EQ(found.exists, !c.want.empty()) << c.name << " -> " << found.path;
+    if (!c.want.empty()) EXPECT_EQ(found.path, c.want) << c.name;
+  }
+  // Without a drive, ".." leaves the working directory as usual.
+  std::filesystem::current_path(folder_ / "drive");
+  plat_path found;
+  ASSERT_EQ(plat_path_resolve("..\\beside.txt", found), 0);
+  EXPECT_TRUE(found.exists);
+}
+
 TEST_F(plat_file_test, names_match_ignoring_case) {
   std::filesystem::create_directories(folder_ / "Curves");
   write_file("Curves/Run1.CSV", "1,2\r\n");
