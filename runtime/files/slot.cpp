@@ -407,11 +407,12 @@ int32_t slot_close(int32_t slot) {
   int32_t code = slot_release(slot);
   if (code != 0) return code;
   file_slot& record = g_files.slots[slot];
-  if (screen) return 0;  // no handle
+  // The screen opened as RANDOM holds a record too.
   delete[] record.record_buffer;
   record.record_buffer = nullptr;
   delete[] record.field_strings;
   record.field_strings = nullptr;
+  if (screen) return 0;  // no handle
   drop_cache(slot);
   plat_file_close(g_files.handles[slot]);
   g_files.handles[slot] = plat_file_no_handle;

@@ -87,7 +87,8 @@ int32_t slot_lock(int32_t slot, int64_t first, int64_t last);
 int32_t slot_unlock(int32_t slot, int64_t first, int64_t last);
 // Unbinds the number and frees the slot; the OS handle stays.
 int32_t slot_release(int32_t slot);
-// slot_release, then frees the record buffers and closes the OS handle.
+// slot_release, then frees the record buffers and closes the OS handle
+// (a screen slot has none).
 int32_t slot_close(int32_t slot);
 
 // Reads the next byte at the current position: the fast road of

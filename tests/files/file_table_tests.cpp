@@ -150,6 +150,14 @@ TEST_F(file_table_test, random_record_length) {
   // Mode 0 is RANDOM.
   EXPECT_EQ(open("r.dat", 0, 1), 0u);
   EXPECT_EQ(slot_of(1).mode, 1);
+
+  // The screen opened as RANDOM gets a record too, and CLOSE frees it.
+  file_open(str_from_cstring("SCRN:"), random_mode, 0, 0, 2, 0, 0);
+  ASSERT_EQ(take_error(), 0u);
+  int32_t screen = file_number_slot(2);
+  ASSERT_NE(slot_at(screen).record_buffer, nullptr);
+  file_close(2, 1);
+  EXPECT_EQ(slot_at(screen).record_buffer, nullptr);
 }
 
 TEST_F(file_table_test, short_open_form) {
