@@ -84,7 +84,9 @@ void lock_or_unlock(int32_t number, int64_t first, int64_t last, int32_t which, 
       end -= 1;
     }
   } else if (which & 1) {
-    end = random ? start + record.record_length - 1 : start;
+    end = start;
+    if (random && __builtin_add_overflow(start, record.record_length - 1, &end))
+      return raise_error(5);  // the record reaches past the addressable range
   }
 
   int32_t code = lock ? slot_lock(slot, start, end) : slot_unlock(slot, start, end);

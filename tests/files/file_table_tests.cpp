@@ -283,6 +283,10 @@ TEST_F(file_table_test, lock_and_unlock) {
   EXPECT_EQ(take_error(), 5u);
   file_lock_range(1, 5, 0, 2);
   EXPECT_EQ(take_error(), 5u);
+  // a record whose last byte lies beyond the largest offset
+  ASSERT_EQ(open("l.bin", random_mode, 4, 3, true), 0u);
+  file_lock_range(4, INT64_MAX / 3 + 1, 0, 1);
+  EXPECT_EQ(take_error(), 5u);
   file_lock_range(6, 1, 1, 3);
   EXPECT_EQ(take_error(), 52u);
 }
