@@ -53,6 +53,9 @@ int32_t plat_file_size(plat_file_handle handle, int64_t& size_bytes);
 // in this and other processes; a conflict gives -7 at once (no waiting).
 int32_t plat_file_lock(plat_file_handle handle, uint64_t offset, uint64_t length);
 int32_t plat_file_unlock(plat_file_handle handle, uint64_t offset, uint64_t length);
+// Identifies the file behind a handle: two handles on the same file (under
+// any name) give the same identity. 0 when it cannot be told.
+uint64_t plat_file_identity(plat_file_handle handle);
 // Closes the handle; its locks go with it.
 void plat_file_close(plat_file_handle handle);
 

@@ -247,6 +247,14 @@ int32_t plat_file_size(plat_file_handle handle, int64_t& size_bytes) {
   return 0;
 }
 
+uint64_t plat_file_identity(plat_file_handle handle) {
+  struct stat info {};
+  if (fstat(fd_of(handle), &info) != 0) return 0;
+  // Mix device and inode into one value; a clash only costs a cache refill.
+  return (static_cast<uint64_t>(info.st_dev) * 0x9E3779B97F4A7C15ull) ^
+         static_cast<uint64_t>(info.st_ino);
+}
+
 namespace {
 
 // Locks or unlocks a byte range, kept below the sharing markers.

@@ -78,7 +78,7 @@ void take_field_run(int32_t slot, bool quoted, std::vector<uint8_t>& field) {
   file_slot& record = g_files.slots[slot];
   const slot_cache& cache = g_files.caches[slot];
   uint64_t at = static_cast<uint64_t>(record.position - cache.start);
-  if (at >= cache.bytes.size() || cache.generation != g_files.write_generation) return;
+  if (at >= cache.bytes.size()) return;
   const uint8_t* bytes = cache.bytes.data() + at;
   size_t available = cache.bytes.size() - at;
   size_t n = 0;
@@ -105,8 +105,7 @@ inline int32_t next_byte(int32_t slot) {
   file_slot& record = g_files.slots[slot];
   const slot_cache& cache = g_files.caches[slot];
   uint64_t at = static_cast<uint64_t>(record.position - cache.start);
-  if (at < cache.bytes.size() && cache.generation == g_files.write_generation &&
-      record.is_open && record.can_read) {
+  if (at < cache.bytes.size() && record.is_open && record.can_read) {
     uint8_t byte = cache.bytes[at];
     if (byte != end_marker) {
       record.position += 1;

@@ -9,12 +9,12 @@
 #include "platform/plat_file.h"
 #include "runtime/files/slot.h"
 
-// Read-ahead of one slot: bytes of the file from `start`, as read from the
-// OS when the write generation was `generation`.
+// Read-ahead of one slot: bytes of the file from `start`. A write to the
+// same file through any slot, or an open that empties it, drops it.
 struct slot_cache {
   std::vector<uint8_t> bytes;  // capacity slot_cache_bytes once used; size = valid bytes
   int64_t start = 0;           // file offset of bytes[0]
-  uint64_t generation = 0;     // file_store::write_generation when filled
+  uint64_t file_identity = 0;  // which file the slot has open; 0 when unknown
 };
 
 constexpr int64_t slot_cache_bytes = 32768;
@@ -30,7 +30,6 @@ struct file_store {
   int32_t number_limit = 0;                   // highest number the map holds
   std::string os_name;                        // scratch copy of the name being opened
   int64_t last_read_count = 0;                // bytes the last slot_read delivered
-  uint64_t write_generation = 1;              // bumped by every write or emptying open
   std::vector<uint8_t> field;                 // characters of the INPUT # field being read
 };
 extern file_store g_files;

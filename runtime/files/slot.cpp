@@ -2,9 +2,8 @@
 // read-ahead cache), write, seek, size; locks; release and close.
 //
 // The read-ahead cache of a slot holds bytes read from the OS past the
-// logical position. It is used only while no write and no emptying open has
-// happened anywhere since it was filled (write_generation), and a seek
-// outside it drops it.
+// logical position. A write to the same file through any slot, or an open
+// that empties the file, drops it, and so does a seek outside it.
 // The OS file pointer may then lag behind `position`; it is moved lazily
 // before the next transfer that reaches the OS.
 #include <algorithm>
@@ -25,10 +24,18 @@ bool valid_index(int32_t slot) {
 
 bool cache_usable(int32_t slot) {
   const slot_cache& cache = g_files.caches[slot];
-  return !cache.bytes.empty() && cache.generation == g_files.write_generation;
+  return !cache.bytes.empty();
 }
 
 void drop_cache(int32_t slot) { g_files.caches[slot].bytes.clear(); }
+
+// Drops the read-ahead of every slot on the file `identity` (of every slot
+// when the file cannot be told): its bytes may have changed.
+void drop_caches_of_file(uint64_t identity) {
+  for (slot_cache& cache : g_files.caches)
+    if (identity == 0 || cache.file_identity == 0 || cache.file_identity == identity)
+      cache.bytes.clear();
+}
 
 // Moves the OS file pointer to the slot's position when it is elsewhere.
 int32_t sync_os_position(int32_t slot) {
@@ -89,6 +96,7 @@ int32_t slot_alloc() {
   record.slot_id = g_files.next_slot_id++;
   g_files.handles[slot] = plat_file_no_handle;
   drop_cache(slot);
+  g_files.caches[slot].file_identity = 0;
   g_files.os_positions[slot] = -1;
   return slot;
 }
@@ -157,11 +165,12 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
           handle = plat_file_no_handle;
           code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
           // Emptying the file changes bytes other slots may have read ahead.
-          ++g_files.write_generation;
+          drop_caches_of_file(code == 0 ? plat_file_identity(handle) : 0);
         }
       }
       if (code == 0) {
         g_files.handles[slot] = handle;
+        g_files.caches[slot].file_identity = plat_file_identity(handle);
         g_files.os_positions[slot] = 0;
         record.is_open = 1;
         return slot;
@@ -230,7 +239,6 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
       code = plat_file_read(g_files.handles[slot], cache.bytes.data(), asked, got);
       cache.bytes.resize(code == 0 ? got : 0);
       cache.start = record.position;
-      cache.generation = g_files.write_generation;
       if (code != 0) {
         g_files.os_positions[slot] = -1;
         return transfer_failure(code);
@@ -293,8 +301,8 @@ int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t cou
     if (code != 0) return code;
   }
   if (count == 0) return 0;
-  // Any write may change bytes some slot has read ahead.
-  ++g_files.write_generation;
+  // The write may change bytes that slots on this file have read ahead.
+  drop_caches_of_file(g_files.caches[slot].file_identity);
   int32_t code = sync_os_position(slot);
   if (code != 0) return code;
 

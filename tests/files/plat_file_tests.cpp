@@ -91,7 +91,9 @@ TEST_F(plat_file_test, dot_dot_stays_on_the_drive) {
     plat_path found;
     ASSERT_EQ(plat_path_resolve(c.name, found), 0) << c.name;
     EXPECT_EQ(found.exists, !c.want.empty()) << c.name << " -> " << found.path;
-    if (!c.want.empty()) EXPECT_EQ(found.path, c.want) << c.name;
+    if (!c.want.empty()) {
+      EXPECT_EQ(found.path, c.want) << c.name;
+    }
   }
   // Without a drive, ".." leaves the working directory as usual.
   std::filesystem::current_path(folder_ / "drive");

@@ -1,6 +1,8 @@
 // The file handle layer: the file-number map, the slot table, open with its
 // creation codes and device names, reads and writes with their codes, and
 // the read-ahead cache staying invisible.
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/plat_file.h"
@@ -231,6 +233,28 @@ TEST_F(slot_test, read_ahead_sees_the_file_emptied_by_another_open) {
   EXPECT_EQ(slot_read_byte(reader, byte), -10);
   EXPECT_EQ(slot_tell(reader), 1);
   EXPECT_EQ(slot_past_end(reader), 1);
+}
+
+// The file is told by identity, not by name: a write through another name
+// of the same file (another letter case, a hard link) is seen too, while a
+// write to another file leaves the read-ahead alone.
+TEST_F(slot_test, read_ahead_follows_the_file_under_any_name) {
+  write_file("f.txt", "abcdef");
+  write_file("other.txt", "xyz");
+  ASSERT_EQ(::link(path("f.txt").c_str(), path("link.txt").c_str()), 0);
+  int32_t reader = open_slot(path("f.txt"), 1, slot_create_never);
+  int32_t by_case = open_slot(path("F.TXT"), 2, slot_create_always);
+  int32_t by_link = open_slot(path("link.txt"), 2, slot_create_always);
+  int32_t other = open_slot(path("other.txt"), 2, slot_create_always);
+  uint8_t byte = 0;
+  ASSERT_EQ(slot_read_byte(reader, byte), 0);
+  ASSERT_EQ(slot_write(other, 0, "Q", 1), 0);
+  ASSERT_EQ(slot_write(by_case, 1, "B", 1), 0);
+  ASSERT_EQ(slot_read_byte(reader, byte), 0);
+  EXPECT_EQ(byte, 'B');
+  ASSERT_EQ(slot_write(by_link, 2, "C", 1), 0);
+  ASSERT_EQ(slot_read_byte(reader, byte), 0);
+  EXPECT_EQ(byte, 'C');
 }
 
 TEST_F(slot_test, large_reads_cross_the_cache) {
