@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/plat_number.h"
 #include "runtime/screen/input_statement.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool accept_float(const uint8_t* text, int32_t length, uint32_t type, void* targ
   buffer[used] = '\0';
 
   long double value = 0;
-  if (mantissa_digits) value = std::strtold(buffer, nullptr);
+  if (mantissa_digits) value = plat_strtold_c(buffer);
   const long double magnitude = std::fabs(value);
   const long double max = size == 32 ? static_cast<long double>(FLT_MAX) : DBL_MAX;
   const long double min = size == 32 ? single_min : double_min;
