@@ -2,6 +2,10 @@
 // after the statement with its line, conditions and counted loops.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "platform/plat_time.h"
 #include "runtime/control/frame.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -73,6 +77,23 @@ TEST_F(frame_test, loop_limits_near_the_32_bit_end_do_not_wrap) {
   for (counted_loop loop(frame, 1, var, 2147483646, 2147483647, 1); loop.pass(); loop.next())
     ++passes;
   EXPECT_EQ(passes, 2);  // the 64-bit sum ends the loop although var wrapped
+}
+
+TEST_F(frame_test, pause_holds_the_program_at_the_statement_boundary_until_cleared) {
+  statement_frame frame;
+  g_flags.program_paused.store(1);
+  g_flags.event_pending.store(1);
+  std::atomic<bool> released{false};
+  std::thread keyboard([&] {
+    plat_sleep_ms(50);
+    released.store(true);
+    g_flags.program_paused.store(0);
+  });
+  frame.run(12, [] {});
+  EXPECT_TRUE(released.load());  // the frame returned only after the pause ended
+  keyboard.join();
+  EXPECT_EQ(g_flags.event_pending.load(), 0u);
+  EXPECT_TRUE(g_dialogs.boxes.empty());
 }
 
 TEST_F(frame_test, label_records_its_number) {
