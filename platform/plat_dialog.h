@@ -6,7 +6,7 @@
 
 enum class plat_dialog_answer { none, ok, yes, no };
 
-struct plat_dialog_spec {
+struct plat_dialog_request {
   const char* text = "";               // lines separated by '\n'
   const char* caption = "";            // the window title
   bool yes_no = false;                 // Yes and No buttons; otherwise OK
@@ -18,7 +18,7 @@ struct plat_dialog_spec {
 struct plat_dialog;
 
 // Makes and shows the box; nullptr when no window can be made.
-plat_dialog* plat_dialog_open(const plat_dialog_spec& spec);
+plat_dialog* plat_dialog_open(const plat_dialog_request& request);
 // Handles the box's pending events; the answer once given, else none.
 // Yes/No boxes ignore their close button; an OK box takes it as OK.
 plat_dialog_answer plat_dialog_poll(plat_dialog* box);

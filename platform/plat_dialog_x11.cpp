@@ -192,8 +192,8 @@ std::vector<std::string> split_lines(const char* text) {
 
 // ---- open and close ----
 
-plat_dialog* plat_dialog_open(const plat_dialog_spec& spec) {
-  Display* display = XOpenDisplay(spec.display_name);
+plat_dialog* plat_dialog_open(const plat_dialog_request& request) {
+  Display* display = XOpenDisplay(request.display_name);
   if (!display) return nullptr;
   const int screen = DefaultScreen(display);
   const int depth = DefaultDepth(display, screen);
@@ -204,9 +204,9 @@ plat_dialog* plat_dialog_open(const plat_dialog_spec& spec) {
   }
   auto* d = new plat_dialog;
   d->display = display;
-  d->lines = split_lines(spec.text);
-  d->glyphs = spec.glyphs_8x16;
-  d->yes_no = spec.yes_no;
+  d->lines = split_lines(request.text);
+  d->glyphs = request.glyphs_8x16;
+  d->yes_no = request.yes_no;
   size_t longest = 0;
   for (const std::string& line : d->lines) longest = std::max(longest, line.size());
   const int n = button_count(*d);
@@ -220,7 +220,7 @@ plat_dialog* plat_dialog_open(const plat_dialog_spec& spec) {
   d->window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, unsigned(d->width),
                                   unsigned(d->height), 1, BlackPixel(display, screen),
                                   WhitePixel(display, screen));
-  XStoreName(display, d->window, spec.caption ? spec.caption : "");
+  XStoreName(display, d->window, request.caption ? request.caption : "");
   XClassHint class_hint{const_cast<char*>("message_box"), const_cast<char*>("MessageBox")};
   XSetClassHint(display, d->window, &class_hint);
   XSizeHints* size = XAllocSizeHints();
@@ -231,7 +231,7 @@ plat_dialog* plat_dialog_open(const plat_dialog_spec& spec) {
   size->height = size->min_height = size->max_height = d->height;
   XSetWMNormalHints(display, d->window, size);
   XFree(size);
-  if (spec.owner) XSetTransientForHint(display, d->window, spec.owner);
+  if (request.owner) XSetTransientForHint(display, d->window, request.owner);
   d->delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, d->window, &d->delete_window, 1);
   XSelectInput(display, d->window,

@@ -46,14 +46,14 @@ int id_of(plat_dialog_answer a) {
 
 plat_dialog* open_box(const char* text, const char* caption, uint32_t style) {
   if (!g_glyphs.loaded) glyph_load();  // start-up loads it; tests may not
-  plat_dialog_spec spec;
-  spec.text = text;
-  spec.caption = caption;
-  spec.yes_no = (style & 0xF) == mb_yesno;
-  spec.glyphs_8x16 = g_glyphs.glyphs_8x16;
-  spec.display_name = g_host_dialogs.display_name.c_str();
-  spec.owner = g_host_dialogs.owner;
-  return plat_dialog_open(spec);
+  plat_dialog_request request;
+  request.text = text;
+  request.caption = caption;
+  request.yes_no = (style & 0xF) == mb_yesno;
+  request.glyphs_8x16 = g_glyphs.glyphs_8x16;
+  request.display_name = g_host_dialogs.display_name.c_str();
+  request.owner = g_host_dialogs.owner;
+  return plat_dialog_open(request);
 }
 
 // A box asked for by the display thread itself runs here, at once.
