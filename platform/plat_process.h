@@ -15,8 +15,17 @@ bool plat_chdir(const std::string& path);
 bool plat_thread_start(void (*fn)());
 // Installs fn as the handler of the floating-point exception signal.
 void plat_on_fpe(void (*fn)());
+// Installs fn as the handler of the signals that ask a process to end
+// (SIGINT, SIGTERM, SIGHUP); fn gets the signal number and must only store
+// to lock-free atomics.
+void plat_on_stop_signals(void (*fn)(int signal_number));
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void plat_fpu_extended_precision();
+// True when standard input is a pipe, a socket or a regular file: data
+// to read rather than a terminal or a device.
+bool plat_stdin_is_data();
+// Writes to a pipe nobody reads fail instead of ending the process.
+void plat_ignore_broken_pipe();
 // Reads a whole (small) file into `text`; false when it cannot be read.
 bool plat_read_file(const std::string& path, std::string& text);
 // Deletes a file; false on failure.

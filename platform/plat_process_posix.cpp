@@ -1,6 +1,7 @@
 #include "platform/plat_process.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -48,6 +49,14 @@ void plat_on_fpe(void (*fn)()) {
   signal(SIGFPE, on_sigfpe);
 }
 
+void plat_on_stop_signals(void (*fn)(int signal_number)) {
+  struct sigaction action {};
+  action.sa_handler = fn;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
 void plat_fpu_extended_precision() {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned short cw;
@@ -56,6 +65,14 @@ void plat_fpu_extended_precision() {
   __asm__ volatile("fldcw %0" : : "m"(cw));
 #endif
 }
+
+bool plat_stdin_is_data() {
+  struct stat info {};
+  if (fstat(0, &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+void plat_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 bool plat_read_file(const std::string& path, std::string& text) {
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -7,6 +7,9 @@
 uint32_t plat_clock_ms();
 // Wall-clock time in whole seconds; false when it cannot be read.
 bool plat_wall_seconds(int64_t& seconds);
+// Wall-clock time in whole seconds and the milliseconds since that second
+// began; false when it cannot be read.
+bool plat_wall_time(int64_t& seconds, uint32_t& ms_into_second);
 // Local hour, minute and second of a wall-clock time; false on failure.
 bool plat_local_time(int64_t seconds, int& hour, int& minute, int& second);
 void plat_sleep_ms(uint32_t delay_ms);

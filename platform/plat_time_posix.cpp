@@ -23,6 +23,14 @@ bool plat_wall_seconds(int64_t& seconds) {
   return true;
 }
 
+bool plat_wall_time(int64_t& seconds, uint32_t& ms_into_second) {
+  timespec now {};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  seconds = static_cast<int64_t>(now.tv_sec);
+  ms_into_second = static_cast<uint32_t>(now.tv_nsec / 1000000);
+  return true;
+}
+
 bool plat_local_time(int64_t seconds, int& hour, int& minute, int& second) {
   time_t t = static_cast<time_t>(seconds);
   struct tm local {};

@@ -1,7 +1,67 @@
-// wcmerge: the process entry. Start-up, the worker threads and the window
-// belong to the runtime; the program thread runs the merge.
+// wcmerge: the process entry. The command line chooses the front end;
+// start-up, the worker threads and the exit belong to the runtime, and the
+// program thread runs the merge.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hosts/script/script_host.h"
+#include "hosts/terminal/terminal_host.h"
+#include "hosts/window/window_host.h"
+#include "platform/plat_process.h"
+#include "program/command_line.h"
 #include "program/program_main.h"
 #include "runtime/control/startup.h"
-#include "runtime/display/host/gl_window_host.h"
 
-int main(int argc, char** argv) { runtime_main(argc, argv, program_main, &gl_window_host); }
+namespace {
+
+// A relative list path is taken from the folder wcmerge was started in
+// (start-up moves to the executable's folder).
+std::string absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return plat_current_dir() + "/" + path;
+}
+
+const display_host* choose_host(const command_line& line) {
+  host_choice choice = line.host;
+  if (choice == host_choice::automatic) {
+    if (!line.list_path.empty() || plat_stdin_is_data())
+      choice = host_choice::script;
+    else
+      choice = window_display_available(false) ? host_choice::window : host_choice::terminal;
+  }
+  switch (choice) {
+    case host_choice::window:
+      return window_display_available(true) ? &window_host : nullptr;
+    case host_choice::terminal:
+      return terminal_host_prepare() ? &terminal_host : nullptr;
+    default: {
+      script_options options;
+      options.yes = line.yes;
+      if (!line.list_path.empty()) options.list_path = absolute_path(line.list_path);
+      plat_ignore_broken_pipe();
+      return script_host_prepare(options) ? &script_host : nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  command_line line = parse_command_line(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "wcmerge: %s (wcmerge --help shows the usage)\n", line.error.c_str());
+    return script_usage;
+  }
+  if (line.help) {
+    std::fputs(usage_text(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("wcmerge %s\n", WCMERGE_VERSION);
+    return 0;
+  }
+  const display_host* host = choose_host(line);
+  if (!host) return 1;
+  runtime_main(static_cast<int>(line.rest.size()) - 1, line.rest.data(), program_main, host);
+}

@@ -20,9 +20,9 @@ wc_require_packages() {
 
 # What building and running the tool needs.
 WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data
-  freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri)
+  freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libncurses-dev)
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps python3 xauth)
+  xvfb xdotool x11-utils x11-apps python3 xauth tmux)
 
 wc_jobs() { nproc 2>/dev/null || echo 2; }

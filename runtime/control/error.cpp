@@ -8,6 +8,7 @@
 #include "platform/plat_process.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
+#include "runtime/control/startup.h"
 
 error_state g_error;
 
@@ -136,7 +137,7 @@ template <class... Args>
 char* format_alloc(const char* format, Args... args) {
   int n = std::snprintf(nullptr, 0, format, args...);
   char* buffer = n < 0 ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-  if (!buffer) plat_exit(0);
+  if (!buffer) process_exit(0);
   std::snprintf(buffer, static_cast<size_t>(n) + 1, format, args...);
   return buffer;
 }
@@ -154,7 +155,7 @@ const char* error_message(uint32_t code) {
 void raise_error(int32_t code) {
   if (const critical_entry* e = find_critical(code)) {
     message_box(e->text, e->caption, mb_systemmodal);
-    plat_exit(0);
+    process_exit(0);
   }
   if (g_error.error_pending != 0) return;
   if (code <= 0) code = 5;
@@ -184,7 +185,7 @@ void dispatch_error() {
   char* caption = format_alloc("%s%u", fatal ? "Critical Error #" : "Unhandled Error #", code);
   if (fatal) {
     message_box(text, caption, mb_ok);
-    plat_exit(0);
+    process_exit(0);
   }
   int answer = message_box(text, caption, mb_systemmodal | mb_yesno);
   std::free(text);

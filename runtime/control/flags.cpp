@@ -11,6 +11,15 @@ void flags_reset() {
   g_flags.close_request.store(0);
   g_flags.threads_done.store(0);
   g_flags.program_paused.store(0);
+  g_flags.key_wait.store(key_wait_none);
+  g_flags.key_wait_count.store(0);
+  g_flags.stop_signal.store(0);
+}
+
+void key_wait_set(key_wait_kind kind) {
+  g_flags.key_wait.store(kind);
+  g_flags.key_wait_count.fetch_add(1);
+  g_flags.key_wait_count.notify_all();
 }
 
 void stop_program_thread() {

@@ -4,14 +4,29 @@
 #include <atomic>
 #include <cstdint>
 
+// What the program thread waits for a key in, for front ends that type.
+enum key_wait_kind : uint8_t {
+  key_wait_none = 0,
+  key_wait_input = 1,   // the INPUT statement reads a line
+  key_wait_end = 2,     // "Press any key to continue"
+  key_wait_dialog = 3,  // a message box waits for its answer
+};
+
 struct control_flags {
   std::atomic<uint8_t> stop_requested{0};   // main-loop thread, once: every thread must stop
   std::atomic<uint32_t> event_pending{0};   // the frame must call check_events after the statement
   std::atomic<uint8_t> end_requested{0};    // the program asks to end: starts the exit sequence
-  std::atomic<uint32_t> close_request{0};   // bit 1: the window's close button was pressed
+  std::atomic<uint32_t> close_request{0};   // bit 1: the window's close button; bit 2: a stop signal
   std::atomic<uint32_t> threads_done{0};    // bit 1: program thread parked; bit 2: timer finished
   std::atomic<uint8_t> program_paused{0};   // set and cleared by the keyboard (Pause)
+  std::atomic<uint8_t> key_wait{key_wait_none};  // program thread: what waits for a key now
+  std::atomic<uint32_t> key_wait_count{0};  // program thread: changes of key_wait (waited on, notified)
+  std::atomic<int32_t> stop_signal{0};      // signal handler: the signal that asked to end, or 0
 };
+
+// The program thread marks a wait for a key (kind) or its end (none), and
+// wakes whoever waits on key_wait_count.
+void key_wait_set(key_wait_kind kind);
 extern control_flags g_flags;
 
 // Returns every flag to its start-up value (tests).

@@ -1,5 +1,5 @@
 // Message boxes. Every box writes its caption and each line of its text to
-// standard error, then asks the installed dialog provider (the window host)
+// standard error (unless that is turned off), then asks the installed dialog provider (the window host)
 // for an answer. Without a provider the box answers No (Yes/No boxes) or OK.
 #pragma once
 #include <cstdint>
@@ -8,6 +8,11 @@ using dialog_provider = int (*)(const char* text, const char* caption, uint32_t 
 
 // Installs the provider that shows boxes for real; nullptr removes it.
 void message_box_set_provider(dialog_provider provider);
+
+// Whether boxes are also written to standard error (on by default); a
+// front end that shows the screen on the terminal of standard error turns
+// it off.
+void message_box_set_log(bool on);
 
 // Shows a box and returns the button pressed (id_ok, id_yes, id_no).
 int message_box(const char* text, const char* caption, uint32_t style);

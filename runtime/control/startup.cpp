@@ -12,7 +12,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
-#include "runtime/display/frame_slots.h"
+#include "runtime/display/render_slots.h"
 #include "runtime/display/glyph.h"
 #include "runtime/display/palette.h"
 #include "runtime/files/file_table.h"
@@ -26,6 +26,10 @@ startup_state g_startup;
 namespace {
 
 program_body g_program = nullptr;
+std::atomic<const display_host*> g_host{nullptr};
+
+// How long the exit sequence waits for the program thread to park.
+constexpr uint32_t park_wait_ms = 3000;
 
 str_desc* permanent_copy(const std::string& text) {
   str_desc* s = str_new(0, false);
@@ -52,22 +56,29 @@ std::string join_arguments(int argc, char** argv) {
   return line;
 }
 
-// Waits for the next wall-clock second, then takes the clock base.
+// The clock base is the clock reading when the current wall-clock second
+// began, and the midnight offset that second's time of day: the clock is
+// read once, and the milliseconds already gone in this second are taken off.
 void take_clock_base() {
   int64_t second = 0;
-  if (plat_wall_seconds(second)) {
-    int64_t now = second;
-    while (plat_wall_seconds(now) && now == second) plat_sleep_ms(1);
-    second = now;
-  } else {
+  uint32_t into_second = 0;
+  const uint32_t now = plat_clock_ms();
+  if (!plat_wall_time(second, into_second)) {
     second = 0;
+    into_second = 0;
   }
-  g_startup.clock_base = plat_clock_ms();
+  g_startup.clock_base = now - into_second;
   int hour = 0, minute = 0, sec = 0;
   g_startup.midnight_offset_ms =
       plat_local_time(second, hour, minute, sec)
           ? static_cast<uint32_t>((hour * 3600 + minute * 60 + sec) * 1000)
           : 0;
+}
+
+// SIGINT, SIGTERM and SIGHUP ask for the end as the close button does.
+void on_stop_signal(int signal_number) {
+  g_flags.stop_signal.store(signal_number);
+  g_flags.close_request.fetch_or(2);
 }
 
 // A chained start carries a tag and the name of a state file at the end of
@@ -137,7 +148,8 @@ void main_loop_iteration(uint32_t& phase) {
   if (g_flags.end_requested.load()) exit_sequence();
   phase ^= 1;
   if (phase == 1) {
-    screen_update();
+    const display_host* host = g_host.load();
+    if (host == nullptr || host->draws_pixels) screen_update();
     g_startup.screen_update_counter.fetch_add(1);
   } else {
     sync_lock_keys();
@@ -147,17 +159,26 @@ void main_loop_iteration(uint32_t& phase) {
 void exit_sequence() {
   g_flags.stop_requested.store(1);
   g_flags.event_pending.store(1);
-  while (g_flags.threads_done.load() != 3) plat_sleep_ms(16);
-  // The program thread is parked; an error it left pending (a No answer in
-  // the error dialog) must not keep CLOSE from closing the files.
+  const uint32_t started = plat_clock_ms();
+  while (g_flags.threads_done.load() != 3 && plat_clock_ms() - started < park_wait_ms)
+    plat_sleep_ms(16);
+  // The program thread is parked (or held where it cannot act, such as an
+  // open box); an error it left pending (a No answer in the error dialog)
+  // must not keep CLOSE from closing the files.
   g_error.error_pending = 0;
   file_close(0, 0);
-  plat_exit(0);
+  process_exit(0);
+}
+
+void process_exit(int code) {
+  if (const display_host* host = g_host.load(); host && host->before_exit)
+    code = host->before_exit(code);
+  plat_exit(code);
 }
 
 void runtime_init(int argc, char** argv) {
-  // 1-2: tables, frame slots, static block, low memory.
-  frame_slots_reset();
+  // 1-2: tables, render slots, static block, low memory.
+  render_slots_reset();
   lowmem_reset();
   // 3: the string store with its two shared low-memory strings.
   strings_init();
@@ -170,7 +191,7 @@ void runtime_init(int argc, char** argv) {
   g_startup.command_line = permanent_copy(join_arguments(argc, argv));
   g_startup.argc = argc;
   g_startup.argv = argv;
-  // 6: the clock base (waits for the next second).
+  // 6: the clock base.
   take_clock_base();
   // 7: keyboard state and the empty key queue.
   keyboard_reset();
@@ -185,10 +206,12 @@ void runtime_init(int argc, char** argv) {
 void runtime_main(int argc, char** argv, program_body program, const display_host* host) {
   runtime_init(argc, argv);
   g_program = program;
+  g_host.store(host);
+  plat_on_stop_signals(on_stop_signal);
   // 11: the worker threads, in order.
   if (!plat_thread_start(program_thread) || !plat_thread_start(timer_thread) ||
       !plat_thread_start([] { main_loop_thread(); })) {
-    plat_exit(1);
+    process_exit(1);
   }
   // 12-13: the window and its event loop on this thread.
   if (host && host->run) host->run(argc, argv);

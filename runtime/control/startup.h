@@ -13,6 +13,13 @@ struct display_host {
   // the calling (first) thread. Does not return while the process runs; a
   // host that cannot show its display mode ends the process with code 1.
   void (*run)(int argc, char** argv);
+  // True when the host shows pixels: only then does the screen update
+  // render the displayed page into render slots. Other hosts read the
+  // page's cells and cursor themselves.
+  bool draws_pixels;
+  // Runs last before the process exits, on the exiting thread, with the
+  // exit code the runtime chose; returns the code to exit with. May be null.
+  int (*before_exit)(int code);
 };
 
 struct startup_state {
@@ -21,7 +28,7 @@ struct startup_state {
   str_desc* command_line = nullptr;     // arguments 1..n joined by one space
   int argc = 0;
   char** argv = nullptr;
-  uint32_t clock_base = 0;              // clock reading right after a wall-clock second began
+  uint32_t clock_base = 0;              // clock reading when the current wall-clock second began
   uint32_t midnight_offset_ms = 0;      // ms since local midnight at that second
   std::atomic<uint32_t> screen_update_counter{0};  // bit 3 is the blink phase
 };
@@ -39,9 +46,13 @@ using program_body = void (*)();
 // Start-up steps 1 to 10 without threads or host (tests use this too).
 void runtime_init(int argc, char** argv);
 
-// The main-loop thread's exit sequence: stop, wait for the workers to park,
-// close all files, exit 0.
+// The main-loop thread's exit sequence: stop, wait for the workers to park
+// (a bounded wait: a program thread held in a box or a system call does not
+// keep the process alive), close all files, exit 0.
 [[noreturn]] void exit_sequence();
+
+// Every end of the process: the host's last word, then exit with `code`.
+[[noreturn]] void process_exit(int code);
 
 // Installed by the main-loop thread's iteration: hooks other areas provide.
 void main_loop_iteration(uint32_t& phase);

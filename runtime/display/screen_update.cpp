@@ -1,5 +1,5 @@
 // The screen update on the main-loop thread: renders display_page into a
-// frame slot, redrawing only the cells that changed since the last frame.
+// render slot, redrawing only the cells that changed since the last render.
 //
 //   - slot taking (compare-exchange from free or complete to drawing)
 //   - change detection against the kept copy of the cells
@@ -12,13 +12,13 @@
 #include "runtime/control/message_box.h"
 #include "runtime/control/startup.h"
 #include "runtime/display/font_metrics.h"
-#include "runtime/display/frame_slots.h"
+#include "runtime/display/render_slots.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/display/glyph.h"
 #include "runtime/display/palette.h"
 #include "runtime/screen/text_page.h"
 
-frame_store g_frames;
+render_store g_renders;
 render_state g_render;
 
 namespace {
@@ -31,31 +31,31 @@ void render_page();
 // Free beats complete; among complete slots the oldest; among free slots
 // the highest-numbered. Returns -1 when every slot is drawing or shown.
 int take_slot() {
-  frame_slot* slots = g_frames.slots;
+  render_slot* slots = g_renders.slots;
   for (int attempt = 0; attempt < take_attempts; ++attempt) {
     int pick = -1;
     uint32_t pick_state = 0;
-    int64_t counter = g_frames.frame_counter.load();
+    int64_t counter = g_renders.render_counter.load();
     int64_t oldest = 0;
     for (int i = 0; i < slot_count; ++i) {
-      if (slots[i].state.load(std::memory_order_acquire) != frame_complete) continue;
+      if (slots[i].state.load(std::memory_order_acquire) != slot_complete) continue;
       int64_t order = slots[i].order.load();
       if (order < counter && (pick < 0 || order < oldest)) {
         pick = i;
         oldest = order;
-        pick_state = frame_complete;
+        pick_state = slot_complete;
       }
     }
     for (int i = slot_count - 1; i >= 0; --i)
-      if (slots[i].state.load(std::memory_order_acquire) == frame_free) {
+      if (slots[i].state.load(std::memory_order_acquire) == slot_free) {
         pick = i;
-        pick_state = frame_free;
+        pick_state = slot_free;
         break;
       }
     if (pick < 0) return -1;
     // The display side may choose a complete slot at this very moment; the
     // compare-exchange lets exactly one side have it.
-    if (slots[pick].state.compare_exchange_strong(pick_state, frame_drawing, std::memory_order_acq_rel))
+    if (slots[pick].state.compare_exchange_strong(pick_state, slot_drawing, std::memory_order_acq_rel))
       return pick;
   }
   return -1;
@@ -67,9 +67,9 @@ int newest_finished(int self) {
   int64_t best = 0;
   for (int i = 0; i < slot_count; ++i) {
     if (i == self) continue;
-    uint32_t state = g_frames.slots[i].state.load(std::memory_order_acquire);
-    if (state != frame_complete && state != frame_shown) continue;
-    int64_t order = g_frames.slots[i].order.load();
+    uint32_t state = g_renders.slots[i].state.load(std::memory_order_acquire);
+    if (state != slot_complete && state != slot_shown) continue;
+    int64_t order = g_renders.slots[i].order.load();
     if (found < 0 || order > best) {
       found = i;
       best = order;
@@ -81,18 +81,18 @@ int newest_finished(int self) {
 // A statement that wants to replace the display page asked (1): grant it
 // (2); the page is then left alone until the statement sets 0.
 void answer_display_lock() {
-  if (g_frames.display_lock.load() == 1) {
-    g_frames.display_lock.store(2);
+  if (g_renders.display_lock.load() == 1) {
+    g_renders.display_lock.store(2);
     plat_yield();
   }
 }
 
-void give_back(frame_slot& slot, int64_t order) {
-  g_frames.published_frame.store(order);
-  slot.state.store(frame_free, std::memory_order_release);
+void give_back(render_slot& slot, int64_t order) {
+  g_renders.published_render.store(order);
+  slot.state.store(slot_free, std::memory_order_release);
 }
 
-bool ensure_pixels(frame_slot& slot, uint32_t width, uint32_t height) {
+bool ensure_pixels(render_slot& slot, uint32_t width, uint32_t height) {
   uint64_t bytes = uint64_t(width) * height * 4;
   if (slot.capacity < bytes) {
     std::free(slot.pixels);
@@ -107,7 +107,7 @@ bool ensure_pixels(frame_slot& slot, uint32_t width, uint32_t height) {
 
 struct cell_job {
   uint32_t* pixels;  // top-left pixel of the cell
-  uint32_t stride;   // pixels per frame row
+  uint32_t stride;   // pixels per render row
   const font_metrics* metrics;
 };
 
@@ -163,42 +163,42 @@ cursor_span cursor_rows(uint32_t start_line, uint32_t end_line, uint32_t cell_he
   return run(2, h - 1);
 }
 
-void frame_slots_reset() {
+void render_slots_reset() {
   // The tables the renderer draws with; loading them again changes nothing.
   palette_load();
   glyph_load();
-  for (frame_slot& slot : g_frames.slots) {
+  for (render_slot& slot : g_renders.slots) {
     std::free(slot.pixels);
     slot.pixels = nullptr;
     slot.width = slot.height = slot.capacity = 0;
     slot.order.store(0);
-    slot.state.store(frame_free);
+    slot.state.store(slot_free);
   }
-  g_frames.frame_counter.store(1);
-  g_frames.published_frame.store(0);
-  g_frames.display_lock.store(0);
+  g_renders.render_counter.store(1);
+  g_renders.published_render.store(0);
+  g_renders.display_lock.store(0);
   g_render = render_state{};
 }
 
 void screen_update() {
   answer_display_lock();
-  if (g_frames.display_lock.load() != 0) return;
+  if (g_renders.display_lock.load() != 0) return;
   render_page();
   answer_display_lock();
 }
 
 namespace {
 
-// Takes a slot, compares the page with the last frame, draws the cells
-// that changed and publishes the frame (or gives the slot back).
+// Takes a slot, compares the page with the last render, draws the cells
+// that changed and publishes the render (or gives the slot back).
 void render_page() {
   int index = take_slot();
   if (index < 0) {
     alert_text("Software frame buffer: Failed to find available frame");
     return;
   }
-  frame_slot& slot = g_frames.slots[index];
-  int64_t order = g_frames.frame_counter.fetch_add(1);
+  render_slot& slot = g_renders.slots[index];
+  int64_t order = g_renders.render_counter.fetch_add(1);
   slot.order.store(order);
 
   const text_page* page = display_page;
@@ -230,13 +230,13 @@ void render_page() {
   for (uint32_t i = 0; i < cell_count && !changed; ++i)
     changed = page_cell_char(page, i) != r.kept_cells[2 * i] || page_cell_attr(page, i) != r.kept_cells[2 * i + 1];
 
-  // The frame the kept copy describes must still be there to build on; a
-  // frame lost to a hand-over race is drawn anew.
+  // The render the kept copy describes must still be there to build on; a
+  // render lost to a hand-over race is drawn anew.
   int base = newest_finished(index);
   if (r.previous_valid && base < 0) changed = true;
   if (r.previous_valid && base >= 0 &&
-      (g_frames.slots[base].order.load() != r.previous_order || g_frames.slots[base].width != width ||
-       g_frames.slots[base].height != height)) {
+      (g_renders.slots[base].order.load() != r.previous_order || g_renders.slots[base].width != width ||
+       g_renders.slots[base].height != height)) {
     r.previous_valid = false;
     changed = true;
   }
@@ -254,7 +254,7 @@ void render_page() {
       alert_text("Text Screen Update: Failed to locate previous frame's data for comparison");
       r.previous_valid = false;
     } else {
-      std::memcpy(slot.pixels, g_frames.slots[base].pixels, size_t(width) * height * 4);
+      std::memcpy(slot.pixels, g_renders.slots[base].pixels, size_t(width) * height * 4);
     }
   }
 
@@ -286,9 +286,9 @@ void render_page() {
   r.cursor_y = cursor_y;
   r.previous_valid = true;
   r.previous_order = order;
-  slot.state.store(frame_complete, std::memory_order_release);
-  g_frames.published_frame.store(order);
-  fullscreen_change_pending.store(0);  // every completed frame answers a full-screen change
+  slot.state.store(slot_complete, std::memory_order_release);
+  g_renders.published_render.store(order);
+  fullscreen_change_pending.store(0);  // every completed render answers a full-screen change
 }
 
 }  // namespace

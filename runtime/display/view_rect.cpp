@@ -12,33 +12,33 @@ uint32_t next_pow2(uint32_t n) {
 
 }  // namespace
 
-view_rect view_rect_compute(int window_w, int window_h, int frame_w, int frame_h, int fullscreen_mode,
+view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h, int fullscreen_mode,
                             int fullscreen_smooth) {
-  if (window_w == frame_w && window_h == frame_h) return {0, 0, window_w, window_h, false, false};
-  if (window_w <= 0 || window_h <= 0 || frame_w <= 0 || frame_h <= 0)
+  if (window_w == render_w && window_h == render_h) return {0, 0, window_w, window_h, false, false};
+  if (window_w <= 0 || window_h <= 0 || render_w <= 0 || render_h <= 0)
     return {0, 0, window_w > 0 ? window_w : 0, window_h > 0 ? window_h : 0, false, false};
   const bool stretch = fullscreen_mode == 1 || fullscreen_mode == 2;
   const bool keep_aspect = fullscreen_mode == 2;
   const bool smooth = stretch && fullscreen_smooth != 0;
-  if (!stretch) return {0, 0, frame_w, frame_h, false, false};
+  if (!stretch) return {0, 0, render_w, render_h, false, false};
   const float window_aspect = float(window_w) / float(window_h);
-  const float frame_aspect = float(frame_w) / float(frame_h);
-  if (keep_aspect && window_aspect != frame_aspect) {
-    if (window_aspect > frame_aspect) {
-      const int width = int(frame_aspect * float(window_h));
+  const float render_aspect = float(render_w) / float(render_h);
+  if (keep_aspect && window_aspect != render_aspect) {
+    if (window_aspect > render_aspect) {
+      const int width = int(render_aspect * float(window_h));
       return {window_w / 2 - width / 2, 0, width, window_h, smooth, true};
     }
-    const int height = int(float(window_w) / frame_aspect);
+    const int height = int(float(window_w) / render_aspect);
     return {0, window_h / 2 - height / 2, window_w, height, smooth, true};
   }
   return {0, 0, window_w, window_h, smooth, false};
 }
 
-view_tex_coords view_tex_coords_compute(int frame_w, int frame_h, int texture_w, int texture_h) {
-  // A hundredth of a texel inside the frame's first and last texels, so
+view_tex_coords view_tex_coords_compute(int render_w, int render_h, int texture_w, int texture_h) {
+  // A hundredth of a texel inside the render's first and last texels, so
   // that nearest filtering never samples outside the image.
-  return {0.01f / float(texture_w), 0.01f / float(texture_h), (0.99f + float(frame_w - 1)) / float(texture_w),
-          (0.99f + float(frame_h - 1)) / float(texture_h)};
+  return {0.01f / float(texture_w), 0.01f / float(texture_h), (0.99f + float(render_w - 1)) / float(texture_w),
+          (0.99f + float(render_h - 1)) / float(texture_h)};
 }
 
 padded_frame view_pad_pow2(const uint32_t* pixels, uint32_t width, uint32_t height) {

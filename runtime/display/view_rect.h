@@ -1,32 +1,32 @@
-// Where a frame goes in the window, and the power-of-two fall-back of the
-// frame upload: pure functions for the presentation.
+// Where a render goes in the window, and the power-of-two fall-back of the
+// render upload: pure functions for the presentation.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 struct view_rect {
-  int x, y;           // top-left pixel of the frame in the window (y down)
-  int width, height;  // size of the frame on screen
+  int x, y;           // top-left pixel of the render in the window (y down)
+  int width, height;  // size of the render on screen
   bool smooth;        // linear filtering instead of nearest texel
   bool bars;          // keep-aspect letterbox: paint the rest of the window black
 };
 
 // fullscreen_mode: 0 windowed, 1 stretched, 2 stretched keeping the aspect
 // ratio; fullscreen_smooth non-zero asks for smoothing when stretched.
-// A window the same size as the frame shows it 1:1. A window or frame
+// A window the same size as the render shows it 1:1. A window or render
 // without area gives the whole window, unscaled, without bars.
-view_rect view_rect_compute(int window_w, int window_h, int frame_w, int frame_h, int fullscreen_mode,
+view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h, int fullscreen_mode,
                             int fullscreen_smooth);
 
-// Texture coordinates of a frame_w x frame_h frame inside a texture of
+// Texture coordinates of a render_w x render_h render inside a texture of
 // texture_w x texture_h texels (the padded size after the fall-back).
 struct view_tex_coords {
   float u0, v0;  // top-left
   float u1, v1;  // bottom-right
 };
-view_tex_coords view_tex_coords_compute(int frame_w, int frame_h, int texture_w, int texture_h);
+view_tex_coords view_tex_coords_compute(int render_w, int render_h, int texture_w, int texture_h);
 
-// A frame padded to the next powers of two in width and height: the column
+// A render padded to the next powers of two in width and height: the column
 // right of the image repeats its last column, the row below repeats its
 // last row (new column included); texels beyond those are black.
 struct padded_frame {

@@ -40,12 +40,14 @@ void end_statement() {
 
   // Keys typed before the prompt do not answer it.
   while (key_arrived(mark)) plat_yield();
+  key_wait_set(key_wait_end);
 
   do {
     plat_sleep_ms(poll_interval_ms);
     if (g_flags.stop_requested.load(std::memory_order_acquire)) stop_program_thread();
   } while (!key_arrived(mark));
 
+  key_wait_set(key_wait_none);
   g_flags.end_requested.store(1, std::memory_order_release);
   stop_program_thread();
 }

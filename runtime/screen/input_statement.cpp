@@ -18,6 +18,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen_tap.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_store.h"
 
@@ -135,6 +136,7 @@ void take_back(input_state& st) {
   const int32_t n = copy_text(st.typed_text, line) - 1;
   if (n < 0) return;
   set_text(st.typed_text, line, n);
+  screen_tap_take_back();
 
   text_page* const page = write_page;
   text_page* const work = st.input_work_page;
@@ -187,6 +189,7 @@ bool wait_key(input_state& st) {
 }
 
 void release(input_state& st) {
+  key_wait_set(key_wait_none);
   for (int32_t i = 1; i <= st.count; ++i) str_free(st.input_args[i]);
   str_free(st.typed_text);
   str_free(st.accepted_text);
@@ -235,6 +238,7 @@ void input_statement(int32_t count, bool new_line_after) {
   for (int32_t i = 1; i <= count; ++i) st.input_args[i] = str_new(0, false);
   for (int32_t i = 1; i <= count; ++i) clear_variable(i);
 
+  key_wait_set(key_wait_input);
   for (;;) {
     settle_line(st);
     if (!wait_key(st)) {

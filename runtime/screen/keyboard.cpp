@@ -275,41 +275,6 @@ void sync_lock_keys() {
 
 // ---- host key mappings ----
 
-uint32_t key_char_code(uint8_t c, bool ctrl, bool shift) {
-  if (ctrl) {
-    if (c == 10)
-      c = 13;
-    else if (c >= 1 && c <= 26)
-      c = static_cast<uint8_t>(c + (shift ? 64 : 96));
-  }
-  return c == 127 ? key_delete : c;
-}
-
-uint32_t key_special_code(int special_key) {
-  if (special_key >= 1 && special_key <= 10)
-    return key_f1 + static_cast<uint32_t>(special_key - 1) * 256;
-  switch (special_key) {
-    case 11: return key_f11;
-    case 12: return key_f12;
-    case 100: return key_left_arrow;
-    case 101: return key_up_arrow;
-    case 102: return key_right_arrow;
-    case 103: return key_down_arrow;
-    case 104: return key_page_up;
-    case 105: return key_page_down;
-    case 106: return key_home;
-    case 107: return key_end;
-    case 108: return key_insert;
-    case 112: return key_left_shift;
-    case 113: return key_right_shift;
-    case 114: return key_left_ctrl;
-    case 115: return key_right_ctrl;
-    case 116: return key_left_alt;
-    case 117: return key_right_alt;
-    default: return 0;
-  }
-}
-
 // ---- device state ----
 
 void key_device_event(uint32_t scan_code, bool down) {

@@ -2,9 +2,9 @@
 // INKEY$. key_down/key_up run on the display thread, sync_lock_keys on the
 // main-loop thread, inkey_str on the program thread.
 //
-// A host (the window, or another front end) turns its key events into key
-// codes with key_char_code and key_special_code and hands them to
-// key_down/key_up; everything else here is independent of the host.
+// A front end turns its own key events into the key codes below and hands
+// them to key_down/key_up, the whole key interface; everything else here is
+// independent of the front end.
 #pragma once
 #include <array>
 #include <atomic>
@@ -84,14 +84,6 @@ bool key_is_held(uint32_t code);
 // Empties held_keys, the device state and the full-screen state, and sets
 // the key queue's head and tail to 30 (tests and start-up).
 void keyboard_reset();
-
-// What a host's keyboard callback sends for character c (0-255): with Ctrl,
-// 10 becomes 13 and 1-26 become letters again; 127 becomes Delete.
-uint32_t key_char_code(uint8_t c, bool ctrl, bool shift);
-// What a host's special-key callback sends for a window-toolkit key number
-// (F1 = 1 ... F12 = 12, Left = 100 ... Insert = 108, Shift/Ctrl/Alt left and
-// right = 112-117); 0 for keys that are ignored.
-uint32_t key_special_code(int special_key);
 
 // Keyboard device state: the raw scan codes the window layer reports on
 // every key press and release, before the key is handled.

@@ -12,6 +12,7 @@
 #include "runtime/control/error.h"
 #include "runtime/display/palette.h"
 #include "runtime/lowmem/lowmem.h"
+#include "runtime/screen/screen_tap.h"
 
 text_page g_text_pages[8];
 text_page* write_page = &g_text_pages[0];
@@ -164,12 +165,14 @@ void print_str(str_desc* s, bool new_line_after) {
         int32_t column;
         do {
           column = p->cursor_column;
+          if (!p->owns_cells) screen_tap_glyph(' ');
           line_started = print_glyph(p, ' ', last_byte, new_line_after);
         } while (column % 8 != 0);
         break;
       }
       case 10:
       case 13:
+        if (!p->owns_cells) screen_tap_line_end();
         new_line();
         break;
       case 11:
@@ -206,10 +209,12 @@ void print_str(str_desc* s, bool new_line_after) {
         if (p->top_row <= p->cursor_row.load() && p->cursor_row.load() < p->bottom_row) p->cursor_row += 1;
         break;
       default:
+        if (!p->owns_cells) screen_tap_glyph(c);
         line_started = print_glyph(p, c, last_byte, new_line_after);
         break;
     }
   }
+  if (new_line_after && !p->owns_cells) screen_tap_line_end();
   if (new_line_after && !line_started) new_line();
 }
 

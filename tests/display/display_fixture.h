@@ -1,7 +1,7 @@
-// Display tests: the start-up tables, the text screen and empty frame slots.
+// Display tests: the start-up tables, the text screen and empty render slots.
 #pragma once
 #include "runtime/control/startup.h"
-#include "runtime/display/frame_slots.h"
+#include "runtime/display/render_slots.h"
 #include "runtime/display/glyph.h"
 #include "runtime/display/palette.h"
 #include "runtime/lowmem/lowmem.h"
@@ -15,11 +15,11 @@ class display_fixture : public runtime_fixture {
     palette_load();
     glyph_load();
     text_screen_init();
-    frame_slots_reset();
+    render_slots_reset();
     set_phase(0);
   }
   void TearDown() override {
-    frame_slots_reset();
+    render_slots_reset();
     runtime_fixture::TearDown();
   }
   static void set_phase(uint32_t phase) { g_startup.screen_update_counter.store(phase ? 8 : 0); }
@@ -31,13 +31,13 @@ class display_fixture : public runtime_fixture {
   static int newest_complete() {
     int found = -1;
     for (int i = 0; i < 3; ++i)
-      if (g_frames.slots[i].state.load() == frame_complete &&
-          (found < 0 || g_frames.slots[i].order.load() > g_frames.slots[found].order.load()))
+      if (g_renders.slots[i].state.load() == slot_complete &&
+          (found < 0 || g_renders.slots[i].order.load() > g_renders.slots[found].order.load()))
         found = i;
     return found;
   }
   static uint32_t pixel(int slot, uint32_t x, uint32_t y) {
-    const frame_slot& s = g_frames.slots[slot];
+    const render_slot& s = g_renders.slots[slot];
     return s.pixels[y * s.width + x];
   }
   // Every pixel of the 8 x 16 cell (column, row from 0) that is not `want`.

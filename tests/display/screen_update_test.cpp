@@ -1,4 +1,4 @@
-// The screen update: frame size, cell colours, blinking, the cursor, change
+// The screen update: render size, cell colours, blinking, the cursor, change
 // detection and the redraw of changed cells only.
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@ TEST_F(screen_update_test, an_80_by_25_page_in_font_16_gives_a_640_by_400_frame)
   screen_update();
   int s = newest_complete();
   ASSERT_GE(s, 0);
-  EXPECT_EQ(g_frames.slots[s].width, 640u);
-  EXPECT_EQ(g_frames.slots[s].height, 400u);
-  EXPECT_EQ(g_frames.published_frame.load(), g_frames.slots[s].order.load());
+  EXPECT_EQ(g_renders.slots[s].width, 640u);
+  EXPECT_EQ(g_renders.slots[s].height, 400u);
+  EXPECT_EQ(g_renders.published_render.load(), g_renders.slots[s].order.load());
   EXPECT_EQ(cell_pixels_not(s, 0, 0, yellow), 0);  // 219: solid foreground
   EXPECT_EQ(cell_pixels_not(s, 1, 0, blue), 0);    // 0 and 32: solid background
   EXPECT_EQ(cell_pixels_not(s, 2, 0, blue), 0);
@@ -104,15 +104,15 @@ TEST_F(screen_update_test, cursor_shape_from_start_and_end_lines) {
 TEST_F(screen_update_test, an_unchanged_page_gives_its_slot_back_at_once) {
   screen_update();
   int first = newest_complete();
-  int64_t first_order = g_frames.slots[first].order.load();
+  int64_t first_order = g_renders.slots[first].order.load();
   screen_update();
   EXPECT_EQ(newest_complete(), first);
   int busy = 0;
-  for (const frame_slot& slot : g_frames.slots) busy += slot.state.load() != frame_free;
+  for (const render_slot& slot : g_renders.slots) busy += slot.state.load() != slot_free;
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(g_render.cells_drawn, 0u);
-  // The display still hears of the update (it redraws the frame it shows).
-  EXPECT_EQ(g_frames.published_frame.load(), first_order + 1);
+  // The display still hears of the update (it redraws the render it shows).
+  EXPECT_EQ(g_renders.published_render.load(), first_order + 1);
 }
 
 TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_a_full_redraw) {
@@ -139,12 +139,12 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
     EXPECT_EQ(g_render.cells_drawn, st.want_drawn) << st.what;
   }
   int s = newest_complete();
-  std::vector<uint32_t> incremental(g_frames.slots[s].pixels, g_frames.slots[s].pixels + 640 * 400);
+  std::vector<uint32_t> incremental(g_renders.slots[s].pixels, g_renders.slots[s].pixels + 640 * 400);
 
-  frame_slots_reset();
+  render_slots_reset();
   screen_update();
   s = newest_complete();
-  std::vector<uint32_t> full(g_frames.slots[s].pixels, g_frames.slots[s].pixels + 640 * 400);
+  std::vector<uint32_t> full(g_renders.slots[s].pixels, g_renders.slots[s].pixels + 640 * 400);
   EXPECT_TRUE(incremental == full);
 }
 
@@ -164,16 +164,16 @@ TEST_F(screen_update_test, a_frame_lost_from_the_slots_is_drawn_anew) {
   screen_update();
   int newer = newest_complete();
   ASSERT_NE(older, newer);
-  // The newest frame disappears (as a hand-over race could make it): the
-  // older one must not be used as the base for the next frame.
-  g_frames.slots[newer].state.store(frame_free);
+  // The newest render disappears (as a hand-over race could make it): the
+  // older one must not be used as the base for the next render.
+  g_renders.slots[newer].state.store(slot_free);
   screen_update();
   EXPECT_EQ(g_render.cells_drawn, 2000u);
   EXPECT_TRUE(g_dialogs.boxes.empty());
 
-  // With no finished frame left at all, the alert is shown and the frame
+  // With no finished render left at all, the alert is shown and the render
   // is drawn in full.
-  for (frame_slot& slot : g_frames.slots) slot.state.store(frame_free);
+  for (render_slot& slot : g_renders.slots) slot.state.store(slot_free);
   screen_update();
   ASSERT_EQ(g_dialogs.boxes.size(), 1u);
   EXPECT_EQ(g_dialogs.boxes[0].caption, "Alert");
@@ -182,13 +182,13 @@ TEST_F(screen_update_test, a_frame_lost_from_the_slots_is_drawn_anew) {
 }
 
 TEST_F(screen_update_test, display_lock_keeps_the_update_away_from_the_page) {
-  g_frames.display_lock.store(1);
+  g_renders.display_lock.store(1);
   set_cell(0, 'A', 7);
   screen_update();
-  EXPECT_EQ(g_frames.display_lock.load(), 2u);
+  EXPECT_EQ(g_renders.display_lock.load(), 2u);
   EXPECT_EQ(newest_complete(), -1);
-  EXPECT_EQ(g_frames.frame_counter.load(), 1);
-  g_frames.display_lock.store(0);
+  EXPECT_EQ(g_renders.render_counter.load(), 1);
+  g_renders.display_lock.store(0);
   screen_update();
   EXPECT_GE(newest_complete(), 0);
 }

@@ -13,7 +13,7 @@
 #include "runtime/control/frame.h"
 #include "runtime/control/message_box.h"
 #include "runtime/control/startup.h"
-#include "runtime/display/host/gl_window_host.h"
+#include "hosts/window/window_host.h"
 #include "runtime/screen/keyboard.h"
 #include "tests/host/probe_screen.h"
 
@@ -71,4 +71,4 @@ void probe_program() {
 
 }  // namespace
 
-int main(int argc, char** argv) { runtime_main(argc, argv, probe_program, &gl_window_host); }
+int main(int argc, char** argv) { runtime_main(argc, argv, probe_program, &window_host); }

@@ -1,8 +1,8 @@
 // Xlib helper of the window tests.
 //   host_xtool close WINDOW   sends WM_DELETE_WINDOW as a window manager does
 //                             for the close button (the window is not destroyed)
-//   host_xtool frame WINDOW   waits up to 10 s until the window shows exactly
-//                             the probe's frame, rendered here by the runtime
+//   host_xtool render WINDOW   waits up to 10 s until the window shows exactly
+//                             the probe's render, rendered here by the runtime
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/plat_time.h"
-#include "runtime/display/frame_slots.h"
+#include "runtime/display/render_slots.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_store.h"
@@ -32,22 +32,22 @@ int send_close(Display* display, Window window) {
   return 0;
 }
 
-// The probe's frame as the runtime renders it.
-const frame_slot* expected_frame() {
+// The probe's render as the runtime renders it.
+const render_slot* expected_frame() {
   lowmem_reset();
   strings_init();
   text_screen_init();
-  frame_slots_reset();
+  render_slots_reset();
   probe_draw_screen();
   screen_update();
-  const frame_slot* best = nullptr;
-  for (const frame_slot& s : g_frames.slots)
-    if (s.state.load() == frame_complete && (!best || s.order.load() > best->order.load())) best = &s;
+  const render_slot* best = nullptr;
+  for (const render_slot& s : g_renders.slots)
+    if (s.state.load() == slot_complete && (!best || s.order.load() > best->order.load())) best = &s;
   return best;
 }
 
 int check_frame(Display* display, Window window) {
-  const frame_slot* want = expected_frame();
+  const render_slot* want = expected_frame();
   if (!want) {
     std::fprintf(stderr, "no frame rendered\n");
     return 2;

@@ -1,5 +1,5 @@
 // The screen the probe shows: solid blocks in several colours and text, so
-// a screenshot can be compared with the frame pixel for pixel.
+// a screenshot can be compared with the render pixel for pixel.
 #pragma once
 
 // Prints the probe's screen on write_page (program thread, or a test).

@@ -86,34 +86,6 @@ TEST_F(key_table_test, alt_enter_gives_no_keystroke_and_asks_for_full_screen) {
   EXPECT_EQ(fullscreen_change_pending.load(), 1);
 }
 
-TEST_F(key_table_test, host_callback_mapping) {
-  struct char_case {
-    uint8_t c;
-    bool ctrl, shift;
-    uint32_t want;
-  } chars[] = {
-      {'a', false, false, 'a'}, {1, true, false, 'a'},  {1, true, true, 'A'},
-      {26, true, false, 'z'},   {10, true, false, 13},  {13, false, false, 13},
-      {10, false, false, 10},   {127, false, false, key_delete}, {0, false, false, 0},
-      {27, true, false, 27},    {0xE9, true, false, 0xE9},
-  };
-  for (const auto& c : chars)
-    EXPECT_EQ(key_char_code(c.c, c.ctrl, c.shift), c.want) << int(c.c) << " ctrl " << c.ctrl;
-
-  struct special_case {
-    int key;
-    uint32_t want;
-  } specials[] = {
-      {1, key_f1},          {4, key_f4},           {10, 0x4400},          {11, key_f11},
-      {12, key_f12},        {100, key_left_arrow}, {101, key_up_arrow},   {102, key_right_arrow},
-      {103, key_down_arrow}, {104, key_page_up},   {105, key_page_down},  {106, key_home},
-      {107, key_end},       {108, key_insert},     {112, key_left_shift}, {113, key_right_shift},
-      {114, key_left_ctrl}, {115, key_right_ctrl}, {116, key_left_alt},   {117, key_right_alt},
-      {109, 0},             {111, 0},              {0, 0},                {13, 0},
-  };
-  for (const auto& s : specials) EXPECT_EQ(key_special_code(s.key), s.want) << s.key;
-}
-
 // The table's shape where the rows are easy to get wrong.
 TEST_F(key_table_test, table_rows) {
   EXPECT_EQ(key_table['A'][key_col_base], uint32_t('a'));

@@ -54,7 +54,7 @@ void run_script(int, char**) {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // the exit sequence ends the process
 }
 
-const display_host scripted_host = {"scripted", run_script};
+const display_host scripted_host = {"scripted", run_script, false, nullptr};
 
 }  // namespace
 

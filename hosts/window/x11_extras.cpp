@@ -10,12 +10,9 @@
 // Keys: freeglut's window no longer selects key events. Our own connection
 // selects KeyPress and KeyRelease on the window with detectable auto-repeat,
 // so every key arrives once, in order, with the modifier state X had at
-// that moment: characters go through the keyboard callback, other keys
-// through the special callback, and Pause, Break (Ctrl+Pause), Scroll Lock,
-// Shift+Tab and the keys X names apart from their characters (Enter, Tab,
-// Backspace, Esc) straight to key_down and key_up. Every event first gives
-// its scan code to the keyboard device state.
-#include "runtime/display/host/x11_extras.h"
+// that moment, and goes to key_down and key_up as the key code x_key_code
+// gives. Every event first gives its scan code to the keyboard device state.
+#include "hosts/window/x11_extras.h"
 
 #include <X11/Xproto.h>
 #include <X11/XKBlib.h>
@@ -26,8 +23,9 @@
 #include <cstring>
 
 #include "runtime/control/flags.h"
-#include "runtime/display/host/host_dialogs.h"
-#include "runtime/display/host/host_keys.h"
+#include "hosts/window/host_dialogs.h"
+#include "hosts/window/window_keys.h"
+#include "hosts/window/x_keys.h"
 #include "runtime/screen/keyboard.h"
 
 // Xlib's wire-to-event hook (declared in its internal header, which does not
@@ -62,62 +60,9 @@ Bool catch_close(Display* display, XEvent* event, xEvent* wire) {
 
 Bool close_predicate(Display*, XEvent* event, XPointer) { return is_close_request(*event); }
 
-// freeglut's special-key numbers for X keysyms; 0 for none.
-int special_of(KeySym sym) {
-  if (sym >= XK_F1 && sym <= XK_F12) return int(sym - XK_F1) + 1;
-  switch (sym) {
-    case XK_Left: case XK_KP_Left: return 100;
-    case XK_Up: case XK_KP_Up: return 101;
-    case XK_Right: case XK_KP_Right: return 102;
-    case XK_Down: case XK_KP_Down: return 103;
-    case XK_Prior: case XK_KP_Prior: return 104;
-    case XK_Next: case XK_KP_Next: return 105;
-    case XK_Home: case XK_KP_Home: return 106;
-    case XK_End: case XK_KP_End: return 107;
-    case XK_Insert: case XK_KP_Insert: return 108;
-    case XK_Num_Lock: return 109;
-    case XK_KP_Begin: return 110;
-    case XK_Delete: case XK_KP_Delete: return 111;
-    case XK_Shift_L: return 112;
-    case XK_Shift_R: return 113;
-    case XK_Control_L: return 114;
-    case XK_Control_R: return 115;
-    case XK_Alt_L: return 116;
-    case XK_Alt_R: return 117;
-    case XK_Super_L: return 118;
-    case XK_Super_R: return 119;
-    default: return 0;
-  }
-}
-
-// Keys X reports by their own keysym that go to key_down as a code.
-uint32_t direct_code(KeySym sym, unsigned int state) {
-  switch (sym) {
-    case XK_Pause: return (state & ControlMask) ? key_break : key_pause;
-    case XK_Break: return key_break;
-    case XK_Scroll_Lock: return key_scroll_lock;
-    case XK_ISO_Left_Tab: case XK_Tab: return 9;
-    case XK_Return: case XK_KP_Enter: return 13;
-    case XK_BackSpace: return 8;
-    case XK_Escape: return 27;
-    default: return 0;
-  }
-}
-
 void on_key(XKeyEvent& event, bool down) {
   if (event.keycode >= 8) key_device_event(event.keycode - 8, down);
-  char chars[8] = {};
-  KeySym sym = NoSymbol;
-  const int length = XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
-  const bool ctrl = (event.state & ControlMask) != 0;
-  const bool shift = (event.state & ShiftMask) != 0;
-  if (const uint32_t code = direct_code(sym, event.state)) {
-    host_key(code, down);
-  } else if (length > 0) {
-    host_character(static_cast<uint8_t>(chars[0]), ctrl, shift, down);
-  } else if (const int special = special_of(sym)) {
-    host_special(special, down);
-  }
+  if (const uint32_t code = x_key_code(event)) window_key(code, down);
 }
 
 bool wm_does_fullscreen(Display* display) {

@@ -5,7 +5,7 @@
 // box. A mouse click on a button (pressed and released on it) answers too.
 //
 // Sections: layout; drawing; events; open and close.
-#include "platform/plat_dialog.h"
+#include "hosts/window/x_dialog.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-struct plat_dialog {
+struct x_dialog {
   Display* display = nullptr;
   Window window = 0;
   XImage* image = nullptr;
@@ -28,7 +28,7 @@ struct plat_dialog {
   int focus = 0;                 // index of the focused button
   int pressed = -1;              // button under a mouse press, -1 when none
   Atom delete_window = 0;
-  plat_dialog_answer answer = plat_dialog_answer::none;
+  x_dialog_answer answer = x_dialog_answer::none;
 };
 
 namespace {
@@ -40,46 +40,46 @@ constexpr int line_height = 16;
 constexpr int button_w = 72, button_h = 24, button_gap = 10;
 constexpr uint32_t face = 0xF0F0F0, ink = 0x000000, shade = 0x808080, paper = 0xFFFFFF;
 
-int button_count(const plat_dialog& d) { return d.yes_no ? 2 : 1; }
+int button_count(const x_dialog& d) { return d.yes_no ? 2 : 1; }
 
 struct box {
   int x, y, w, h;
   bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-box button_box(const plat_dialog& d, int i) {
+box button_box(const x_dialog& d, int i) {
   const int n = button_count(d);
   const int total = n * button_w + (n - 1) * button_gap;
   const int x = (d.width - total) / 2 + i * (button_w + button_gap);
   return {x, d.height - margin / 2 - button_h - 4, button_w, button_h};
 }
 
-const char* button_label(const plat_dialog& d, int i) {
+const char* button_label(const x_dialog& d, int i) {
   if (!d.yes_no) return "OK";
   return i == 0 ? "Yes" : "No";
 }
 
-plat_dialog_answer button_answer(const plat_dialog& d, int i) {
-  if (!d.yes_no) return plat_dialog_answer::ok;
-  return i == 0 ? plat_dialog_answer::yes : plat_dialog_answer::no;
+x_dialog_answer button_answer(const x_dialog& d, int i) {
+  if (!d.yes_no) return x_dialog_answer::ok;
+  return i == 0 ? x_dialog_answer::yes : x_dialog_answer::no;
 }
 
 // ---- drawing ----
 
-void fill(plat_dialog& d, box b, uint32_t colour) {
+void fill(x_dialog& d, box b, uint32_t colour) {
   for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, d.height); ++y)
     for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, d.width); ++x)
       d.pixels[size_t(y) * d.width + x] = colour;
 }
 
-void frame(plat_dialog& d, box b, int thickness, uint32_t colour) {
+void frame(x_dialog& d, box b, int thickness, uint32_t colour) {
   fill(d, {b.x, b.y, b.w, thickness}, colour);
   fill(d, {b.x, b.y + b.h - thickness, b.w, thickness}, colour);
   fill(d, {b.x, b.y, thickness, b.h}, colour);
   fill(d, {b.x + b.w - thickness, b.y, thickness, b.h}, colour);
 }
 
-void text(plat_dialog& d, int x0, int y0, const std::string& s) {
+void text(x_dialog& d, int x0, int y0, const std::string& s) {
   if (!d.glyphs) return;
   for (size_t i = 0; i < s.size(); ++i) {
     const uint8_t* glyph = d.glyphs + size_t(static_cast<uint8_t>(s[i])) * 128;
@@ -92,7 +92,7 @@ void text(plat_dialog& d, int x0, int y0, const std::string& s) {
   }
 }
 
-void draw(plat_dialog& d) {
+void draw(x_dialog& d) {
   fill(d, {0, 0, d.width, d.height}, face);
   int y = margin;
   for (const std::string& line : d.lines) {
@@ -112,28 +112,28 @@ void draw(plat_dialog& d) {
 
 // ---- events ----
 
-void move_focus(plat_dialog& d, int step) {
+void move_focus(x_dialog& d, int step) {
   const int n = button_count(d);
   d.focus = (d.focus + step + n) % n;
 }
 
-void on_key(plat_dialog& d, XKeyEvent& event) {
+void on_key(x_dialog& d, XKeyEvent& event) {
   char chars[8] = {};
   KeySym sym = NoSymbol;
   XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
   const bool shift = (event.state & ShiftMask) != 0;
   switch (sym) {
     case XK_y: case XK_Y:
-      if (d.yes_no) d.answer = plat_dialog_answer::yes;
+      if (d.yes_no) d.answer = x_dialog_answer::yes;
       return;
     case XK_n: case XK_N:
-      if (d.yes_no) d.answer = plat_dialog_answer::no;
+      if (d.yes_no) d.answer = x_dialog_answer::no;
       return;
     case XK_Return: case XK_KP_Enter: case XK_space:
       d.answer = button_answer(d, d.focus);
       return;
     case XK_Escape:
-      if (!d.yes_no) d.answer = plat_dialog_answer::ok;
+      if (!d.yes_no) d.answer = x_dialog_answer::ok;
       return;
     case XK_Tab: move_focus(d, shift ? -1 : 1); break;
     case XK_ISO_Left_Tab: case XK_Left: case XK_Up: move_focus(d, -1); break;
@@ -143,7 +143,7 @@ void on_key(plat_dialog& d, XKeyEvent& event) {
   draw(d);
 }
 
-void on_event(plat_dialog& d, XEvent& event) {
+void on_event(x_dialog& d, XEvent& event) {
   switch (event.type) {
     case Expose:
       if (event.xexpose.count == 0) draw(d);
@@ -166,11 +166,11 @@ void on_event(plat_dialog& d, XEvent& event) {
       if (button_box(d, d.pressed).contains(event.xbutton.x, event.xbutton.y))
         d.answer = button_answer(d, d.pressed);
       d.pressed = -1;
-      if (d.answer == plat_dialog_answer::none) draw(d);
+      if (d.answer == x_dialog_answer::none) draw(d);
       break;
     case ClientMessage:
       if (static_cast<Atom>(event.xclient.data.l[0]) == d.delete_window && !d.yes_no)
-        d.answer = plat_dialog_answer::ok;
+        d.answer = x_dialog_answer::ok;
       break;
     default:
       break;
@@ -192,7 +192,7 @@ std::vector<std::string> split_lines(const char* text) {
 
 // ---- open and close ----
 
-plat_dialog* plat_dialog_open(const plat_dialog_request& request) {
+x_dialog* x_dialog_open(const x_dialog_request& request) {
   Display* display = XOpenDisplay(request.display_name);
   if (!display) return nullptr;
   const int screen = DefaultScreen(display);
@@ -202,7 +202,7 @@ plat_dialog* plat_dialog_open(const plat_dialog_request& request) {
     XCloseDisplay(display);
     return nullptr;
   }
-  auto* d = new plat_dialog;
+  auto* d = new x_dialog;
   d->display = display;
   d->lines = split_lines(request.text);
   d->glyphs = request.glyphs_8x16;
@@ -244,8 +244,8 @@ plat_dialog* plat_dialog_open(const plat_dialog_request& request) {
   return d;
 }
 
-plat_dialog_answer plat_dialog_poll(plat_dialog* d) {
-  while (d->answer == plat_dialog_answer::none && XPending(d->display)) {
+x_dialog_answer x_dialog_poll(x_dialog* d) {
+  while (d->answer == x_dialog_answer::none && XPending(d->display)) {
     XEvent event;
     XNextEvent(d->display, &event);
     on_event(*d, event);
@@ -253,9 +253,9 @@ plat_dialog_answer plat_dialog_poll(plat_dialog* d) {
   return d->answer;
 }
 
-int plat_dialog_fd(const plat_dialog* d) { return ConnectionNumber(d->display); }
+int x_dialog_fd(const x_dialog* d) { return ConnectionNumber(d->display); }
 
-void plat_dialog_close(plat_dialog* d) {
+void x_dialog_close(x_dialog* d) {
   if (!d) return;
   if (d->image) {
     d->image->data = nullptr;  // the pixels belong to the vector

@@ -1,5 +1,5 @@
-// The three frame slots shared by the screen update (main-loop thread) and
-// the display callback (display thread), the cell renderer and the frame
+// The three render slots shared by the screen update (main-loop thread) and
+// the display callback (display thread), the cell renderer and the render
 // selection.
 //
 // Hand-over: slot states are atomics. Each side makes only its own
@@ -14,51 +14,51 @@
 #include <cstdint>
 #include <vector>
 
-enum frame_state : uint32_t { frame_free = 1, frame_drawing = 2, frame_complete = 3, frame_shown = 4 };
+enum slot_state : uint32_t { slot_free = 1, slot_drawing = 2, slot_complete = 3, slot_shown = 4 };
 
-struct frame_slot {
-  std::atomic<uint32_t> state{frame_free};  // 1 free, 2 drawing, 3 complete, 4 shown
-  std::atomic<int64_t> order{0};            // frame_counter when taken; larger is newer
+struct render_slot {
+  std::atomic<uint32_t> state{slot_free};  // 1 free, 2 drawing, 3 complete, 4 shown
+  std::atomic<int64_t> order{0};            // render_counter when taken; larger is newer
   uint32_t* pixels = nullptr;               // width x height pixels 0xAARRGGBB
-  uint32_t width = 0;                       // frame size in pixels
+  uint32_t width = 0;                       // render size in pixels
   uint32_t height = 0;
   uint32_t capacity = 0;                    // bytes allocated for pixels
 };
 
-struct frame_store {
-  frame_slot slots[3];
-  std::atomic<int64_t> frame_counter{1};
-  std::atomic<int64_t> published_frame{0};  // order of the frame finished or discarded last
+struct render_store {
+  render_slot slots[3];
+  std::atomic<int64_t> render_counter{1};
+  std::atomic<int64_t> published_render{0};  // order of the render finished or discarded last
   std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
 };
-extern frame_store g_frames;
+extern render_store g_renders;
 
 // What the screen update keeps between runs (main-loop thread only).
 struct render_state {
   std::vector<uint8_t> kept_cells;  // the page's cells as last drawn, 2 bytes each
-  uint32_t working_palette[256] = {};  // colour table the last frame used
-  uint32_t blink_phase = 0;         // phases used by the last frame
+  uint32_t working_palette[256] = {};  // colour table the last render used
+  uint32_t blink_phase = 0;         // phases used by the last render
   uint32_t cursor_phase = 0;
-  int32_t cursor_x = -1;            // cursor cell of the last frame, from 0
+  int32_t cursor_x = -1;            // cursor cell of the last render, from 0
   int32_t cursor_y = -1;
-  bool previous_valid = false;      // the last frame can be built on
-  int64_t previous_order = 0;       // order of the last frame drawn
+  bool previous_valid = false;      // the last render can be built on
+  int64_t previous_order = 0;       // order of the last render drawn
   bool blink_mode = true;           // attribute bit 7 blinks; off: it is background
   uint32_t cells_drawn = 0;         // cells drawn by the last update (tests)
 };
 extern render_state g_render;
 
-// Start-up: every slot free with order 0 and no pixels; the frame counter
+// Start-up: every slot free with order 0 and no pixels; the render counter
 // at 1 and the update state cleared (pixel buffers of earlier runs freed).
 // Also makes sure the colour and glyph tables are loaded.
-void frame_slots_reset();
+void render_slots_reset();
 // Renders display_page into a slot when it changed (main-loop thread).
 void screen_update();
-// Frame selection for the display callback: the slot to draw, or -1 when
+// Render selection for the display callback: the slot to draw, or -1 when
 // there is nothing to draw. `changed` is set when the chosen slot is not
 // the one shown before (upload a new texture then). The chosen slot stays
 // in state 4, its pixels untouched, until a later call chooses a newer one.
-int frame_select(bool& changed);
+int render_select(bool& changed);
 
 // Pixel rows a cursor fills within a cell: first to last inclusive; none
 // when first > last. start/end are the cursor scan lines (0-31).

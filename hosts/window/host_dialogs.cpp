@@ -2,12 +2,12 @@
 // time: a caller puts its request in the mailbox (waiting while another
 // request is there), the display thread takes it, opens the box, serves it
 // from its loop and publishes the answer; the caller polls for it.
-#include "runtime/display/host/host_dialogs.h"
+#include "hosts/window/host_dialogs.h"
 
 #include <atomic>
 #include <string>
 
-#include "platform/plat_dialog.h"
+#include "hosts/window/x_dialog.h"
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/message_box.h"
@@ -25,7 +25,7 @@ struct dialog_request {
 struct dialog_host {
   std::atomic<dialog_request*> mailbox{nullptr};  // waiting request, taken by the display thread
   dialog_request* current = nullptr;              // the request on screen (display thread)
-  plat_dialog* box = nullptr;                     // its window
+  x_dialog* box = nullptr;                     // its window
   std::atomic<bool> open{false};                  // a box is on screen
   std::string display_name;
   unsigned long owner = 0;
@@ -36,34 +36,34 @@ thread_local bool on_display_thread = false;
 
 int default_answer(uint32_t style) { return (style & 0xF) == mb_yesno ? id_no : id_ok; }
 
-int id_of(plat_dialog_answer a) {
+int id_of(x_dialog_answer a) {
   switch (a) {
-    case plat_dialog_answer::yes: return id_yes;
-    case plat_dialog_answer::no: return id_no;
+    case x_dialog_answer::yes: return id_yes;
+    case x_dialog_answer::no: return id_no;
     default: return id_ok;
   }
 }
 
-plat_dialog* open_box(const char* text, const char* caption, uint32_t style) {
+x_dialog* open_box(const char* text, const char* caption, uint32_t style) {
   if (!g_glyphs.loaded) glyph_load();  // start-up loads it; tests may not
-  plat_dialog_request request;
+  x_dialog_request request;
   request.text = text;
   request.caption = caption;
   request.yes_no = (style & 0xF) == mb_yesno;
   request.glyphs_8x16 = g_glyphs.glyphs_8x16;
   request.display_name = g_host_dialogs.display_name.c_str();
   request.owner = g_host_dialogs.owner;
-  return plat_dialog_open(request);
+  return x_dialog_open(request);
 }
 
 // A box asked for by the display thread itself runs here, at once.
 int run_inline(const char* text, const char* caption, uint32_t style) {
-  plat_dialog* box = open_box(text, caption, style);
+  x_dialog* box = open_box(text, caption, style);
   if (!box) return default_answer(style);
   g_host_dialogs.open.store(true);
-  plat_dialog_answer answer;
-  while ((answer = plat_dialog_poll(box)) == plat_dialog_answer::none) plat_sleep_ms(5);
-  plat_dialog_close(box);
+  x_dialog_answer answer;
+  while ((answer = x_dialog_poll(box)) == x_dialog_answer::none) plat_sleep_ms(5);
+  x_dialog_close(box);
   g_host_dialogs.open.store(false);
   return id_of(answer);
 }
@@ -103,9 +103,9 @@ void host_dialogs_serve() {
     }
     h.open.store(true);
   }
-  const plat_dialog_answer answer = plat_dialog_poll(h.box);
-  if (answer == plat_dialog_answer::none) return;
-  plat_dialog_close(h.box);
+  const x_dialog_answer answer = x_dialog_poll(h.box);
+  if (answer == x_dialog_answer::none) return;
+  x_dialog_close(h.box);
   h.box = nullptr;
   h.open.store(false);
   h.current->answer.store(id_of(answer), std::memory_order_release);
@@ -114,4 +114,4 @@ void host_dialogs_serve() {
 
 bool host_dialog_open() { return g_host_dialogs.open.load(); }
 
-int host_dialogs_fd() { return g_host_dialogs.box ? plat_dialog_fd(g_host_dialogs.box) : -1; }
+int host_dialogs_fd() { return g_host_dialogs.box ? x_dialog_fd(g_host_dialogs.box) : -1; }

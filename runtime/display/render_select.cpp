@@ -1,6 +1,6 @@
-// Frame selection on the display thread: the newest complete frame becomes
-// the shown one, and the frames older than it are given back.
-#include "runtime/display/frame_slots.h"
+// Render selection on the display thread: the newest complete render becomes
+// the shown one, and the renders older than it are given back.
+#include "runtime/display/render_slots.h"
 
 namespace {
 
@@ -9,12 +9,12 @@ constexpr int choose_attempts = 4;
 
 }  // namespace
 
-int frame_select(bool& changed) {
+int render_select(bool& changed) {
   changed = false;
-  frame_slot* slots = g_frames.slots;
+  render_slot* slots = g_renders.slots;
   int shown = -1;
   for (int i = 0; i < slot_count; ++i)
-    if (slots[i].state.load(std::memory_order_acquire) == frame_shown) shown = i;
+    if (slots[i].state.load(std::memory_order_acquire) == slot_shown) shown = i;
   int64_t newest = shown >= 0 ? slots[shown].order.load() : 0;
 
   int chosen = -1;
@@ -22,7 +22,7 @@ int frame_select(bool& changed) {
     int candidate = -1;
     int64_t best = newest;
     for (int i = 0; i < slot_count; ++i) {
-      if (slots[i].state.load(std::memory_order_acquire) != frame_complete) continue;
+      if (slots[i].state.load(std::memory_order_acquire) != slot_complete) continue;
       int64_t order = slots[i].order.load();
       if (order > best) {
         best = order;
@@ -32,8 +32,8 @@ int frame_select(bool& changed) {
     if (candidate < 0) break;
     // The screen update may take this slot back to draw in it; only one
     // side can win the change away from complete.
-    uint32_t expected = frame_complete;
-    if (slots[candidate].state.compare_exchange_strong(expected, frame_shown, std::memory_order_acq_rel))
+    uint32_t expected = slot_complete;
+    if (slots[candidate].state.compare_exchange_strong(expected, slot_shown, std::memory_order_acq_rel))
       chosen = candidate;
   }
   if (chosen < 0) return shown;
@@ -42,13 +42,13 @@ int frame_select(bool& changed) {
   for (int i = 0; i < slot_count; ++i) {
     if (i == chosen) continue;
     uint32_t state = slots[i].state.load(std::memory_order_acquire);
-    if (state != frame_shown && state != frame_complete) continue;
+    if (state != slot_shown && state != slot_complete) continue;
     if (slots[i].order.load() >= chosen_order) continue;
-    if (state == frame_shown) {
-      slots[i].state.store(frame_free, std::memory_order_release);  // ours alone
+    if (state == slot_shown) {
+      slots[i].state.store(slot_free, std::memory_order_release);  // ours alone
     } else {
-      uint32_t expected = frame_complete;
-      slots[i].state.compare_exchange_strong(expected, frame_free, std::memory_order_acq_rel);
+      uint32_t expected = slot_complete;
+      slots[i].state.compare_exchange_strong(expected, slot_free, std::memory_order_acq_rel);
     }
   }
   changed = true;

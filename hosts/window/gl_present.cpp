@@ -1,8 +1,8 @@
 // Presentation on the display thread: orthographic projection with y down,
-// the frame uploaded as an RGBA texture from BGRA bytes (padded to powers of
+// the render uploaded as an RGBA texture from BGRA bytes (padded to powers of
 // two, then built with GLU, when the plain upload fails), one textured
 // rectangle, and black bars for the letterbox.
-#include "runtime/display/host/gl_present.h"
+#include "hosts/window/gl_present.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -13,7 +13,7 @@ namespace {
 
 struct present_state {
   bool mode_ready = false;  // projection set up for the current window size
-  GLuint texture = 0;       // the frame texture; 0 before the first frame
+  GLuint texture = 0;       // the render texture; 0 before the first render
   int texture_w = 0;        // texture size used for the coordinates
   int texture_h = 0;
 };
@@ -32,7 +32,7 @@ void set_up_mode(int window_w, int window_h) {
   g_present.mode_ready = true;
 }
 
-void upload(const frame_slot& slot) {
+void upload(const render_slot& slot) {
   if (g_present.texture) glDeleteTextures(1, &g_present.texture);
   glGenTextures(1, &g_present.texture);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
@@ -50,7 +50,7 @@ void upload(const frame_slot& slot) {
   g_present.texture_w = int(padded.width);
   g_present.texture_h = int(padded.height);
   if (glGetError() == GL_NO_ERROR) return;
-  // GLU scales the image itself: the whole texture is the frame.
+  // GLU scales the image itself: the whole texture is the render.
   g_present.texture_w = w;
   g_present.texture_h = h;
   const GLint error =
@@ -80,7 +80,7 @@ void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, 
 
 void present_reset_mode() { g_present.mode_ready = false; }
 
-void present_draw(const frame_slot& slot, bool new_texture, const view_rect& view, int window_w,
+void present_draw(const render_slot& slot, bool new_texture, const view_rect& view, int window_w,
                   int window_h) {
   if (!g_present.mode_ready) set_up_mode(window_w, window_h);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-enum class plat_dialog_answer { none, ok, yes, no };
+enum class x_dialog_answer { none, ok, yes, no };
 
-struct plat_dialog_request {
+struct x_dialog_request {
   const char* text = "";               // lines separated by '\n'
   const char* caption = "";            // the window title
   bool yes_no = false;                 // Yes and No buttons; otherwise OK
@@ -15,14 +15,14 @@ struct plat_dialog_request {
   unsigned long owner = 0;             // the window the box belongs to; 0 when none
 };
 
-struct plat_dialog;
+struct x_dialog;
 
 // Makes and shows the box; nullptr when no window can be made.
-plat_dialog* plat_dialog_open(const plat_dialog_request& request);
+x_dialog* x_dialog_open(const x_dialog_request& request);
 // Handles the box's pending events; the answer once given, else none.
 // Yes/No boxes ignore their close button; an OK box takes it as OK.
-plat_dialog_answer plat_dialog_poll(plat_dialog* box);
+x_dialog_answer x_dialog_poll(x_dialog* box);
 // A descriptor that becomes readable when the box has events.
-int plat_dialog_fd(const plat_dialog* box);
+int x_dialog_fd(const x_dialog* box);
 // Removes the box and frees it.
-void plat_dialog_close(plat_dialog* box);
+void x_dialog_close(x_dialog* box);

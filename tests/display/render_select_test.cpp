@@ -1,4 +1,4 @@
-// Frame slots: which slot each side takes, and the hand-over between the
+// Render slots: which slot each side takes, and the hand-over between the
 // screen update and the display side on two threads.
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 
 namespace {
 
-using frame_select_test = display_fixture;
+using render_select_test = display_fixture;
 
 void set_slot(int i, uint32_t state, int64_t order) {
-  g_frames.slots[i].state.store(state);
-  g_frames.slots[i].order.store(order);
+  g_renders.slots[i].state.store(state);
+  g_renders.slots[i].order.store(order);
 }
 
-TEST_F(frame_select_test, the_newest_complete_frame_is_shown_and_older_ones_freed) {
+TEST_F(render_select_test, the_newest_complete_frame_is_shown_and_older_ones_freed) {
   bool changed = true;
-  EXPECT_EQ(frame_select(changed), -1);  // nothing drawn yet
+  EXPECT_EQ(render_select(changed), -1);  // nothing drawn yet
   EXPECT_FALSE(changed);
 
   set_cell(0, 'A', 7);
@@ -26,56 +26,56 @@ TEST_F(frame_select_test, the_newest_complete_frame_is_shown_and_older_ones_free
   set_cell(0, 'B', 7);
   screen_update();
   int newer = newest_complete();
-  int chosen = frame_select(changed);
+  int chosen = render_select(changed);
   EXPECT_EQ(chosen, newer);
   EXPECT_TRUE(changed);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_frames.slots[i].state.load(), i == chosen ? frame_shown : frame_free) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_renders.slots[i].state.load(), i == chosen ? slot_shown : slot_free) << i;
 
-  EXPECT_EQ(frame_select(changed), chosen);  // nothing newer: keep showing it
+  EXPECT_EQ(render_select(changed), chosen);  // nothing newer: keep showing it
   EXPECT_FALSE(changed);
 
   set_cell(0, 'C', 7);
   screen_update();
-  int next = frame_select(changed);
+  int next = render_select(changed);
   EXPECT_NE(next, chosen);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(g_frames.slots[chosen].state.load(), frame_free);
+  EXPECT_EQ(g_renders.slots[chosen].state.load(), slot_free);
 }
 
-TEST_F(frame_select_test, a_complete_frame_older_than_the_shown_one_is_not_chosen) {
-  set_slot(0, frame_complete, 4);
-  set_slot(1, frame_shown, 5);
+TEST_F(render_select_test, a_complete_frame_older_than_the_shown_one_is_not_chosen) {
+  set_slot(0, slot_complete, 4);
+  set_slot(1, slot_shown, 5);
   bool changed = true;
-  EXPECT_EQ(frame_select(changed), 1);
+  EXPECT_EQ(render_select(changed), 1);
   EXPECT_FALSE(changed);
-  EXPECT_EQ(g_frames.slots[0].state.load(), frame_complete);
+  EXPECT_EQ(g_renders.slots[0].state.load(), slot_complete);
 }
 
-TEST_F(frame_select_test, the_update_prefers_a_free_slot_then_the_oldest_complete_one) {
+TEST_F(render_select_test, the_update_prefers_a_free_slot_then_the_oldest_complete_one) {
   struct take_case {
     uint32_t states[3];
     int64_t orders[3];
-    int want;  // slot the new frame lands in; -1: none
+    int want;  // slot the new render lands in; -1: none
   };
   const take_case cases[] = {
-      {{frame_free, frame_free, frame_free}, {0, 0, 0}, 2},
-      {{frame_free, frame_complete, frame_shown}, {0, 2, 3}, 0},
-      {{frame_complete, frame_shown, frame_complete}, {4, 5, 6}, 0},
-      {{frame_shown, frame_complete, frame_complete}, {5, 7, 6}, 2},
-      {{frame_shown, frame_drawing, frame_shown}, {5, 7, 6}, -1},
+      {{slot_free, slot_free, slot_free}, {0, 0, 0}, 2},
+      {{slot_free, slot_complete, slot_shown}, {0, 2, 3}, 0},
+      {{slot_complete, slot_shown, slot_complete}, {4, 5, 6}, 0},
+      {{slot_shown, slot_complete, slot_complete}, {5, 7, 6}, 2},
+      {{slot_shown, slot_drawing, slot_shown}, {5, 7, 6}, -1},
   };
   for (const take_case& c : cases) {
-    frame_slots_reset();
+    render_slots_reset();
     g_dialogs.boxes.clear();
     for (int i = 0; i < 3; ++i) set_slot(i, c.states[i], c.orders[i]);
-    g_frames.frame_counter.store(10);
+    g_renders.render_counter.store(10);
     screen_update();
     int landed = -1;
     for (int i = 0; i < 3; ++i)
-      if (g_frames.slots[i].order.load() == 10) landed = i;
+      if (g_renders.slots[i].order.load() == 10) landed = i;
     EXPECT_EQ(landed, c.want) << "case with free/complete pattern " << c.states[0] << c.states[1] << c.states[2];
     if (c.want >= 0) {
-      EXPECT_EQ(g_frames.slots[c.want].state.load(), frame_complete);
+      EXPECT_EQ(g_renders.slots[c.want].state.load(), slot_complete);
       EXPECT_TRUE(g_dialogs.boxes.empty());
     } else {
       ASSERT_EQ(g_dialogs.boxes.size(), 1u);
@@ -84,10 +84,10 @@ TEST_F(frame_select_test, the_update_prefers_a_free_slot_then_the_oldest_complet
   }
 }
 
-// The screen update redraws every cell in one colour per frame while the
-// display side keeps choosing frames: a frame it shows must be complete
-// (one colour throughout) and frames must only get newer.
-TEST_F(frame_select_test, hand_over_never_shows_a_half_drawn_frame) {
+// The screen update redraws every cell in one colour per render while the
+// display side keeps choosing renders: a render it shows must be complete
+// (one colour throughout) and renders must only get newer.
+TEST_F(render_select_test, hand_over_never_shows_a_half_drawn_frame) {
   constexpr int frames = 300;
   std::atomic<bool> done{false};
   std::atomic<int> torn{0}, went_back{0}, shown{0};
@@ -95,9 +95,9 @@ TEST_F(frame_select_test, hand_over_never_shows_a_half_drawn_frame) {
     int64_t last_order = 0;
     while (!done.load()) {
       bool changed = false;
-      int i = frame_select(changed);
+      int i = render_select(changed);
       if (i >= 0 && changed) {
-        const frame_slot& slot = g_frames.slots[i];
+        const render_slot& slot = g_renders.slots[i];
         const uint32_t* p = slot.pixels;
         const uint32_t count = slot.width * slot.height;
         for (uint32_t k = 0; k < count; k += 61)

@@ -1,5 +1,5 @@
-// The program window: freeglut with GLEW, 640 x 400, the frame timer, the
-// display callback that presents the newest frame, reshape, full screen,
+// The program window: freeglut with GLEW, 640 x 400, the render timer, the
+// display callback that presents the newest render, reshape, full screen,
 // the key callbacks, and the display thread's own event loop.
 //
 // Sections: window state; key callbacks; full screen; callbacks; the event
@@ -24,12 +24,12 @@
 #include "platform/plat_time.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
-#include "runtime/display/frame_slots.h"
-#include "runtime/display/host/gl_present.h"
-#include "runtime/display/host/gl_window_host.h"
-#include "runtime/display/host/host_dialogs.h"
-#include "runtime/display/host/host_keys.h"
-#include "runtime/display/host/x11_extras.h"
+#include "runtime/display/render_slots.h"
+#include "hosts/window/gl_present.h"
+#include "hosts/window/window_host.h"
+#include "hosts/window/host_dialogs.h"
+#include "hosts/window/window_keys.h"
+#include "hosts/window/x11_extras.h"
 #include "runtime/display/view_rect.h"
 #include "runtime/screen/keyboard.h"
 
@@ -38,14 +38,14 @@ namespace {
 // ---- window state ----
 
 struct window_state {
-  double frame_rate = 60;        // frames per second of the frame timer
+  double render_rate = 60;        // renders per second of the render timer
   int window_w = 640;            // client size last reported by reshape
   int window_h = 400;
   bool reshape_pending = false;  // we asked for a new size; no other change until it comes
-  bool resized = false;          // reshape happened: redraw even without a new frame
-  int frame_w_seen = 0;          // size of the frame shown last
-  int frame_h_seen = 0;
-  int64_t drawn_frame = -1;      // published frame number drawn last
+  bool resized = false;          // reshape happened: redraw even without a new render
+  int render_w_seen = 0;          // size of the render shown last
+  int render_h_seen = 0;
+  int64_t drawn_render = -1;      // published render number drawn last
   bool in_display = false;       // re-entry guard of the display callback
   bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
 };
@@ -62,20 +62,6 @@ void route(uint32_t code, bool down) {
   }
 }
 
-// freeglut's callbacks; the key connection calls them with X's modifiers.
-bool event_ctrl = false, event_shift = false;
-
-void keyboard(unsigned char c, int, int) { route(key_char_code(c, event_ctrl, event_shift), true); }
-void keyboard_up(unsigned char c, int, int) {
-  route(key_char_code(c, event_ctrl, event_shift), false);
-}
-void special(int key, int, int) {
-  if (const uint32_t code = key_special_code(key)) route(code, true);
-}
-void special_up(int key, int, int) {
-  if (const uint32_t code = key_special_code(key)) route(code, false);
-}
-
 // ---- full screen ----
 
 void enter_fullscreen() {
@@ -86,10 +72,10 @@ void enter_fullscreen() {
     x11_cover_screen();
 }
 
-void leave_fullscreen(int frame_w, int frame_h) {
+void leave_fullscreen(int render_w, int render_h) {
   if (g_x11.wm_fullscreen) glutLeaveFullScreen();
-  x11_set_size_limits(frame_w, frame_h, true);
-  glutReshapeWindow(frame_w, frame_h);
+  x11_set_size_limits(render_w, render_h, true);
+  glutReshapeWindow(render_w, render_h);
 }
 
 // ---- callbacks ----
@@ -99,33 +85,33 @@ void display() {
   if (w.in_display) return;
   w.in_display = true;
   bool changed = false;
-  const int chosen = frame_select(changed);
+  const int chosen = render_select(changed);
   if (chosen < 0) {
     w.in_display = false;
     return;
   }
-  const int64_t published = g_frames.published_frame.load();
+  const int64_t published = g_renders.published_render.load();
   const int32_t request = fullscreen_request.load();
-  if (published == w.drawn_frame && !changed && request == -1 && !w.resized) {
+  if (published == w.drawn_render && !changed && request == -1 && !w.resized) {
     w.in_display = false;
     return;
   }
-  const frame_slot& slot = g_frames.slots[chosen];
-  const int frame_w = int(slot.width), frame_h = int(slot.height);
+  const render_slot& slot = g_renders.slots[chosen];
+  const int render_w = int(slot.width), render_h = int(slot.height);
 
-  // The window follows the frame size while windowed.
+  // The window follows the render size while windowed.
   if (fullscreen_mode.load() == 0 && request == -1) {
-    bool frame_changed = false;
-    if (frame_w != w.frame_w_seen || frame_h != w.frame_h_seen) {
-      frame_changed = true;
-      w.frame_w_seen = frame_w;
-      w.frame_h_seen = frame_h;
+    bool render_changed = false;
+    if (render_w != w.render_w_seen || render_h != w.render_h_seen) {
+      render_changed = true;
+      w.render_w_seen = render_w;
+      w.render_h_seen = render_h;
     }
     const bool follows = true;
-    if (!w.reshape_pending && (w.window_w != frame_w || w.window_h != frame_h) &&
-        (follows || frame_changed)) {
-      x11_set_size_limits(frame_w, frame_h, true);
-      glutReshapeWindow(frame_w, frame_h);
+    if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h) &&
+        (follows || render_changed)) {
+      x11_set_size_limits(render_w, render_h, true);
+      glutReshapeWindow(render_w, render_h);
       glutPostRedisplay();
       w.reshape_pending = true;
     }
@@ -135,7 +121,7 @@ void display() {
     if (request == 0) {
       if (fullscreen_mode.load() != 0) {
         w.reshape_pending = true;
-        leave_fullscreen(frame_w, frame_h);
+        leave_fullscreen(render_w, render_h);
         glutPostRedisplay();
       }
       fullscreen_mode.store(0);
@@ -147,17 +133,17 @@ void display() {
   }
 
   w.resized = false;
-  const view_rect view = view_rect_compute(w.window_w, w.window_h, frame_w, frame_h,
+  const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
                                            fullscreen_mode.load(), fullscreen_smooth.load());
   present_draw(slot, changed, view, w.window_w, w.window_h);
-  w.drawn_frame = published;
+  w.drawn_render = published;
   if (!g_flags.program_paused.load()) glutSwapBuffers();
   w.in_display = false;
 }
 
 void timer(int) {
   glutPostRedisplay();
-  int interval_ms = int(1000 / g_window.frame_rate);
+  int interval_ms = int(1000 / g_window.render_rate);
   plat_sleep_ms(4);
   interval_ms -= 4;
   if (interval_ms <= 0) interval_ms = 1;
@@ -196,22 +182,8 @@ void wheel(int, int, int, int) {}
 
 // ---- window creation ----
 
-bool display_reachable(int argc, char** argv) {
-  const char* name = std::getenv("DISPLAY");
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "-display") == 0) name = argv[i + 1];
-  Display* probe = XOpenDisplay(name);
-  if (!probe) {
-    std::fprintf(stderr, "window: cannot open the X display \"%s\"; nothing to show the window on\n",
-                 name ? name : "");
-    return false;
-  }
-  XCloseDisplay(probe);
-  return true;
-}
-
 void run(int argc, char** argv) {
-  if (!display_reachable(argc, argv)) plat_exit(1);
+  if (!window_display_available(true)) plat_exit(1);
   // freeglut takes its own options out of the arguments: give it a copy.
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
@@ -238,10 +210,6 @@ void run(int argc, char** argv) {
 
   glutDisplayFunc(display);
   glutTimerFunc(8, timer, 0);
-  glutKeyboardFunc(keyboard);
-  glutKeyboardUpFunc(keyboard_up);
-  glutSpecialFunc(special);
-  glutSpecialUpFunc(special_up);
   glutMouseFunc(mouse);
   glutMotionFunc(motion);
   glutPassiveMotionFunc(motion);
@@ -252,16 +220,23 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-// ---- the key connection's entry points ----
-
-void host_key(uint32_t code, bool down) { route(code, down); }
-
-void host_character(uint8_t c, bool ctrl, bool shift, bool down) {
-  event_ctrl = ctrl;
-  event_shift = shift;
-  (down ? keyboard : keyboard_up)(c, 0, 0);
+bool window_display_available(bool say_why) {
+  const char* name = std::getenv("DISPLAY");
+  Display* probe = XOpenDisplay(name);
+  if (!probe) {
+    if (say_why)
+      std::fprintf(stderr,
+                   "wcmerge: cannot open the X display \"%s\"; nothing to show the window on "
+                   "(use --terminal or --script)\n",
+                   name ? name : "");
+    return false;
+  }
+  XCloseDisplay(probe);
+  return true;
 }
 
-void host_special(int special_key, bool down) { (down ? special : special_up)(special_key, 0, 0); }
+// ---- the key connection's entry point ----
 
-const display_host gl_window_host = {"OpenGL window", run};
+void window_key(uint32_t code, bool down) { route(code, down); }
+
+const display_host window_host = {"OpenGL window", run, true, nullptr};

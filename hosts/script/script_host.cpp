@@ -1,0 +1,199 @@
+// The script host. Its thread (the process's first) waits for the program
+// to wait for a key and types only then: a line of standard input (or the
+// host's own answer) and Enter at INPUT, a key at the end prompt. So no
+// scripted key is ever in the queue while the program merges, where a key
+// would stop the run. Dialogs are answered on the program thread from the
+// next line of standard input.
+//
+// Sections: run state; the transcript; dialogs; typing; the host.
+#include "hosts/script/script_host.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "hosts/cp437.h"
+#include "hosts/script/stdin_lines.h"
+#include "platform/plat_time.h"
+#include "runtime/control/error.h"
+#include "runtime/control/flags.h"
+#include "runtime/control/message_box.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen_tap.h"
+
+namespace {
+
+// ---- run state ----
+
+script_options g_options;
+std::vector<std::string> g_answers;  // the three prompt answers in list mode
+size_t g_next_answer = 0;
+std::atomic<bool> g_dialog_shown{false};
+std::atomic<bool> g_x_mismatch{false};
+std::atomic<bool> g_end_reached{false};
+std::atomic<bool> g_input_ended{false};  // input ran out while an answer was awaited
+
+constexpr char drive_for_list = 'W';
+constexpr uint32_t key_queue_room = 15;
+
+// ---- the transcript ----
+
+// The line being printed, as UTF-8, and the length in bytes of each screen
+// character in it (so INPUT's take-back removes whole characters).
+std::string g_line;
+std::vector<uint8_t> g_glyph_sizes;
+
+void write_out(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(1, text.data() + done, text.size() - done);
+    if (n <= 0) return;  // nobody reads the transcript: the run goes on
+    done += static_cast<size_t>(n);
+  }
+}
+
+void tap_glyph(uint8_t c) {
+  const size_t before = g_line.size();
+  cp437_append_utf8(g_line, c);
+  g_glyph_sizes.push_back(static_cast<uint8_t>(g_line.size() - before));
+}
+
+void tap_line_end() {
+  if (g_line == "X values are not the same.") g_x_mismatch.store(true);
+  write_out(g_line + "\n");
+  g_line.clear();
+  g_glyph_sizes.clear();
+}
+
+void tap_take_back() {
+  if (g_glyph_sizes.empty()) return;
+  g_line.resize(g_line.size() - g_glyph_sizes.back());
+  g_glyph_sizes.pop_back();
+}
+
+const screen_tap transcript = {tap_glyph, tap_line_end, tap_take_back};
+
+// ---- dialogs ----
+
+int answer_dialog(const char*, const char*, uint32_t style) {
+  g_dialog_shown.store(true);
+  if ((style & 0xF) != mb_yesno) return id_ok;
+  if (g_options.yes) {
+    std::fputs("  answered Yes (--yes)\n", stderr);
+    return id_yes;
+  }
+  std::string line;
+  const stdin_read got = stdin_next_line(line);
+  const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+  std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
+               got == stdin_read::end ? " (end of input)" : "");
+  return yes ? id_yes : id_no;
+}
+
+// ---- typing ----
+
+void type_key(uint32_t code) {
+  while (key_queue_count() >= key_queue_room) plat_sleep_ms(1);
+  key_down(code);
+  key_up(code);
+}
+
+// The next answer for INPUT; false when there is none.
+bool next_answer(std::string& line) {
+  if (!g_options.list_path.empty()) {
+    if (g_next_answer >= g_answers.size()) return false;
+    line = g_answers[g_next_answer++];
+    return true;
+  }
+  return stdin_next_line(line) == stdin_read::ok;
+}
+
+// Ends the run as the close button would: the orderly exit closes the files.
+[[noreturn]] void stop_for_lack_of_input() {
+  g_input_ended.store(true);
+  std::fputs("wcmerge: standard input ended while the program waited for an answer\n", stderr);
+  g_flags.close_request.fetch_or(1);
+  for (;;) plat_sleep_ms(1000);
+}
+
+// ---- the host ----
+
+void run(int, char**) {
+  for (;;) {
+    const uint32_t seen = g_flags.key_wait_count.load();
+    switch (g_flags.key_wait.load()) {
+      case key_wait_input: {
+        std::string line;
+        if (!next_answer(line)) stop_for_lack_of_input();
+        for (unsigned char c : line) type_key(c);
+        type_key(13);
+        break;
+      }
+      case key_wait_end:
+        g_end_reached.store(true);
+        type_key(' ');
+        break;
+      default:
+        break;
+    }
+    g_flags.key_wait_count.wait(seen);
+  }
+}
+
+int before_exit(int code) {
+  if (!g_line.empty()) {
+    write_out(g_line + "\n");
+    g_line.clear();
+  }
+  if (g_flags.stop_signal.load() != 0 || g_input_ended.load()) return script_stopped;
+  if (g_dialog_shown.load() || g_x_mismatch.load() || !g_end_reached.load())
+    return script_incomplete;
+  return code;
+}
+
+// Answers typed at INPUT are split at commas and trimmed: quote those that
+// would be.
+bool typeable(const std::string& answer, std::string& typed) {
+  if (answer.find('"') != std::string::npos) return false;
+  const bool quote = answer.find(',') != std::string::npos || answer.empty() ||
+                     answer.front() == ' ' || answer.back() == ' ';
+  typed = quote ? "\"" + answer + "\"" : answer;
+  return typed.size() <= 255;
+}
+
+}  // namespace
+
+bool script_host_prepare(const script_options& options) {
+  g_options = options;
+  if (!options.list_path.empty()) {
+    // W: is the list's parent folder, the list's folder is the folder
+    // answer, and its name less ".CSV" the list answer.
+    const std::string& path = options.list_path;
+    const size_t name_at = path.find_last_of('/');
+    const std::string folder_path = path.substr(0, name_at);
+    const std::string name = path.substr(name_at + 1);
+    const size_t folder_at = folder_path.find_last_of('/');
+    std::string parent = folder_path.substr(0, folder_at);
+    std::string folder = folder_path.substr(folder_at + 1);
+    if (parent.empty()) parent = "/";
+    if (folder.empty()) folder = ".";
+    std::string typed_folder, typed_name;
+    if (!typeable(folder, typed_folder) || !typeable(name.substr(0, name.size() - 4), typed_name)) {
+      std::fprintf(stderr, "wcmerge: %s: a folder or list name with a double quote cannot be answered\n",
+                   path.c_str());
+      return false;
+    }
+    const std::string setting = std::string("WCMERGE_DRIVE_") + drive_for_list;
+    setenv(setting.c_str(), parent.c_str(), 1);
+    g_answers = {std::string(1, drive_for_list), typed_folder, typed_name};
+  }
+  message_box_set_provider(answer_dialog);
+  screen_tap_set(&transcript);
+  return true;
+}
+
+const display_host script_host = {"script", run, false, before_exit};

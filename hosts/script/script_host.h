@@ -1,0 +1,28 @@
+// The script host: wcmerge driven from a shell. Keys come from standard
+// input (or, with a list file named on the command line, the host answers
+// the three prompts itself), dialogs take the next input line, and standard
+// output is a plain-text transcript of every line the program prints.
+#pragma once
+#include <string>
+
+#include "runtime/control/startup.h"
+
+// Exit statuses of a scripted run.
+enum script_status : int {
+  script_complete = 0,    // the end prompt was reached with no dialog, no X mismatch, no stop
+  script_incomplete = 1,  // a dialog was shown or the X check failed
+  script_usage = 2,       // the command line was wrong
+  script_stopped = 3,     // a stop signal, or standard input ended while an answer was awaited
+};
+
+struct script_options {
+  bool yes = false;       // answer every dialog Yes
+  std::string list_path;  // the list file as a Linux path; empty: keys from standard input
+};
+
+// Sets the host up before the runtime starts (a list path maps a drive
+// letter to the list's folder). False, after one line on standard error,
+// when the list path cannot be used.
+bool script_host_prepare(const script_options& options);
+
+extern const display_host script_host;

@@ -1,0 +1,124 @@
+// The host's thread (the process's first) owns the terminal: it reads keys
+// with a short timeout, hands them to the runtime (or to an open box),
+// serves boxes and writes what changed on the screen. Nothing else calls
+// ncurses, except the exit path when the host's thread does not answer.
+#include "hosts/terminal/terminal_host.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+
+#include "hosts/terminal/terminal_dialog.h"
+#include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_screen.h"
+#include "platform/plat_time.h"
+#include "runtime/control/message_box.h"
+
+namespace {
+
+constexpr int key_timeout_ms = 20;        // the longest a key or a screen change waits
+constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host's thread
+
+std::atomic<bool> g_started{false};   // the terminal is in the program's mode
+std::atomic<bool> g_end_asked{false};  // the process ends: give the terminal back
+std::atomic<bool> g_restored{false};
+
+void restore() {
+  if (g_started.exchange(false)) {
+    curs_set(1);
+    endwin();
+    std::fflush(stdout);
+  }
+  g_restored.store(true);
+}
+
+// Reads one key; false when none came within the wait.
+bool read_key(int wait_ms, uint32_t& key, bool& is_code) {
+  timeout(wait_ms);
+  wint_t c = 0;
+  const int got = get_wch(&c);
+  if (got == ERR) return false;
+  key = static_cast<uint32_t>(c);
+  is_code = got == KEY_CODE_YES;
+  return true;
+}
+
+void handle_key(uint32_t key, bool is_code, bool& redraw) {
+  if (is_code && key == static_cast<uint32_t>(KEY_RESIZE)) {
+    redraw = true;
+    return;
+  }
+  if (terminal_dialog_serve()) {
+    terminal_dialog_key(key, is_code);
+    redraw = true;  // the box may be gone: the screen comes back
+    return;
+  }
+  bool alt = false;
+  if (!is_code && key == 27) {
+    // Esc followed at once by another key is Alt with that key.
+    uint32_t next = 0;
+    bool next_is_code = false;
+    if (read_key(0, next, next_is_code)) {
+      key = next;
+      is_code = next_is_code;
+      alt = true;
+    }
+  }
+  terminal_key(key, is_code, alt);
+}
+
+void run(int, char**) {
+  std::setlocale(LC_CTYPE, "");  // wide characters; numbers keep the "C" locale
+  set_escdelay(25);
+  initscr();
+  g_started.store(true);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  terminal_screen_start();
+  bool redraw = false;
+  for (;;) {
+    if (g_end_asked.load()) {
+      restore();
+      for (;;) plat_sleep_ms(1000);
+    }
+    const bool box_open = terminal_dialog_serve();
+    uint32_t key = 0;
+    bool is_code = false;
+    if (read_key(key_timeout_ms, key, is_code)) {
+      handle_key(key, is_code, redraw);
+      while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
+    }
+    if (!box_open || !terminal_dialog_serve()) {
+      terminal_screen_draw(redraw);
+      redraw = false;
+    }
+  }
+}
+
+int before_exit(int code) {
+  g_end_asked.store(true);
+  const uint32_t started = plat_clock_ms();
+  while (!g_restored.load() && plat_clock_ms() - started < restore_wait_ms) plat_sleep_ms(5);
+  if (!g_restored.load()) restore();
+  return code;
+}
+
+}  // namespace
+
+bool terminal_host_prepare() {
+  if (!isatty(0) || !isatty(1)) {
+    std::fputs("wcmerge: --terminal needs a terminal on standard input and output\n", stderr);
+    return false;
+  }
+  message_box_set_provider(terminal_dialog);
+  // The boxes' copy on standard error would write over the screen.
+  message_box_set_log(!isatty(2));
+  return true;
+}
+
+const display_host terminal_host = {"terminal", run, false, before_exit};

@@ -1,0 +1,96 @@
+#include "program/command_line.h"
+
+#include <cstring>
+
+namespace {
+
+bool ends_with_csv(const std::string& path) {
+  if (path.size() < 5) return false;
+  const std::string tail = path.substr(path.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'c' && (tail[2] | 0x20) == 's' &&
+         (tail[3] | 0x20) == 'v' && path[path.size() - 5] != '/';
+}
+
+}  // namespace
+
+command_line parse_command_line(int argc, char** argv) {
+  command_line line;
+  if (argc > 0) line.rest.push_back(argv[0]);
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!options_end && arg[0] == '-' && arg[1] != '\0') {
+      const std::string option(arg);
+      if (option == "--") {
+        options_end = true;
+      } else if (option == "--window" || option == "--terminal" || option == "--script") {
+        const host_choice chosen = option == "--window"     ? host_choice::window
+                                   : option == "--terminal" ? host_choice::terminal
+                                                            : host_choice::script;
+        if (line.host != host_choice::automatic && line.host != chosen)
+          line.error = "choose one of --window, --terminal and --script";
+        line.host = chosen;
+      } else if (option == "--yes") {
+        line.yes = true;
+      } else if (option == "--help" || option == "-h") {
+        line.help = true;
+      } else if (option == "--version") {
+        line.version = true;
+      } else if (line.error.empty()) {
+        line.error = "unknown option " + option;
+      }
+      continue;
+    }
+    if (!line.list_path.empty()) {
+      if (line.error.empty()) line.error = "only one list file may be given";
+      continue;
+    }
+    line.list_path = arg;
+    line.rest.push_back(argv[i]);
+  }
+  if (line.error.empty() && !line.list_path.empty() && !ends_with_csv(line.list_path))
+    line.error = "the list file must end in .CSV: " + line.list_path;
+  if (line.error.empty() && !line.list_path.empty() && line.host != host_choice::automatic &&
+      line.host != host_choice::script)
+    line.error = "a list file is merged by a scripted run; leave out --window and --terminal";
+  line.rest.push_back(nullptr);
+  return line;
+}
+
+const char* usage_text() {
+  return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [LIST.CSV]
+
+Merges measurement curves into worst-case curves. The program asks for a
+drive letter, a folder and a list file; the list names curve files in groups
+of four, and each group gives one output file of the largest values.
+
+Front ends (without one, a LIST.CSV argument or piped standard input means
+--script; otherwise the window opens when an X display can be opened and
+the terminal when it cannot):
+  --window      the 80 x 25 text screen in an X window
+  --terminal    the same screen in this terminal (80 x 25 or larger)
+  --script      no screen: keys from standard input, a transcript on
+                standard output
+
+Scripted runs:
+  LIST.CSV      merge the list file at this Linux path; the prompts are
+                answered for you and outputs are written next to the curves
+  --yes         answer every error dialog Yes (go on with the next step);
+                otherwise each dialog takes the next line of standard input
+                (y or Y: Yes, anything else or no more input: No)
+
+Other options:
+  --help        show this text
+  --version     show the version
+
+Drive letters: C: is the root folder / unless WCMERGE_DRIVE_C names another
+folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.
+
+Exit status of a scripted run:
+  0  the merge reached the end with no dialog and no X mismatch
+  1  a dialog was shown or the X values disagreed: the merge is incomplete
+  2  the command line was wrong
+  3  stopped by a signal, or standard input ended while an answer was awaited
+The window and the terminal end with status 0 (1 when they cannot open).
+)";
+}
