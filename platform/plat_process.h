@@ -28,5 +28,8 @@ bool plat_stdin_is_data();
 void plat_ignore_broken_pipe();
 // Reads a whole (small) file into `text`; false when it cannot be read.
 bool plat_read_file(const std::string& path, std::string& text);
+// True when the file at a Linux path can be opened for reading; otherwise
+// the system's reason.
+bool plat_file_readable(const std::string& path, std::string& reason);
 // Deletes a file; false on failure.
 bool plat_remove_file(const std::string& path);

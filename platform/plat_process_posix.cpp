@@ -1,10 +1,13 @@
 #include "platform/plat_process.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <thread>
 
@@ -82,6 +85,16 @@ bool plat_read_file(const std::string& path, std::string& text) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
   std::fclose(f);
+  return true;
+}
+
+bool plat_file_readable(const std::string& path, std::string& reason) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  close(fd);
   return true;
 }
 

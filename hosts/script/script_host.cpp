@@ -18,6 +18,8 @@
 
 #include "hosts/cp437.h"
 #include "hosts/script/stdin_lines.h"
+#include "platform/plat_file_path.h"
+#include "platform/plat_process.h"
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
@@ -190,6 +192,18 @@ bool script_host_prepare(const script_options& options) {
     const std::string setting = std::string("WCMERGE_DRIVE_") + drive_for_list;
     setenv(setting.c_str(), parent.c_str(), 1);
     g_answers = {std::string(1, drive_for_list), typed_folder, typed_name};
+    // A list that cannot be opened would only give dialog after dialog:
+    // look it up as the program will, and say why it cannot be read.
+    const std::string program_name =
+        std::string(1, drive_for_list) + ":\\" + folder + "\\" + name;
+    plat_path found;
+    std::string reason = "No such file or directory";
+    if (plat_path_resolve(program_name.c_str(), found) != 0 || !found.exists ||
+        !plat_file_readable(found.path, reason)) {
+      std::fprintf(stderr, "wcmerge: cannot read the list file %s: %s\n", path.c_str(),
+                   reason.c_str());
+      return false;
+    }
   }
   message_box_set_provider(answer_dialog);
   screen_tap_set(&transcript);

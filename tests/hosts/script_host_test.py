@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Scripted runs of the real wcmerge, as a shell script meets them: keys and
+dialog answers through a pipe, a list file named on the command line, the
+transcript on standard output, the exit statuses, and every output file
+compared byte for byte. Runs in every build, the sanitizer builds included.
+
+    script_host_test.py PATH_TO_wcmerge [unittest options]
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+EXAMPLES = Path(__file__).resolve().parent.parent.parent / "examples"
+EXE = None
+ROWS = 1801
+
+PROMPTS = (
+    "\n"
+    "Enter disk letter for the system data (e.g., C)? {drive}\n"
+    "\n"
+    "INPUT THE FOLDER NAME (e.g.,Working\\LA) \n"
+    "C:\\ in front of folder name is implied. \n"
+    "Output files will appear in this folder.\n"
+    "? {folder}\n"
+    "\n"
+    "\n"
+    "INPUT PATHS FILE NAME (e.g., FileList) \n"
+    ".CSV file name extension is implied. \n"
+    "? {name}\n"
+    "\n"
+    "{drive}:\\{folder}\\{name}.CSV\n"
+)
+
+
+def write_curve(path, ys, xs=None, extra_rows=0):
+    with open(path, "w", newline="") as f:
+        for r in range(ROWS + extra_rows):
+            x = xs[r] if xs and r < ROWS else str(r)
+            f.write(f"{x},{ys[r % ROWS]}\r\n")
+
+
+class Scripted(unittest.TestCase):
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="wcmerge-script-"))
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_")}
+        self.env.pop("DISPLAY", None)
+        self.env["WCMERGE_DRIVE_E"] = str(self.work)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def run_tool(self, *args, stdin=b"", timeout=120):
+        return subprocess.run([EXE, *args], env=self.env, input=stdin,
+                              capture_output=True, timeout=timeout)
+
+    def copy_examples(self):
+        shutil.copytree(EXAMPLES / "data", self.work / "data")
+
+    def assert_example_outputs(self):
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            got = self.work / "data" / want.name
+            self.assertTrue(got.exists(), f"{want.name} not written")
+            self.assertEqual(got.read_bytes(), want.read_bytes(), want.name)
+
+    def test_piped_answers_merge_the_example(self):
+        self.copy_examples()
+        run = self.run_tool(stdin=b"E\r\ndata\nFILELIST\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        self.assert_example_outputs()
+        want = PROMPTS.format(drive="E", folder="data", name="FILELIST") + (
+            "CHARGER_RE_HORIZ-WC.CSV\nCHARGER_RE_VERT-WC.CSV\nMOTORDRIVE_RE_HORIZ-WC.CSV\n"
+            "\nPress any key to continue\n")
+        self.assertEqual(run.stdout.decode(), want)
+
+    def test_list_argument_answers_the_prompts(self):
+        self.copy_examples()
+        # A relative path, in another case than the file, from another folder.
+        os.chdir(self.work)
+        run = self.run_tool("data/filelist.csv", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assert_example_outputs()
+        out = run.stdout.decode()
+        self.assertTrue(out.startswith(PROMPTS.format(drive="W", folder="data", name="filelist")), out)
+        self.assertIn("MOTORDRIVE_RE_HORIZ-WC.CSV\n", out)
+        self.assertNotIn("\x1b", out)
+
+    def test_dialog_answers_come_from_the_next_lines(self):
+        self.copy_examples()
+        # Group 1 names a missing curve: Yes goes on to the merge, whose
+        # read of that curve fails in turn: No ends the run there.
+        self.write_list_missing_a_curve()
+        run = self.run_tool(stdin=b"E\ndata\nBAD\nyes\nno\n")
+        self.assertEqual(run.returncode, 1)
+        err = run.stderr.decode()
+        self.assertRegex(err, r"Unhandled Error #53\n  Line: 58 .*\n.*\n.*\n  answered Yes\n"
+                              r"Unhandled Error #52\n  Line: 69 .*\n.*\n.*\n  answered No\n$")
+        # The run ended at the No: the third group never started.
+        self.assertFalse((self.work / "data" / "MOTORDRIVE_RE_HORIZ-WC.CSV").exists())
+        self.assertNotIn("Press any key", run.stdout.decode())
+
+    def write_list_missing_a_curve(self):
+        lst = self.work / "data" / "FILELIST.CSV"
+        names = lst.read_text().replace("\r", "").replace("\n", ",").split(",")
+        names = [n.strip() for n in names if n.strip()]
+        names[1] = "MISSING_POS02A.CSV"
+        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+
+    def test_yes_answers_every_dialog(self):
+        self.copy_examples()
+        self.write_list_missing_a_curve()
+        run = self.run_tool("--yes", str(self.work / "data" / "BAD.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("answered Yes (--yes)", run.stderr.decode())
+        # The empty X of the failed read then stops the merge.
+        self.assertTrue(run.stdout.decode().endswith(
+            "CHARGER_RE_HORIZ-WC.CSV\nX values are not the same.\n\nPress any key to continue\n"))
+
+    def test_missing_list_file_is_named(self):
+        run = self.run_tool(str(self.work / "NOLIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("NOLIST.CSV", run.stderr.decode())
+        self.assertEqual(run.stdout, b"")
+
+    def test_merge_rules_and_x_mismatch(self):
+        """Ties keep the earlier curve's spelling, the largest value wins,
+        rows beyond 1,801 are ignored, an existing output is replaced, and an
+        X mismatch stops the run with status 1: the rows before it stay, no
+        later group runs."""
+        d = self.work / "d"
+        d.mkdir()
+        write_curve(d / "RUN_A01B.CSV", ["2"] * 900 + ["-3"] * 901, extra_rows=5)
+        write_curve(d / "RUN_A02B.CSV", ["1.5"] * 900 + ["-1"] * 901)
+        write_curve(d / "RUN_A03B.CSV", [" 2.0 "] * 900 + ["-7"] * 901)
+        write_curve(d / "RUN_A04B.CSV", ["-3"] * 900 + ["-5"] * 901)
+        (d / "R-WC.CSV").write_bytes(b"old\r\n" * 5000)
+        xs = [str(r) for r in range(ROWS)]
+        xs[3] = "3.0"
+        for i in range(1, 5):
+            write_curve(d / f"MMMMMMMMMM{i}B.CSV", [str(i)] * ROWS, xs if i == 4 else None)
+        (d / "LIST.CSV").write_bytes(
+            b"RUN_A01A.CSV, RUN_A02A.CSV,RUN_A03A.CSV\r\n RUN_A04A.CSV\r\n"
+            b"MMMMMMMMMM1A.CSV,MMMMMMMMMM2A.CSV,MMMMMMMMMM3A.CSV,MMMMMMMMMM4A.CSV\r\n"
+            b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,NOTTHEREA.CSV\r\n")
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"")
+        self.assertIn("\nX values are not the same.\n", run.stdout.decode())
+        want = "".join(f"{r},2\r\n" for r in range(900)) + \
+            "".join(f"{r},-1\r\n" for r in range(900, ROWS))
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want.encode())
+        self.assertEqual((d / "MMMMM-WC.CSV").read_bytes(), b"0,4\r\n1,4\r\n2,4\r\n")
+
+    def test_end_of_input_at_a_prompt_is_status_3(self):
+        run = self.run_tool(stdin=b"E\n")
+        self.assertEqual(run.returncode, 3)
+        self.assertIn(b"standard input ended", run.stderr)
+
+    def test_usage_errors_are_status_2_and_help_opens_nothing(self):
+        cases = [(["--bogus"], "unknown option --bogus"),
+                 (["--window", "--script"], "choose one"),
+                 (["a.txt"], "must end in .CSV"),
+                 (["A.CSV", "B.CSV"], "only one list file")]
+        for args, text in cases:
+            with self.subTest(args=args):
+                run = self.run_tool(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(len(run.stderr.decode().splitlines()), 1)
+                self.assertIn(text, run.stderr.decode())
+        run = self.run_tool("--help", stdin=None)
+        self.assertEqual(run.returncode, 0)
+        for text in ("--window", "--terminal", "--script", "--yes", "LIST.CSV",
+                     "WCMERGE_DRIVE_", "Exit status"):
+            self.assertIn(text, run.stdout.decode())
+        run = self.run_tool("--version", stdin=None)
+        self.assertEqual(run.returncode, 0)
+        self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+
+    def test_stop_signals_close_files_with_whole_lines(self):
+        """A signal during a long merge: status 3, the orderly exit ran (the
+        transcript is finished), every line already written is whole."""
+        d = self.work / "long"
+        make_groups(d, 300)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                for f in d.glob("*-WC.CSV"):
+                    f.unlink()
+                proc = subprocess.Popen([EXE, str(d / "LIST.CSV")], env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+                deadline = time.monotonic() + 60
+                while not (d / "G0005-WC.CSV").exists() and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                proc.send_signal(sig)
+                out, _ = proc.communicate(timeout=60)
+                self.assertEqual(proc.returncode, 3)
+                self.assertIn(b"G0005-WC.CSV\n", out)
+                for f in d.glob("*-WC.CSV"):
+                    data = f.read_bytes()
+                    self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+
+    def test_many_groups_piped(self):
+        """200 groups through a pipe; the time is printed, never asserted."""
+        d = self.work / "many"
+        make_groups(d, 200)
+        started = time.monotonic()
+        run = self.run_tool(stdin=b"E\nmany\nLIST\n", timeout=600)
+        took = time.monotonic() - started
+        self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+        self.assertEqual(len(list(d.glob("*-WC.CSV"))), 200)
+        print(f"\n200 groups through the script host: {took:.2f} s", file=sys.stderr)
+
+
+def make_groups(d, groups):
+    """`groups` groups of four curves, hard links of four files."""
+    d.mkdir()
+    for i in range(4):
+        write_curve(d / f"c{i}", [f"{(r * 7 + i * 13) % 97 - 40}.{i}" for r in range(ROWS)])
+    entries = []
+    for g in range(groups):
+        for i in range(4):
+            name = f"G{g:04d}_RN_P{i}"
+            os.link(d / f"c{i}", d / f"{name}B.CSV")
+            entries.append(f"{name}A.CSV")
+    (d / "LIST.CSV").write_text("\r\n".join(",".join(entries[k:k + 4])
+                                            for k in range(0, len(entries), 4)) + "\r\n")
+
+
+if __name__ == "__main__":
+    EXE = str(Path(sys.argv.pop(1)).resolve())
+    unittest.main(verbosity=2)
