@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The real wcmerge in a real terminal: tmux runs it, send-keys types,
+capture-pane reads the screen. Outputs are compared byte for byte and the
+exit code is read from the shell that ran the program.
+
+    terminal_host_test.py PATH_TO_wcmerge [unittest options]
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+EXAMPLES = Path(__file__).resolve().parent.parent.parent / "examples"
+EXE = None
+ROWS = 1801
+
+
+def wait_for(condition, what, bound=60):
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"waited {bound} s for {what}")
+
+
+class Terminal:
+    """One tmux server of its own with one pane running wcmerge --terminal."""
+
+    def __init__(self, work, env, width=80, height=25, args=()):
+        self.work = work
+        self.socket = f"wcmerge-test-{os.getpid()}-{time.monotonic_ns()}"
+        self.rc = work / "rc"
+        self.pid = work / "pid"
+        for f in (self.rc, self.pid):
+            if f.exists():
+                f.unlink()
+        settings = " ".join(f"{k}='{v}'" for k, v in env.items())
+        inner = f"echo \\$\\$ > '{self.pid}'; exec env {settings} '{EXE}' --terminal {' '.join(args)}"
+        command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
+        self.tmux("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), command)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, check=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def wait_text(self, text, bound=60):
+        def shown():
+            screen = self.screen()
+            return screen if text in screen else None
+        return wait_for(shown, f"{text!r} on the screen", bound)
+
+    def exit_code(self, bound=60):
+        wait_for(lambda: self.rc.exists() and self.rc.read_text().strip(), "the program's end", bound)
+        return int(self.rc.read_text())
+
+    def program_pid(self):
+        wait_for(lambda: self.pid.exists() and self.pid.read_text().strip(), "the program to start")
+        return int(self.pid.read_text())
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class TerminalHost(unittest.TestCase):
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="wcmerge-term-"))
+        shutil.copytree(EXAMPLES / "data", self.work / "data")
+        self.env = {"LANG": "C.UTF-8", "WCMERGE_DRIVE_E": str(self.work)}
+        self.term = None
+
+    def tearDown(self):
+        if self.term:
+            self.term.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, **kw):
+        self.term = Terminal(self.work, self.env, **kw)
+        return self.term
+
+    def answer_prompts(self, t, list_name):
+        t.wait_text("Enter disk letter for the system data (e.g., C)?")
+        t.keys("E", "Enter")
+        t.wait_text("? ")
+        t.wait_text("Output files will appear in this folder.")
+        t.keys("data", "Enter")
+        t.wait_text(".CSV file name extension is implied.")
+        t.keys(list_name, "Enter")
+
+    def test_whole_run_matches_the_expected_outputs(self):
+        t = self.start()
+        self.answer_prompts(t, "FILELIST")
+        screen = t.wait_text("Press any key to continue")
+        for line in ("E:\\data\\FILELIST.CSV", "CHARGER_RE_HORIZ-WC.CSV",
+                     "MOTORDRIVE_RE_HORIZ-WC.CSV"):
+            self.assertIn(line, screen)
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            self.assertEqual((self.work / "data" / want.name).read_bytes(), want.read_bytes())
+        # The terminal is given back: the program's screen is gone.
+        self.assertNotIn("Press any key", t.screen())
+
+    def test_dialog_answered_yes_then_no(self):
+        names = (self.work / "data" / "FILELIST.CSV").read_text()
+        names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
+        names[1] = "MISSING_POS02A.CSV"
+        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+        t = self.start()
+        self.answer_prompts(t, "BAD")
+        screen = t.wait_text("Unhandled Error #53")
+        self.assertIn("File not found", screen)
+        self.assertIn("[ Yes ]", screen)
+        t.keys("y")
+        screen = t.wait_text("Unhandled Error #52")
+        self.assertIn("Line: 69", screen)
+        t.keys("n")
+        self.assertEqual(t.exit_code(), 0)
+        # Group 1's output was opened and nothing was written; no later group ran.
+        self.assertEqual((self.work / "data" / "CHARGER_RE_HORIZ-WC.CSV").read_bytes(), b"")
+        self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
+
+    def test_small_terminal_shows_a_notice_until_it_grows(self):
+        t = self.start(width=60, height=20)
+        t.wait_text("wcmerge needs a terminal of at least 80 x 25")
+        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+        t.wait_text("Enter disk letter for the system data (e.g., C)?")
+        self.assertNotIn("needs a terminal", t.screen())
+
+    def test_ctrl_c_at_a_prompt_ends_the_program(self):
+        t = self.start()
+        t.wait_text("Enter disk letter")
+        t.keys("C-c")
+        self.assertEqual(t.exit_code(), 0)
+        self.assertNotIn("Enter disk letter", t.screen())
+
+    def test_sighup_during_the_merge_keeps_whole_lines(self):
+        d = self.work / "long"
+        d.mkdir()
+        for i in range(4):
+            with open(d / f"c{i}", "w", newline="") as f:
+                for r in range(ROWS):
+                    f.write(f"{r},{(r * 7 + i) % 50}.5\r\n")
+        entries = []
+        for g in range(300):
+            for i in range(4):
+                os.link(d / f"c{i}", d / f"G{g:04d}_RN_P{i}B.CSV")
+                entries.append(f"G{g:04d}_RN_P{i}A.CSV")
+        (d / "LIST.CSV").write_text(
+            "\r\n".join(",".join(entries[k:k + 4]) for k in range(0, len(entries), 4)) + "\r\n")
+        t = self.start()
+        t.wait_text("Enter disk letter")
+        t.keys("E", "Enter")
+        t.wait_text("Output files will appear in this folder.")
+        t.keys("long", "Enter")
+        t.wait_text(".CSV file name extension is implied.")
+        t.keys("LIST", "Enter")
+        wait_for(lambda: (d / "G0003-WC.CSV").exists(), "the merge to start")
+        os.kill(t.program_pid(), signal.SIGHUP)
+        self.assertEqual(t.exit_code(), 0)
+        outputs = list(d.glob("*-WC.CSV"))
+        self.assertLess(len(outputs), 300)
+        for f in outputs:
+            data = f.read_bytes()
+            self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+        self.assertNotIn("Enter disk letter", t.screen())
+
+
+if __name__ == "__main__":
+    EXE = str(Path(sys.argv.pop(1)).resolve())
+    unittest.main(verbosity=2)
