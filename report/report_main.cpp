@@ -77,12 +77,15 @@ std::string default_output(const std::string& list_path) {
   return (p.parent_path() / (p.stem().string() + "-report.html")).string();
 }
 
-// True when `path` is one of the files the report reads.
+// True when `path` is one of the files the report reads, or names one when
+// letter case is ignored (a new file there would hide it from the merge).
 bool is_input(const std::string& path, const command_line& cl, const std::vector<report_section>& sections,
               const std::string& folder) {
   std::error_code e;
+  const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
   auto same = [&](const std::string& other) {
-    return !other.empty() && std::filesystem::equivalent(path, other, e);
+    return !other.empty() && (std::filesystem::equivalent(path, other, e) ||
+                              (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
   if (same(cl.list_path) || same(cl.limit_path)) return true;
   for (const report_section& s : sections) {
