@@ -132,9 +132,9 @@ int report_main(int argc, char** argv) {
     report_x_range(s, low, high);
     if (!report_limit_covers(limit, low, high))
       return fail(exit_failed, "the limit in " + cl.limit_path + " runs from " +
-                                   report_fixed(limit.points.front().x, 6) + " to " +
-                                   report_fixed(limit.points.back().x, 6) + ", which does not cover X " +
-                                   report_fixed(low, 6) + " to " + report_fixed(high, 6) + " of " +
+                                   report_short(limit.points.front().x) + " to " +
+                                   report_short(limit.points.back().x) + ", which does not cover X " +
+                                   report_short(low) + " to " + report_short(high) + " of " +
                                    s.group.output_name);
     report_apply_limit(s, limit, closest_rows);
   }

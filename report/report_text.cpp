@@ -52,3 +52,9 @@ std::string report_clean_text(const std::string& text) {
   }
   return out;
 }
+
+std::string report_short(long double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10Lg", value);
+  return text;
+}

@@ -143,7 +143,7 @@ TEST_F(report_command, errors_stop_with_one_line) {
       {{path("NOLIST.CSV")}, 1, "cannot read the list file"},
       {{path("LIST.CSV"), "--limit", path("none.csv")}, 1, "cannot read the limit file"},
       {{path("LIST.CSV"), "--limit", path("bad-limit.csv")}, 1, "line 2: expected X,level"},
-      {{path("LIST.CSV"), "--limit", path("short-limit.csv")}, 1, "does not cover X 200.000000 to 1100.000000 of A-WC.CSV"},
+      {{path("LIST.CSV"), "--limit", path("short-limit.csv")}, 1, "runs from 300 to 1200, which does not cover X 200 to 1100 of A-WC.CSV"},
       {{path("LIST.CSV"), "--output", path("a-wc.csv")}, 1, "would replace"},
       {{path("LIST.CSV"), "--output", path("A-WC.CSV")}, 1, "would replace"},  // found ignoring case
       {{path("LIST.CSV"), "--output", path("list.csv")}, 1, "would replace"},
