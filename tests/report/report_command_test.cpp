@@ -120,12 +120,20 @@ TEST_F(report_command, page_with_plot_tables_and_notes) {
 }
 
 TEST_F(report_command, names_from_outside_are_escaped) {
-  write_all(dir / "LIST.CSV", "\"<b>&'_POS01A.CSV\",A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n");
+  // Group 1 is drawn (its names reach gnuplot and the tables); group 2 has
+  // a missing curve (its name reaches the note).
+  for (int i = 1; i <= 4; ++i) write_all(dir / ("<b>&'_POS0" + std::to_string(i) + "B.CSV"), curve_text(10, 0, 0));
+  write_all(dir / "<b>&'-WC.CSV", curve_text(10, 0, 0));
+  write_all(dir / "LIST.CSV", "\"<b>&'_POS01A.CSV\",\"<b>&'_POS02A.CSV\",\"<b>&'_POS03A.CSV\",\"<b>&'_POS04A.CSV\"\r\n"
+                              "\"<i>_POS01A.CSV\",A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n");
   std::string errors;
   ASSERT_EQ(run({path("LIST.CSV"), "--output", path("out.html")}, errors), 0) << errors;
   const std::string page = read_all(dir / "out.html");
+  EXPECT_NE(page.find("p1-gnuplot_plot_5"), std::string::npos);  // drawn
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_NE(page.find("&lt;b&gt;&amp;&#39;_POS01B.CSV is missing."), std::string::npos);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+  EXPECT_NE(page.find("<td>&lt;b&gt;&amp;&#39;_POS03B.CSV</td>"), std::string::npos);
+  EXPECT_NE(page.find("Curve &lt;i&gt;_POS01B.CSV is missing."), std::string::npos);
 }
 
 TEST_F(report_command, errors_stop_with_one_line) {
