@@ -59,6 +59,7 @@ command_line parse_command_line(int argc, char** argv) {
 
 const char* usage_text() {
   return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [LIST.CSV]
+       wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
 
 Merges measurement curves into worst-case curves. The program asks for a
 drive letter, a folder and a list file; the list names curve files in groups
@@ -78,6 +79,9 @@ Scripted runs:
   --yes         answer every error dialog Yes (go on with the next step);
                 otherwise each dialog takes the next line of standard input
                 (y or Y: Yes, anything else or no more input: No)
+
+Report: "wcmerge report" writes an HTML page with a plot of each group's
+curves and worst case, and with --limit the rows closest to the limit.
 
 Other options:
   --help        show this text

@@ -11,6 +11,7 @@
 #include "platform/plat_process.h"
 #include "program/command_line.h"
 #include "program/program_main.h"
+#include "report/report_main.h"
 #include "runtime/control/startup.h"
 
 namespace {
@@ -48,6 +49,7 @@ const display_host* choose_host(const command_line& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "report") == 0) return report_main(argc - 1, argv + 1);
   command_line line = parse_command_line(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "wcmerge: %s (wcmerge --help shows the usage)\n", line.error.c_str());

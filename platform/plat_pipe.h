@@ -1,0 +1,27 @@
+// Child processes: runs a program with an argument vector (no shell), feeds
+// it a text on standard input and collects what it writes.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Codes of plat_pipe_run.
+enum plat_pipe_code {
+  plat_pipe_ok = 0,          // the program ran and exited (any status)
+  plat_pipe_not_found = -1,  // no such program on the PATH, or not executable
+  plat_pipe_failed = -2,     // the pipes or the process could not be made, or it was killed
+};
+
+struct plat_pipe_result {
+  int exit_status = 0;        // the program's exit status (plat_pipe_ok only)
+  std::string output;         // everything written to standard output
+  std::string errors;         // everything written to standard error
+  int system_error = 0;       // errno of the failure, for diagnostics
+};
+
+// Starts argv[0], looked up on the PATH, with the arguments argv[1..]; writes
+// `input` to its standard input, then closes it; reads its standard output
+// and standard error to the end and waits for it. Input and output flow at
+// the same time, so a program that answers while it reads never blocks.
+plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
+                             plat_pipe_result& result);

@@ -1,0 +1,28 @@
+// Items of a text file as the merge reads them with INPUT #: fields
+// separated by commas or line ends, blanks before a field skipped, an
+// unquoted field ends at a comma or line end and loses its trailing blanks,
+// a quoted field runs to the closing quote (what follows up to the next
+// comma or line end is dropped). CR LF and LF CR count as one line end.
+// Byte 26 ends the text.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct report_items {
+  std::string_view text;  // the whole file
+  size_t at = 0;          // offset of the next byte to read
+};
+
+report_items report_items_over(std::string_view text);
+
+// Reads the next item into `item`; false (and `item` empty) when the text
+// has ended before the item started.
+bool report_next_item(report_items& items, std::string& item);
+
+// EOF as the merge sees it: true when every byte up to the end (or to a
+// byte 26) has been read.
+bool report_items_at_end(const report_items& items);
+
+// LTRIM$(RTRIM$(s)): spaces (only) removed at both ends.
+std::string report_trim_spaces(std::string_view s);

@@ -1,0 +1,93 @@
+#include "report/report_limit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+  size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// A whole field as a finite decimal number; false for anything else.
+bool parse_number(std::string_view field, long double& value) {
+  field = trim_blanks(field);
+  if (!field.empty() && field[0] == '+') field.remove_prefix(1);
+  if (field.empty()) return false;
+  for (char c : field)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return false;  // no "inf", "nan" or hexadecimal forms
+  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return error == std::errc() && end == field.data() + field.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error) {
+  limit.points.clear();
+  int line_number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t cut = text.find_first_of("\r\n", start);
+    std::string_view line = text.substr(start, cut == std::string_view::npos ? cut : cut - start);
+    if (cut == std::string_view::npos) {
+      start = text.size();
+    } else {
+      start = cut + 1;
+      if (text[cut] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    ++line_number;
+    line = trim_blanks(line);
+    if (line.empty() || line[0] == '#') continue;
+
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    size_t comma = line.find(',');
+    report_limit_point point;
+    if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos ||
+        !parse_number(line.substr(0, comma), point.x) ||
+        !parse_number(line.substr(comma + 1), point.level)) {
+      error = where + "expected X,level";
+      return false;
+    }
+    if (point.x <= 0) {
+      error = where + "X must be above zero";
+      return false;
+    }
+    if (!limit.points.empty() && point.x < limit.points.back().x) {
+      error = where + "X falls below the row before it";
+      return false;
+    }
+    limit.points.push_back(point);
+  }
+  if (limit.points.empty()) {
+    error = "no X,level rows";
+    return false;
+  }
+  return true;
+}
+
+bool report_limit_covers(const report_limit& limit, long double low, long double high) {
+  return !limit.points.empty() && limit.points.front().x <= low && high <= limit.points.back().x;
+}
+
+long double report_limit_at(const report_limit& limit, long double x) {
+  const auto& p = limit.points;
+  // The first row at or beyond x.
+  auto at = std::lower_bound(p.begin(), p.end(), x,
+                             [](const report_limit_point& q, long double v) { return q.x < v; });
+  if (at == p.end()) return p.back().level;
+  if (at->x == x) {
+    long double lowest = at->level;
+    for (auto q = at; q != p.end() && q->x == x; ++q) lowest = std::min(lowest, q->level);
+    return lowest;
+  }
+  if (at == p.begin()) return at->level;
+  const report_limit_point& a = *(at - 1);  // the last row before x (the upper side of a step)
+  const report_limit_point& b = *at;        // the first row after x
+  long double t = (std::log(x) - std::log(a.x)) / (std::log(b.x) - std::log(a.x));
+  return a.level + (b.level - a.level) * t;
+}

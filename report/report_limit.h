@@ -1,0 +1,27 @@
+// Limit lines: rows of X,level, linear in log(X) between rows. Two rows at
+// the same X make a step; at that X the lower of the two levels holds.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct report_limit_point {
+  long double x = 0;      // frequency (or whatever X is); above zero
+  long double level = 0;  // limit level in the unit of Y
+};
+
+struct report_limit {
+  std::vector<report_limit_point> points;  // in file order, X never falling
+};
+
+// Reads a limit file's text: one "X,level" row per line (blank lines and
+// lines starting with '#' are skipped). Each field must be a whole decimal
+// number; X must be above zero and never fall from one row to the next.
+// On failure returns false with a message naming the line.
+bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
+
+// True when the limit is defined at every X from `low` to `high`.
+bool report_limit_covers(const report_limit& limit, long double low, long double high);
+
+// The level at `x`, which the limit must cover.
+long double report_limit_at(const report_limit& limit, long double x);

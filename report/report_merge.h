@@ -1,0 +1,28 @@
+// What the merge makes of a group's four curves, and whether an output
+// file is that.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "report/report_curve.h"
+#include "report/report_list.h"
+
+using report_curves = std::array<std::vector<report_row>, report_curves_per_group>;
+
+struct report_worst {
+  std::vector<int> winner;  // per row: the curve (0 to 3) whose Y the merge keeps
+  std::array<int, report_curves_per_group> rows_won{};  // rows each curve supplied
+  int x_mismatch_row = -1;  // first row whose X texts differ (the merge stops there); -1 none
+};
+
+// The merge over the first `rows` rows (every curve must hold them): the
+// largest Y value wins, a tie keeps the earlier curve. Stops at the first
+// row whose X texts are not all the same.
+report_worst report_worst_case(const report_curves& curves, int rows);
+
+// Checks an output file's rows against the worst case of the curves; ""
+// when all `rows` rows agree (X text as the first curve's, Y value as the
+// winner's), otherwise a sentence naming the first difference.
+std::string report_check_output(const report_curves& curves, const report_worst& worst,
+                                const std::vector<report_row>& output, int rows);

@@ -1,0 +1,83 @@
+#include "report/report_section.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "report/report_files.h"
+#include "report/report_text.h"
+
+namespace {
+
+// Reads one file of the group; "" or the note when it is missing or short.
+std::string load_rows(const std::string& folder, const std::string& name, const char* what,
+                      int rows, std::vector<report_row>& out) {
+  std::string path = report_find_file(folder, name);
+  std::string text;
+  if (path.empty()) return std::string(what) + " " + name + " is missing.";
+  if (!report_read_file(path, text)) return std::string(what) + " " + name + " cannot be read.";
+  out = report_read_rows(text, rows);
+  if (static_cast<int>(out.size()) < rows)
+    return std::string(what) + " " + name + " has " + report_count(static_cast<long>(out.size())) +
+           " rows, the merge needs " + report_count(rows) + ".";
+  return {};
+}
+
+}  // namespace
+
+report_section report_load_section(const std::string& folder, const report_group& group, int rows) {
+  report_section s;
+  s.group = group;
+  const std::string suffix = "-WC.CSV";
+  s.title = group.output_name.substr(0, group.output_name.size() - suffix.size());
+  if (s.title.empty()) s.title = group.output_name;
+  if (group.item_count < report_curves_per_group) {
+    s.note = "The list ends after " + std::to_string(group.item_count) +
+             " of this group's 4 names; the merge stops there.";
+    return s;
+  }
+  for (int i = 0; i < report_curves_per_group; ++i) {
+    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i]);
+    if (!s.note.empty()) return s;
+  }
+  s.worst = report_worst_case(s.curves, rows);
+  if (s.worst.x_mismatch_row >= 0) {
+    int r = s.worst.x_mismatch_row;
+    s.note = "X values are not the same at row " + report_count(r + 1) + " (" + s.curves[0][r].x +
+             ", " + s.curves[1][r].x + ", " + s.curves[2][r].x + ", " + s.curves[3][r].x +
+             "); the merge stops there.";
+    return s;
+  }
+  for (int i = 0; i < report_curves_per_group; ++i) {
+    for (const report_row& row : s.curves[i]) {
+      if (!(row.x_value > 0) || !std::isfinite(row.x_value)) {
+        s.note = "Curve " + group.curve_names[i] + " has X " + row.x +
+                 ", which a logarithmic axis cannot show.";
+        return s;
+      }
+    }
+  }
+  std::string problem = load_rows(folder, group.output_name, "Output", rows, s.output);
+  if (problem.empty()) {
+    problem = report_check_output(s.curves, s.worst, s.output, rows);
+    if (!problem.empty())
+      problem = "Output " + group.output_name + " disagrees with its curves: " + problem;
+  }
+  if (!problem.empty()) {
+    s.note = problem + " Run the merge again to make it.";
+    return s;
+  }
+  return s;
+}
+
+void report_x_range(const report_section& s, long double& low, long double& high) {
+  low = high = s.output.front().x_value;
+  for (const report_row& row : s.output) {
+    low = std::min(low, row.x_value);
+    high = std::max(high, row.x_value);
+  }
+}
+
+void report_apply_limit(report_section& s, const report_limit& limit, int count) {
+  s.margins = report_margins(s.output, limit);
+  s.closest = report_closest(s.margins, count);
+}
