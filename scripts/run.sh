@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds wcmerge (installing what it needs) and starts it. Arguments are
-# passed to the program. Needs a display (DISPLAY set).
+# passed to the program: the window opens where there is a display, the
+# terminal where there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
