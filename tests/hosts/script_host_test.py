@@ -183,6 +183,16 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
 
+    def test_a_front_end_that_cannot_open_says_why(self):
+        cases = [(["--window"], "cannot open the X display"),
+                 (["--terminal"], "needs a terminal")]
+        for args, text in cases:
+            with self.subTest(args=args):
+                run = self.run_tool(*args, stdin=None)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(len(run.stderr.decode().splitlines()), 1)
+                self.assertIn(text, run.stderr.decode())
+
     def test_stop_signals_close_files_with_whole_lines(self):
         """A signal during a long merge: status 3, the orderly exit ran (the
         transcript is finished), every line already written is whole."""
