@@ -48,7 +48,7 @@ def write_curve(path, ys, xs=None, extra_rows=0):
 class Scripted(unittest.TestCase):
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="wcmerge-script-"))
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_")}
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_DRIVE_")}
         self.env.pop("DISPLAY", None)
         self.env["WCMERGE_DRIVE_E"] = str(self.work)
 
@@ -217,15 +217,17 @@ class Scripted(unittest.TestCase):
                     self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
 
     def test_many_groups_piped(self):
-        """200 groups through a pipe; the time is printed, never asserted."""
+        """200 groups through a pipe (fewer in slow builds: WCMERGE_TEST_GROUPS);
+        the time is printed, never asserted."""
+        groups = int(os.environ.get("WCMERGE_TEST_GROUPS", "200"))
         d = self.work / "many"
-        make_groups(d, 200)
+        make_groups(d, groups)
         started = time.monotonic()
         run = self.run_tool(stdin=b"E\nmany\nLIST\n", timeout=600)
         took = time.monotonic() - started
         self.assertEqual(run.returncode, 0, run.stderr[-2000:])
-        self.assertEqual(len(list(d.glob("*-WC.CSV"))), 200)
-        print(f"\n200 groups through the script host: {took:.2f} s", file=sys.stderr)
+        self.assertEqual(len(list(d.glob("*-WC.CSV"))), groups)
+        print(f"\n{groups} groups through the script host: {took:.2f} s", file=sys.stderr)
 
 
 def make_groups(d, groups):
