@@ -268,7 +268,7 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
     close(fd);
     return refuse(EACCES);  // read-only, also for root
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   if (!claim_sharing(fd, access, share)) {
     close(fd);
     return fail(EBUSY);

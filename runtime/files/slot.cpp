@@ -299,6 +299,14 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
 
 int64_t slot_last_read_count() { return g_slots.last_read_count; }
 
+namespace {
+
+[[gnu::noinline]] int32_t read_byte_from_os(int32_t slot, uint8_t& byte) {
+  return slot_read(slot, -1, &byte, 1);
+}
+
+}  // namespace
+
 int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
   if (valid_index(slot)) {
     slot_entry& e = g_slots.entries[slot];
@@ -312,16 +320,17 @@ int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
       return handle_ok;
     }
   }
-  return slot_read(slot, -1, &byte, 1);
+  return read_byte_from_os(slot, byte);
 }
 
-int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
-                      int64_t max_bytes, int32_t& stop) {
-  stop = -2;
-  if (!slot_is_live(slot)) return handle_not_live;
+namespace {
+
+// slot_read_run beyond the read-ahead: refills it as often as needed.
+[[gnu::noinline]] int32_t read_run_refilling(int32_t slot, const slot_stop_set& stops,
+                                             std::vector<uint8_t>& out, int64_t max_bytes,
+                                             int32_t& stop) {
   slot_entry& e = g_slots.entries[slot];
   file_slot& record = e.record;
-  if (!record.can_read) return handle_not_permitted;
   int64_t taken = 0;
   for (;;) {
     uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
@@ -341,20 +350,14 @@ int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint
     size_t available = e.ahead.size() - at;
     size_t n = 0;
     while (n < available && !stops.is_stop[bytes[n]]) ++n;
-    if (static_cast<int64_t>(n) > max_bytes - taken) {
-      n = static_cast<size_t>(max_bytes - taken);
-      available = n + 1;  // ends the run below: the limit is reached
-    }
-    if (n > 0) {
-      size_t old = out.size();
-      out.resize(old + n);
-      std::memcpy(out.data() + old, bytes, n);
-    }
+    bool limited = static_cast<int64_t>(n) > max_bytes - taken;
+    if (limited) n = static_cast<size_t>(max_bytes - taken);
+    out.insert(out.end(), bytes, bytes + n);
     record.position += static_cast<int64_t>(n);
     taken += static_cast<int64_t>(n);
     record.past_end = 0;
+    if (limited) return handle_ok;  // stop stays -2
     if (n < available) {
-      if (taken >= max_bytes && !stops.is_stop[bytes[n]]) return handle_ok;  // stop stays -2
       stop = bytes[n];
       record.position += 1;
       g_slots.last_read_count = 1;
@@ -363,6 +366,43 @@ int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint
   }
 }
 
+}  // namespace
+
+int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
+                      int64_t max_bytes, int32_t& stop) {
+  stop = -2;
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  if (!record.can_read) return handle_not_permitted;
+  // The usual case: the run and its stop byte are in the read-ahead.
+  uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
+  if (at < e.ahead.size()) {
+    const uint8_t* bytes = e.ahead.data() + at;
+    const uint8_t* end = e.ahead.data() + e.ahead.size();
+    const uint8_t* p = bytes;
+    while (p < end && !stops.is_stop[*p]) ++p;
+    size_t n = static_cast<size_t>(p - bytes);
+    if (p < end && static_cast<int64_t>(n) <= max_bytes) {
+      out.insert(out.end(), bytes, p);
+      record.position += static_cast<int64_t>(n) + 1;
+      record.past_end = 0;
+      g_slots.last_read_count = 1;
+      stop = *p;
+      return handle_ok;
+    }
+  }
+  return read_run_refilling(slot, stops, out, max_bytes, stop);
+}
+
+namespace {
+
+[[gnu::noinline]] int32_t seek_back(int32_t slot) {
+  return slot_seek(slot, g_slots.entries[slot].record.position - 1);
+}
+
+}  // namespace
+
 int32_t slot_unread(int32_t slot) {
   if (!slot_is_live(slot)) return handle_not_live;
   slot_entry& e = g_slots.entries[slot];
@@ -370,7 +410,7 @@ int32_t slot_unread(int32_t slot) {
     e.record.position -= 1;  // still inside the read-ahead: no OS call needed
     return handle_ok;
   }
-  return slot_seek(slot, e.record.position - 1);
+  return seek_back(slot);
 }
 
 // ---- Write, seek, size ----
