@@ -71,6 +71,65 @@ def merge_rules(exe):
     return problems
 
 
+def run_program(exe, drive, keys, answers=""):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_")}
+    env.pop("DISPLAY", None)
+    env.update(WCMERGE_DRIVE_E=str(drive), WCMERGE_TEST_KEYS=keys,
+               WCMERGE_TEST_ANSWERS=answers)
+    return subprocess.run([str(exe)], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=120)
+
+
+def hostile_outputs(exe):
+    """Outputs that must not be written: a list file named like its group's
+    output is refused (70) and read on, so the next group is merged; an
+    output name that is a link leading outside the drive's folder is
+    refused (70) and the file outside keeps every byte."""
+    problems = []
+    work = Path(tempfile.mkdtemp(prefix="wcmerge-hostile-"))
+    try:
+        d = work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS)
+            write_curve(d / f"MMMMMMMMMM{i}B.CSV", [str(i)] * ROWS)
+        groups = (b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n"
+                  b"MMMMMMMMMM1A.CSV,MMMMMMMMMM2A.CSV,MMMMMMMMMM3A.CSV,MMMMMMMMMM4A.CSV\r\n")
+        # Group 1's output is R-WC.CSV: the list itself. Yes to every dialog.
+        (d / "R-WC.CSV").write_bytes(groups)
+        run = run_program(exe, work, "E\rd\rR-WC\r", "y" * 2000)
+        err = run.stderr.decode(errors="replace")
+        if run.returncode != 0:
+            problems.append(f"list as output: exit code {run.returncode}")
+        if "#70" not in err or "Permission denied" not in err:
+            problems.append("list as output: no 70 dialog: " + err[:300])
+        if (d / "R-WC.CSV").read_bytes() != groups:
+            problems.append("list as output: the list file was changed")
+        want = "".join(f"{r},4\r\n" for r in range(ROWS)).encode()
+        if not (d / "MMMMM-WC.CSV").exists() or (d / "MMMMM-WC.CSV").read_bytes() != want:
+            problems.append("list as output: group 2 was not merged")
+
+        # Group 1's output is a link to a file outside the drive's folder.
+        (d / "R-WC.CSV").unlink()
+        (d / "LIST.CSV").write_bytes(groups)
+        outside = work / "outside"
+        outside.mkdir()
+        (outside / "victim.csv").write_bytes(b"precious\r\n")
+        (d / "R-WC.CSV").symlink_to(outside / "victim.csv")
+        run = run_program(exe, work, "E\rd\rLIST\r", "n")
+        err = run.stderr.decode(errors="replace")
+        if run.returncode != 0:
+            problems.append(f"link outside: exit code {run.returncode}")
+        if "#70" not in err or "Line: 61" not in err:
+            problems.append("link outside: no 70 dialog at the OPEN: " + err[:300])
+        if (outside / "victim.csv").read_bytes() != b"precious\r\n" or \
+                sorted(p.name for p in outside.iterdir()) != ["victim.csv"]:
+            problems.append("link outside: a file outside the drive's folder was touched")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return problems
+
+
 def main():
     exe = Path(sys.argv[1]).resolve()
     work = Path(tempfile.mkdtemp(prefix="wcmerge-headless-"))
@@ -93,6 +152,7 @@ def main():
             elif got.read_bytes() != want.read_bytes():
                 problems.append(f"{want.name} differs from the expected output")
         problems += merge_rules(exe)
+        problems += hostile_outputs(exe)
         for p in problems:
             print("FAIL:", p)
         return 1 if problems else 0
