@@ -3,9 +3,8 @@
 // range locks; close. Names may use "\" or "/" and a drive prefix "X:".
 //
 // Every operation returns 0 on success or one of the handle layer's
-// negative codes (-5 file not found, -6 path not found, -7 access denied,
-// sharing or lock conflict, -8 drive not available, -9 other I/O failure).
-// The raw system error of the last failure is kept for diagnostics.
+// negative codes below. The raw system error of the last failure is kept
+// for diagnostics.
 //
 // Drives: "C:" is the file-system root unless the environment setting
 // WCMERGE_DRIVE_C names another folder; any other letter X is the folder
@@ -17,6 +16,35 @@
 // A new file gets the last part as written.
 #pragma once
 #include <cstdint>
+
+// The handle layer's codes, shared by this seam and the slot layer above
+// it. Success is 0 or more.
+enum handle_code : int32_t {
+  handle_ok = 0,
+  handle_short_write = -1,     // a write transferred fewer bytes than asked
+  handle_not_live = -2,        // the slot index is not live
+  handle_not_permitted = -3,   // no such access on the slot, or the OS refused a seek or size
+  handle_bad_argument = -4,    // negative count or offset, bad range, size of the screen
+  handle_not_found = -5,       // file not found, and every open failure not listed here
+  handle_path_not_found = -6,  // a folder on the way is missing
+  handle_denied = -7,          // access denied, read-only, sharing or lock conflict
+  handle_not_ready = -8,       // drive or device not available
+  handle_io_failure = -9,      // other I/O failure, too many open files
+  handle_end_of_file = -10,    // a read met the end of the file before the count
+  handle_bad_name = -11,       // a name no file can have (NUL byte, malformed device)
+  handle_disk_full = -12,      // no space or no inodes left (on create or write)
+};
+
+// Creation codes of an open: what happens when the file is missing and
+// after a successful open.
+enum handle_creation : int32_t {
+  create_never = 0,           // must exist
+  create_always = 1,          // open or create
+  create_truncate = 2,        // open or create, then empty it
+  create_fallback = 3,        // open or create; else read-only, then write-only
+  create_fallback_read = 4,   // (the read-only retry of create_fallback)
+  create_fallback_write = 5,  // (the write-only retry of create_fallback)
+};
 
 using plat_file_handle = int64_t;
 constexpr plat_file_handle plat_file_no_handle = -1;
@@ -33,17 +61,31 @@ constexpr int32_t plat_file_open_existing = 3;    // fail when missing
 constexpr int32_t plat_file_open_always = 4;      // create when missing
 constexpr int32_t plat_file_truncate_existing = 5;  // must exist; emptied
 
-// Opens `name` (NUL-terminated). A directory fails with -7 here, not on a
-// later read. Sharing conflicts with other openers give -7.
+// Opens `name` (NUL-terminated). A directory, or anything else that is not
+// a regular file (a FIFO, a device), fails with -7 here and never blocks.
+// Sharing conflicts with other openers give -7.
+// Opened for writing, a name is held inside the folder of its drive: a
+// name whose real path (after symbolic links) leaves it fails with -7, a
+// dangling link is never followed to create a file (-7), and a read-only
+// file (no write permission for anyone) fails with -7 even for root. No
+// space or inodes left to create the file gives -12.
 int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
                        plat_file_handle& handle);
 // Reads up to `count` bytes at the file pointer; `done` is the count
 // transferred, less than `count` only at the end of the file.
 int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, uint32_t& done);
-// Writes `count` bytes at the file pointer; `done` is the count written.
-// A write that stops part-way (disk full) returns 0 with `done` short.
-int32_t plat_file_write(plat_file_handle handle, const void* buffer, uint32_t count,
+// Writes the `count` pieces in order at the file pointer, in one system
+// call where the system allows. `done` is the count written. A write that
+// stops part-way returns the code of the reason (-12 for a full disk) with
+// `done` short.
+struct plat_file_piece {
+  const void* bytes;
+  uint32_t count;
+};
+int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
                         uint32_t& done);
+// Cuts the file back to `size_bytes`.
+int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes);
 // Moves the file pointer to `offset` bytes from the start.
 int32_t plat_file_seek(plat_file_handle handle, int64_t offset);
 // The current size of the open file.
@@ -56,19 +98,22 @@ int32_t plat_file_unlock(plat_file_handle handle, uint64_t offset, uint64_t leng
 // Identifies the file behind a handle: two handles on the same file (under
 // any name) give the same identity. 0 when it cannot be told.
 uint64_t plat_file_identity(plat_file_handle handle);
+// True when both handles are on the same file (exactly, not by identity).
+bool plat_file_same(plat_file_handle a, plat_file_handle b);
 // Closes the handle; its locks go with it.
 void plat_file_close(plat_file_handle handle);
 
 // The system error number of the last failure (diagnostics).
 int plat_file_last_error();
-// The handle layer's code for a system error number. The one translation of
-// system errors; every failure above goes through it.
-int32_t plat_file_code(int system_error);
+// The handle layer's code for a system error number, or `fallback` for an
+// error the table does not name. The one translation of system errors;
+// every failure above goes through it.
+int32_t plat_file_code(int system_error, int32_t fallback);
 
 // Fault injection for tests: the next call of the operation fails with the
 // system error number given (0 clears it), or the next write stops after
 // `max_bytes` bytes as a full disk does.
-enum class plat_file_op : uint8_t { open, read, write, seek, size, lock, unlock, count };
+enum class plat_file_op : uint8_t { open, read, write, seek, size, lock, unlock, truncate, count };
 void plat_file_fail_next(plat_file_op op, int system_error);
 void plat_file_short_next_write(uint32_t max_bytes);
 void plat_file_faults_clear();

@@ -7,6 +7,8 @@
 struct plat_path {
   std::string path;     // the existing entry, or its folder plus the last part as written
   bool exists = false;  // the last part names an existing entry
+  std::string drive_folder;  // the folder of the name's drive; "" for a name without one
+  std::string inside;        // `path` relative to drive_folder (when there is one)
 };
 
 // Maps the drive and separators, takes "." and ".." by name (".." never

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,6 @@
 #include "platform/plat_file.h"
 
 namespace {
-
-constexpr int32_t path_not_found = -6;
-constexpr int32_t drive_not_ready = -8;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -80,18 +78,39 @@ bool find_ignoring_case(const std::string& folder, std::string_view part, std::s
 
 }  // namespace
 
+namespace {
+
+int32_t resolve(const char* name, plat_path& out, std::string& folder);
+
+}  // namespace
+
 int32_t plat_path_resolve(const char* name, plat_path& out) {
+  std::string folder;
+  int32_t code = resolve(name, out, folder);
+  if (code == 0 && !folder.empty()) {
+    out.drive_folder = folder;
+    std::string_view inside(out.path);
+    inside.remove_prefix(std::min(folder.size(), inside.size()));
+    while (!inside.empty() && inside[0] == '/') inside.remove_prefix(1);
+    out.inside = inside;
+  }
+  return code;
+}
+
+namespace {
+
+int32_t resolve(const char* name, plat_path& out, std::string& folder) {
   out = plat_path{};
   std::string text(name ? name : "");
   for (char& c : text)
     if (c == '\\') c = '/';
 
-  std::string folder;  // where the walk starts; "" is the working directory
+  // `folder` is where the walk starts; "" is the working directory
   std::string_view rest(text);
   if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
     if (!drive_folder(rest[0], folder)) {
       errno = ENXIO;
-      return drive_not_ready;
+      return handle_not_ready;
     }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '/') {
@@ -160,15 +179,15 @@ int32_t plat_path_resolve(const char* name, plat_path& out) {
     }
     if (error == ENOENT || error == ENOTDIR) {
       errno = error;
-      return path_not_found;
+      return handle_path_not_found;
     }
     if (error != 0) {
       errno = error;
-      return plat_file_code(error);
+      return plat_file_code(error, handle_not_found);
     }
     if (!last && !S_ISDIR(info.st_mode)) {
       errno = ENOTDIR;
-      return path_not_found;
+      return handle_path_not_found;
     }
     current = candidate;
   }
@@ -176,3 +195,5 @@ int32_t plat_path_resolve(const char* name, plat_path& out) {
   out.exists = true;
   return 0;
 }
+
+}  // namespace

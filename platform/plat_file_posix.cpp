@@ -2,6 +2,13 @@
 // sharing (open file description locks on reserved bytes at the top of the
 // offset range); open; transfers, seek and size; byte-range locks.
 //
+// Opening never blocks and never follows a name somewhere it must not go:
+// every open is non-blocking until the file is known to be a regular file
+// (a FIFO without a writer would otherwise hang), a file is created only
+// with O_EXCL (so a dangling link is never followed), and a name opened for
+// writing is resolved with openat2 and RESOLVE_BENEATH from its drive's
+// folder, so no link can lead the write outside it.
+//
 // Sharing works like this: every open handle takes a lock on a marker byte
 // for each access it holds ("has read", "has write") and for each access it
 // denies ("denies read", "denies write"). A new opener first asks whether a
@@ -12,11 +19,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/plat_file_path.h"
 
@@ -38,9 +53,16 @@ bool fault(plat_file_op op) {
   return true;
 }
 
-int32_t fail(int error) {
+// Records `error` and returns its code (`fallback` when the table has none).
+int32_t fail(int error, int32_t fallback = handle_not_found) {
   g_last_error = error;
-  return plat_file_code(error);
+  return plat_file_code(error, fallback);
+}
+
+// Records `error` and refuses the open.
+int32_t refuse(int error) {
+  g_last_error = error;
+  return handle_denied;
 }
 
 int fd_of(plat_file_handle handle) { return static_cast<int>(handle); }
@@ -105,12 +127,12 @@ bool claim_sharing(int fd, uint32_t access, uint32_t share) {
 
 }  // namespace
 
-int32_t plat_file_code(int system_error) {
+int32_t plat_file_code(int system_error, int32_t fallback) {
   switch (system_error) {
     case ENOENT:
-      return -5;  // file not found
+      return handle_not_found;
     case ENOTDIR:
-      return -6;  // path not found
+      return handle_path_not_found;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -118,21 +140,23 @@ int32_t plat_file_code(int system_error) {
     case ETXTBSY:
     case EAGAIN:
     case EBUSY:
-      return -7;  // access denied, read-only, sharing or lock conflict
+    case EXDEV:  // a name led outside its drive's folder
+      return handle_denied;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return -8;  // drive or device not available
+      return handle_not_ready;
     case EMFILE:
     case ENFILE:
     case EIO:
-    case ENOSPC:
-    case EDQUOT:
     case EFBIG:
     case EBADF:
-      return -9;  // too many open files, I/O fault, disk full
+      return handle_io_failure;
+    case ENOSPC:
+    case EDQUOT:
+      return handle_disk_full;
     default:
-      return -5;
+      return fallback;
   }
 }
 
@@ -145,6 +169,62 @@ void plat_file_fail_next(plat_file_op op, int system_error) {
 void plat_file_short_next_write(uint32_t max_bytes) { g_faults.short_write_bytes = max_bytes; }
 
 void plat_file_faults_clear() { g_faults = file_faults{}; }
+
+namespace {
+
+// Opens the resolved name. For writing (`confine`) it is resolved again by
+// the kernel from the drive's folder with RESOLVE_BENEATH, so the check
+// and the open are one step; where openat2 is missing the path the handle
+// reached is checked instead. -1 with errno on failure.
+int open_resolved(const plat_path& where, int flags, bool confine) {
+  bool confined = confine && !where.drive_folder.empty() && where.drive_folder != "/";
+  if (!confined) return open(where.path.c_str(), flags, 0666);
+  int folder = open(where.drive_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) ? 0666 : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const char* inside = where.inside.empty() ? "." : where.inside.c_str();
+  int fd = static_cast<int>(syscall(SYS_openat2, folder, inside, &how, sizeof how));
+  if (fd < 0 && errno == ENOSYS) {
+    fd = open(where.path.c_str(), flags, 0666);
+    char real_folder[PATH_MAX];
+    char link[64];
+    char real_file[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = fd < 0 ? -1 : readlink(link, real_file, sizeof real_file - 1);
+    if (fd >= 0 && (n < 0 || !realpath(where.drive_folder.c_str(), real_folder) ||
+                    std::strncmp(real_file, real_folder, std::strlen(real_folder)) != 0 ||
+                    (real_file[std::strlen(real_folder)] != '/' &&
+                     static_cast<size_t>(n) != std::strlen(real_folder)))) {
+      close(fd);
+      fd = -1;
+      errno = EXDEV;
+    }
+  }
+  int error = errno;
+  close(folder);
+  errno = error;
+  return fd;
+}
+
+// Opens an existing file, or creates it with O_EXCL when `create` is set.
+// A name that is there for O_EXCL but missing for a plain open is a
+// dangling link: refused (EACCES) rather than followed.
+int open_or_create(const plat_path& where, int flags, bool create, bool confine) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open_resolved(where, flags, confine);
+    if (fd >= 0 || errno != ENOENT || !create) return fd;
+    fd = open_resolved(where, flags | O_CREAT | O_EXCL, confine);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // Something appeared meanwhile, or the name is a dangling link: look again.
+  }
+  errno = EACCES;
+  return -1;
+}
+
+}  // namespace
 
 int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
                        plat_file_handle& handle) {
@@ -159,22 +239,41 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   if (!where.exists && disposition != plat_file_open_always) return fail(ENOENT);
   if (where.exists) {
     struct stat info {};
-    if (stat(where.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(EISDIR);
+    if (stat(where.path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+      // Not a file: refused before the open (a FIFO without a reader would
+      // fail an open for writing with ENXIO); the check after it holds.
+      if (!S_ISREG(info.st_mode)) return refuse(ENXIO);
+    }
   }
 
-  int flags = O_CLOEXEC;
+  // Non-blocking until the file is known to be a regular file.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool reads = access & plat_file_access_read;
   bool writes = access & plat_file_access_write;
   flags |= (reads && writes) ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
-  if (disposition == plat_file_open_always) flags |= O_CREAT;
-  int fd = open(where.path.c_str(), flags, 0666);
+  int fd = open_or_create(where, flags, disposition == plat_file_open_always, writes);
   if (fd < 0) return fail(errno);
 
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    return fail(error);
+  }
+  if (S_ISDIR(info.st_mode)) {
     close(fd);
     return fail(EISDIR);
   }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return refuse(ENXIO);  // a FIFO, socket or device: not a file to read or write
+  }
+  if (writes && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    return refuse(EACCES);  // read-only, also for root
+  }
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   if (!claim_sharing(fd, access, share)) {
     close(fd);
     return fail(EBUSY);
@@ -191,13 +290,13 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
 
 int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
-  if (fault(plat_file_op::read)) return fail(errno);
+  if (fault(plat_file_op::read)) return fail(errno, handle_io_failure);
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < count) {
     ssize_t got = read(fd_of(handle), bytes + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return fail(errno);
+      return fail(errno, handle_io_failure);
     }
     if (got == 0) break;
     done += static_cast<uint32_t>(got);
@@ -205,44 +304,70 @@ int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, ui
   return 0;
 }
 
-int32_t plat_file_write(plat_file_handle handle, const void* buffer, uint32_t count,
+int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
                         uint32_t& done) {
   done = 0;
-  if (fault(plat_file_op::write)) return fail(errno);
-  uint32_t limit = count;
+  if (fault(plat_file_op::write)) return fail(errno, handle_io_failure);
+  constexpr int32_t max_pieces = 8;
+  if (count < 0 || count > max_pieces) return fail(EINVAL, handle_bad_argument);
+  uint64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += pieces[i].count;
+  uint64_t limit = total;
   if (g_faults.short_write_bytes >= 0) {
-    if (g_faults.short_write_bytes < limit) limit = static_cast<uint32_t>(g_faults.short_write_bytes);
+    limit = std::min<uint64_t>(limit, static_cast<uint64_t>(g_faults.short_write_bytes));
     g_faults.short_write_bytes = -1;
   }
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
   while (done < limit) {
-    ssize_t put = write(fd_of(handle), bytes + done, limit - done);
+    // The pieces from byte `done` on, cut at `limit`.
+    struct iovec parts[max_pieces];
+    int n = 0;
+    uint64_t skip = done;
+    uint64_t room = limit - done;
+    for (int32_t i = 0; i < count && room > 0; ++i) {
+      uint64_t size = pieces[i].count;
+      if (skip >= size) {
+        skip -= size;
+        continue;
+      }
+      uint64_t take = std::min(size - skip, room);
+      parts[n].iov_base = const_cast<uint8_t*>(static_cast<const uint8_t*>(pieces[i].bytes) + skip);
+      parts[n].iov_len = take;
+      ++n;
+      room -= take;
+      skip = 0;
+    }
+    ssize_t put = writev(fd_of(handle), parts, n);
     if (put < 0) {
       if (errno == EINTR) continue;
-      // Part of the data went out: report the short count, as a full disk does.
-      if (done > 0) {
-        g_last_error = errno;
-        return 0;
-      }
-      return fail(errno);
+      return fail(errno, handle_io_failure);  // `done` tells how much went out before
     }
+    if (put == 0) break;
     done += static_cast<uint32_t>(put);
   }
-  if (done < count) g_last_error = ENOSPC;
+  // Stopped short without a reason from the system: a full disk.
+  if (done < total) return fail(ENOSPC);
+  return 0;
+}
+
+int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {
+  if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
+  while (ftruncate(fd_of(handle), static_cast<off_t>(size_bytes)) != 0)
+    if (errno != EINTR) return fail(errno, handle_io_failure);
   return 0;
 }
 
 int32_t plat_file_seek(plat_file_handle handle, int64_t offset) {
-  if (fault(plat_file_op::seek)) return fail(errno);
-  if (lseek(fd_of(handle), static_cast<off_t>(offset), SEEK_SET) < 0) return fail(errno);
+  if (fault(plat_file_op::seek)) return fail(errno, handle_not_permitted);
+  if (lseek(fd_of(handle), static_cast<off_t>(offset), SEEK_SET) < 0)
+    return fail(errno, handle_not_permitted);
   return 0;
 }
 
 int32_t plat_file_size(plat_file_handle handle, int64_t& size_bytes) {
   size_bytes = 0;
-  if (fault(plat_file_op::size)) return fail(errno);
+  if (fault(plat_file_op::size)) return fail(errno, handle_not_permitted);
   struct stat info {};
-  if (fstat(fd_of(handle), &info) != 0) return fail(errno);
+  if (fstat(fd_of(handle), &info) != 0) return fail(errno, handle_not_permitted);
   size_bytes = static_cast<int64_t>(info.st_size);
   return 0;
 }
@@ -255,13 +380,21 @@ uint64_t plat_file_identity(plat_file_handle handle) {
          static_cast<uint64_t>(info.st_ino);
 }
 
+bool plat_file_same(plat_file_handle a, plat_file_handle b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(fd_of(a), &first) == 0 && fstat(fd_of(b), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 namespace {
 
 // Locks or unlocks a byte range, kept below the sharing markers.
 int32_t lock_range(plat_file_handle handle, uint64_t offset, uint64_t length, bool lock) {
-  if (fault(lock ? plat_file_op::lock : plat_file_op::unlock)) return fail(errno);
+  if (fault(lock ? plat_file_op::lock : plat_file_op::unlock))
+    return fail(errno, handle_io_failure);
   uint64_t top = static_cast<uint64_t>(marker_base);
-  if (offset >= top) return fail(EINVAL);
+  if (offset >= top) return fail(EINVAL, handle_io_failure);
   uint64_t end = (length == 0 || length > top - offset) ? top : offset + length;
   int fd = fd_of(handle);
   struct flock range {};
@@ -275,7 +408,7 @@ int32_t lock_range(plat_file_handle handle, uint64_t offset, uint64_t length, bo
   } else {
     range.l_type = F_UNLCK;
   }
-  if (fcntl(fd, F_OFD_SETLK, &range) != 0) return fail(errno);
+  if (fcntl(fd, F_OFD_SETLK, &range) != 0) return fail(errno, handle_io_failure);
   return 0;
 }
 

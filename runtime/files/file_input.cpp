@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
@@ -33,29 +35,19 @@ bool is_line_end(int32_t c) { return c == cr || c == lf; }
 // Raises the error of a failed read (not the end of the file).
 void raise_read_error(int32_t code) { file_raise_slot_error(code); }
 
-// Steps back over the byte just read so that it is read again.
-void put_back(int32_t slot) {
-  file_slot& record = g_files.slots[slot];
-  const slot_cache& cache = g_files.caches[slot];
-  if (record.position > cache.start && !cache.bytes.empty()) {
-    record.position -= 1;  // still inside the read-ahead: no OS call needed
-    return;
-  }
-  slot_seek(slot, record.position - 1);
-}
-
-// The target takes `length` bytes as its text.
+// The target takes `length` bytes (at most str_max_length) as its text.
 void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
   str_assign(target, str_from_chars(bytes, static_cast<uint32_t>(length)));
 }
 
 // The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.
 int32_t input_slot(int32_t number) {
-  if (file_number_check(number) != 1) {
+  int32_t slot = file_number_slot(number);
+  if (slot < 0) {
+    file_number_check(number);  // grows the map to hold the number, as every statement does
     raise_error(52);
     return -1;
   }
-  int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);
   if (record.mode != 3) {
     raise_error(54);
@@ -68,72 +60,80 @@ int32_t input_slot(int32_t number) {
   return slot;
 }
 
-// Bytes that end an unquoted field or need file_getc (byte 26).
-constexpr bool unquoted_stop(uint8_t b) { return b == ',' || b == cr || b == lf || b == end_marker; }
+constexpr slot_stop_set stops_of(std::initializer_list<uint8_t> bytes) {
+  slot_stop_set set;
+  for (uint8_t b : bytes) set.is_stop[b] = true;
+  return set;
+}
 
-// Appends the run of ordinary field bytes waiting in the read-ahead, as
-// file_getc would deliver them one by one, and stops before the first byte
-// that ends the field or needs file_getc (byte 26, or the end of the cache).
-void take_field_run(int32_t slot, bool quoted, std::vector<uint8_t>& field) {
-  file_slot& record = g_files.slots[slot];
-  const slot_cache& cache = g_files.caches[slot];
-  uint64_t at = static_cast<uint64_t>(record.position - cache.start);
-  if (at >= cache.bytes.size()) return;
-  const uint8_t* bytes = cache.bytes.data() + at;
-  size_t available = cache.bytes.size() - at;
-  size_t n = 0;
-  if (quoted) {
-    while (n < available && bytes[n] != '"' && bytes[n] != end_marker) ++n;
-  } else {
-    while (n < available && !unquoted_stop(bytes[n])) ++n;
+// Bytes that end a run of ordinary characters, or need file_getc (byte 26).
+constexpr slot_stop_set unquoted_stops = stops_of({',', cr, lf, end_marker});
+constexpr slot_stop_set quoted_stops = stops_of({'"', end_marker});
+constexpr slot_stop_set line_stops = stops_of({cr, lf, end_marker});
+
+// Appends one character to a field; false after raising 14 when the field
+// would be longer than a string can be.
+bool append_char(std::vector<uint8_t>& field, int32_t c) {
+  if (static_cast<int64_t>(field.size()) >= str_max_length) {
+    raise_error(14);
+    return false;
   }
-  if (n == 0) return;
-  field.insert(field.end(), bytes, bytes + n);
-  record.position += static_cast<int64_t>(n);
-  record.past_end = 0;
-  g_files.last_read_count = 1;
+  field.push_back(static_cast<uint8_t>(c));
+  return true;
+}
+
+// Appends the run of ordinary characters that follows and returns the
+// byte that ended it, as file_getc would: a stop byte (consumed), -1 at
+// the end of the input (byte 26 stays unread), -2 after raising the error
+// of a failed read or 14 for a field longer than a string can be.
+int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& field) {
+  int64_t room = str_max_length - static_cast<int64_t>(field.size());
+  int32_t stop = 0;
+  int32_t code = slot_read_run(slot, stops, field, room, stop);
+  if (code != 0) {
+    raise_read_error(code);
+    return read_failed;
+  }
+  if (stop == -2) {
+    raise_error(14);
+    return read_failed;
+  }
+  if (stop == end_marker) {
+    slot_unread(slot);
+    slot_at(slot).past_end = 1;
+    return end_of_input;
+  }
+  return stop;
 }
 
 }  // namespace
 
 // ---- Bytes and line ends ----
 
-namespace {
-
-// file_getc, taking the byte straight from the read-ahead when it is there.
-inline int32_t next_byte(int32_t slot) {
-  file_slot& record = g_files.slots[slot];
-  const slot_cache& cache = g_files.caches[slot];
-  uint64_t at = static_cast<uint64_t>(record.position - cache.start);
-  if (at < cache.bytes.size() && record.is_open && record.can_read) {
-    uint8_t byte = cache.bytes[at];
-    if (byte != end_marker) {
-      record.position += 1;
-      record.past_end = 0;
-      g_files.last_read_count = 1;
-      return byte;
-    }
-  }
-  return file_getc(slot);
-}
-
-}  // namespace
-
 int32_t file_getc(int32_t slot) {
   uint8_t byte = 0;
   int32_t code = slot_read_byte(slot, byte);
-  if (code == -10) return end_of_input;
+  if (code == handle_end_of_file) return end_of_input;
   if (code != 0) {
     raise_read_error(code);
     return read_failed;
   }
   if (byte == end_marker) {
-    put_back(slot);
+    slot_unread(slot);
     slot_at(slot).past_end = 1;
     return end_of_input;
   }
   return byte;
 }
+
+namespace {
+
+inline int32_t next_byte(int32_t slot) { return file_getc(slot); }
+
+// Steps back over the byte just read so that it is read again.
+void put_back(int32_t slot) { slot_unread(slot); }
+
+}  // namespace
 
 void file_skip_line_end(int32_t slot, int32_t terminator) {
   int32_t c = next_byte(slot);
@@ -149,12 +149,9 @@ void file_skip_line_end(int32_t slot, int32_t terminator) {
 
 // ---- INPUT # into a string ----
 
-void file_input_string(int32_t number, str_desc* target) {
-  if (g_error.error_pending) return;
-  if (number < 0) return;
-  int32_t slot = input_slot(number);
-  if (slot < 0) return;
+namespace {
 
+void input_string(int32_t slot, str_desc* target) {
   std::vector<uint8_t>& field = g_files.field;
   field.clear();
 
@@ -172,9 +169,8 @@ void file_input_string(int32_t number, str_desc* target) {
     if (c == read_failed) return;
     if (c == end_of_input) break;
     if (quoted ? c == '"' : (c == ',' || is_line_end(c))) break;
-    field.push_back(static_cast<uint8_t>(c));
-    take_field_run(slot, quoted, field);
-    c = next_byte(slot);
+    if (!append_char(field, c)) return;
+    c = append_run(slot, quoted ? quoted_stops : unquoted_stops, field);
   }
   if (!quoted)
     while (!field.empty() && is_blank(field.back())) field.pop_back();
@@ -191,6 +187,20 @@ void file_input_string(int32_t number, str_desc* target) {
     c = next_byte(slot);
   }
   assign_bytes(target, field.data(), field.size());
+}
+
+}  // namespace
+
+void file_input_string(int32_t number, str_desc* target) {
+  if (g_error.error_pending) return;
+  if (number < 0) return;
+  int32_t slot = input_slot(number);
+  if (slot < 0) return;
+  try {
+    input_string(slot, target);
+  } catch (const std::bad_alloc&) {
+    file_out_of_memory();
+  }
 }
 
 // ---- EOF ----
@@ -224,8 +234,8 @@ void read_text_line(int32_t slot, str_desc* target) {
     return raise_error(62);
   }
   while (c >= 0 && !is_line_end(c)) {
-    line.push_back(static_cast<uint8_t>(c));
-    c = next_byte(slot);
+    if (!append_char(line, c)) return;
+    c = append_run(slot, line_stops, line);
   }
   if (c == read_failed) return;
   if (is_line_end(c)) {
@@ -247,6 +257,8 @@ void read_binary_line(int32_t slot, str_desc* target) {
   int64_t block = 0;
   int64_t lf_at = -1;
   while (lf_at < 0 && start + static_cast<int64_t>(line.size()) < size) {
+    // A line (with its one CR) longer than a string can be.
+    if (static_cast<int64_t>(line.size()) > str_max_length) return raise_error(14);
     block += 512;
     int64_t from = start + static_cast<int64_t>(line.size());
     int64_t count = std::min(block, size - from);
@@ -278,6 +290,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
     record->past_end = (start + lf_at + 1 >= size) ? 1 : 0;
     if (!line.empty() && line.back() == cr) line.pop_back();
   }
+  if (static_cast<int64_t>(line.size()) > str_max_length) return raise_error(14);
   assign_bytes(target, line.data(), line.size());
 }
 
@@ -289,9 +302,13 @@ void file_line_input(int32_t number, str_desc* target) {
   int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);
   if (!record.can_read) return raise_error(75);
-  if (record.mode == 2) return read_binary_line(slot, target);
-  if (record.mode == 3) return read_text_line(slot, target);
-  raise_error(54);
+  if (record.mode != 2 && record.mode != 3) return raise_error(54);
+  try {
+    if (record.mode == 2) return read_binary_line(slot, target);
+    read_text_line(slot, target);
+  } catch (const std::bad_alloc&) {
+    file_out_of_memory();
+  }
 }
 
 // ---- INPUT$ ----
@@ -380,8 +397,13 @@ str_desc* chars_from_keyboard(int32_t count) {
 
 str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file) {
   if (g_error.error_pending) return empty_temp();
-  if (from_file == 1) return chars_from_file(count, number);
-  return chars_from_keyboard(count);
+  try {
+    if (from_file == 1) return chars_from_file(count, number);
+    return chars_from_keyboard(count);
+  } catch (const std::bad_alloc&) {
+    file_out_of_memory();
+    return empty_temp();
+  }
 }
 
 // ---- Numeric items ----
@@ -415,14 +437,17 @@ void file_skip_item_end(int32_t slot, int32_t c) {
   }
 }
 
-str_desc* file_input_number_item(int32_t number) {
-  if (g_error.error_pending || number < 0) return empty_temp();
-  int32_t slot = input_slot(number);
-  if (slot < 0) return empty_temp();
+namespace {
 
+str_desc* number_item(int32_t slot) {
   std::vector<uint8_t>& item = g_files.field;
   item.clear();
+  bool too_long = false;
   auto take = [&](int32_t byte) {
+    if (static_cast<int64_t>(item.size()) >= str_max_length) {
+      too_long = true;
+      return read_failed;  // ends the scan; 14 is raised below
+    }
     item.push_back(static_cast<uint8_t>(byte));
     return next_byte(slot);
   };
@@ -475,6 +500,7 @@ str_desc* file_input_number_item(int32_t number) {
       }
     }
   }
+  if (too_long) raise_error(14);
   if (c == read_failed) return empty_temp();
   if (significant > max_significant_digits || exponent_digits > max_exponent_digits) {
     raise_error(6);
@@ -484,4 +510,18 @@ str_desc* file_input_number_item(int32_t number) {
   str_desc* text = str_new(static_cast<uint32_t>(item.size()), true);
   if (!item.empty()) std::memcpy(text->chars, item.data(), item.size());
   return text;
+}
+
+}  // namespace
+
+str_desc* file_input_number_item(int32_t number) {
+  if (g_error.error_pending || number < 0) return empty_temp();
+  int32_t slot = input_slot(number);
+  if (slot < 0) return empty_temp();
+  try {
+    return number_item(slot);
+  } catch (const std::bad_alloc&) {
+    file_out_of_memory();
+    return empty_temp();
+  }
 }

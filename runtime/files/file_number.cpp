@@ -1,9 +1,12 @@
 // The file-number map: BASIC file numbers 1 and up bound to slots. The map
 // grows on demand to the highest number used; -1 marks a free number.
+#include <cstddef>
 #include <new>
 
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
+
+file_store g_files;
 
 int32_t file_number_check(int32_t n) {
   if (n < 1) return -2;
@@ -27,7 +30,7 @@ int32_t file_number_first_free() {
 
 void file_number_bind(int32_t n, int32_t slot) {
   g_files.number_map[n] = slot;
-  g_files.slots[slot].file_number = n;
+  slot_at(slot).file_number = n;
 }
 
 void file_number_unbind(int32_t n) { g_files.number_map[n] = -1; }

@@ -1,6 +1,8 @@
 // Sequential output: PRINT # of one item, and TAB and SPC. Output is not
 // buffered: every PRINT # item reaches the OS before the call returns, as
-// up to three writes (the text, the zone padding, the line end).
+// one write of its text, zone padding and line end together, so a line is
+// never cut between its text and its line end. A failed or short write is
+// undone by the handle layer: the file keeps only whole statements.
 #include "runtime/files/file_output.h"
 
 #include <cstring>
@@ -20,14 +22,6 @@ constexpr uint8_t space_fill[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 constexpr uint8_t line_end[2] = {13, 10};
-
-// Writes at the current position; false (after raising the error) on failure.
-bool write_checked(int32_t slot, const void* bytes, int64_t count) {
-  int32_t code = slot_write(slot, -1, bytes, count);
-  if (code == 0) return true;
-  file_raise_slot_error(code);
-  return false;
-}
 
 // The column TAB and SPC work from.
 int64_t current_column() {
@@ -63,14 +57,12 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
   if (slot_at(slot).mode != 4) return raise_error(54);
   if (!slot_at(slot).can_write) return raise_error(75);
 
-  if (!write_checked(slot, text->chars, text->length)) return;
   int64_t column = slot_at(slot).column;
   for (int32_t i = 0; i < text->length; ++i) {
     uint8_t byte = text->chars[i];
     if (byte == 13) column = 1;
     else if (byte != 10) column += 1;
   }
-  slot_at(slot).column = column;
 
   int64_t padding = 0;
   if (extra_space == 1) {
@@ -86,14 +78,17 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
       column += zone_width - r;
     }
   }
-  if (padding != 0) {
-    if (!write_checked(slot, space_fill, padding)) return;
-    slot_at(slot).column = column;
-  }
-  if (newline == 1) {
-    if (!write_checked(slot, line_end, 2)) return;
-    slot_at(slot).column = 1;
-  }
+  if (newline == 1) column = 1;
+
+  // Padding is at most 15 spaces (a zone plus the extra space).
+  plat_file_piece pieces[3];
+  int32_t count = 0;
+  pieces[count++] = {text->chars, static_cast<uint32_t>(text->length)};
+  if (padding != 0) pieces[count++] = {space_fill, static_cast<uint32_t>(padding)};
+  if (newline == 1) pieces[count++] = {line_end, 2};
+  int32_t code = slot_write_pieces(slot, pieces, count);
+  if (code != 0) return file_raise_slot_error(code);
+  slot_at(slot).column = column;
 }
 
 str_desc* tab_text(int32_t n) {

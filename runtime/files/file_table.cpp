@@ -26,12 +26,12 @@ struct mode_entry {
   int32_t creation;
 };
 constexpr mode_entry mode_table[6] = {
-    {1, 3, slot_create_fallback},  // 0: as 1
-    {1, 3, slot_create_fallback},  // RANDOM
-    {2, 3, slot_create_fallback},  // BINARY
-    {3, 1, slot_create_never},     // INPUT
-    {4, 2, slot_create_truncate},  // OUTPUT
-    {4, 2, slot_create_always},    // APPEND
+    {1, 3, create_fallback},  // 0: as 1
+    {1, 3, create_fallback},  // RANDOM
+    {2, 3, create_fallback},  // BINARY
+    {3, 1, create_never},     // INPUT
+    {4, 2, create_truncate},  // OUTPUT
+    {4, 2, create_always},    // APPEND
 };
 
 // The slot of an open number; -1 (after raising 52) when it is not open.
@@ -46,10 +46,11 @@ int32_t open_slot(int32_t number) {
 
 void raise_open_error(int32_t code) {
   switch (code) {
-    case -6: raise_error(76); break;
-    case -7: raise_error(70); break;
-    case -8: raise_error(68); break;
-    case -11: raise_error(64); break;
+    case handle_path_not_found: raise_error(76); break;
+    case handle_denied: raise_error(70); break;
+    case handle_not_ready: raise_error(68); break;
+    case handle_bad_name: raise_error(64); break;
+    case handle_disk_full: raise_error(61); break;
     default: raise_error(53); break;  // -5, -9 and anything else
   }
 }
@@ -115,8 +116,8 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
     case 3: access = 2; break;
     default: break;
   }
-  if (access_clause >= 1 && access_clause <= 3 && creation == slot_create_fallback)
-    creation = slot_create_always;
+  if (access_clause >= 1 && access_clause <= 3 && creation == create_fallback)
+    creation = create_always;
   switch (lock_clause) {
     case 2: lock = 3; break;
     case 3: lock = 1; break;
@@ -151,7 +152,7 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
     if (slot_size(slot) == 0) return;
     uint8_t first = 0;
     int32_t code = slot_read(slot, -1, &first, 1);
-    if (code != 0) return raise_error(code == -7 ? 70 : 75);
+    if (code != 0) return raise_error(code == handle_denied ? 70 : 75);
     if (first == 26) slot_at(slot).past_end = 1;
     slot_seek(slot, 0);
   }
@@ -186,13 +187,18 @@ void file_close(int32_t number, int32_t number_given) {
 
 void file_raise_slot_error(int32_t code) {
   switch (code) {
-    case -2: raise_error(258); break;
-    case -3: raise_error(54); break;
-    case -4: raise_error(5); break;
-    case -7: raise_error(70); break;
+    case handle_not_live: raise_error(258); break;
+    case handle_not_permitted: raise_error(54); break;
+    case handle_bad_argument: raise_error(5); break;
+    case handle_denied: raise_error(70); break;
+    case handle_disk_full: raise_error(61); break;
     default: raise_error(75); break;
   }
 }
+
+// The characters of a string being read cannot be held: the same
+// critical error as a string pool that cannot grow.
+void file_out_of_memory() { raise_error(512); }
 
 int32_t file_free_number() { return file_number_first_free(); }
 
@@ -234,7 +240,10 @@ void file_seek(int32_t number, int64_t position) {
   if (position < 1) return raise_error(63);
   int32_t code = slot_seek(slot, position - 1);
   if (code == 0) return;
-  file_raise_slot_error(code == -4 || code == -3 || code == -2 ? code : -9);
+  file_raise_slot_error(code == handle_bad_argument || code == handle_not_permitted ||
+                                code == handle_not_live
+                            ? code
+                            : handle_io_failure);
 }
 
 int64_t file_seek_pos(int32_t number) {
@@ -271,7 +280,7 @@ void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count
   if (!slot_at(slot).can_read) return raise_error(75);
   int32_t code = slot_read(slot, offset, buffer, count);
   file_bytes_read = slot_last_read_count();
-  if (code != 0 && code != -10) file_raise_slot_error(code);
+  if (code != 0 && code != handle_end_of_file) file_raise_slot_error(code);
 }
 
 void files_reset() {

@@ -1,58 +1,69 @@
 // The file handle layer. Sections: slot table; open; read (with the
-// read-ahead cache), write, seek, size; locks; release and close.
+// read-ahead) and the byte interface of sequential input; write, seek,
+// size; locks; release and close.
 //
-// The read-ahead cache of a slot holds bytes read from the OS past the
-// logical position. A write to the same file through any slot, or an open
-// that empties the file, drops it, and so does a seek outside it.
-// The OS file pointer may then lag behind `position`; it is moved lazily
-// before the next transfer that reaches the OS.
+// The read-ahead of a slot holds bytes read from the OS past the logical
+// position. A write to the same file through any slot, or an open that
+// empties the file, drops it, and so does a seek outside it. The OS file
+// pointer may then lag behind `position`; it is moved lazily before the
+// next transfer that reaches the OS.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
-file_store g_files;
-
 namespace {
 
 constexpr int64_t chunk_bytes = 0xFFFFFFFFll;  // the largest single OS transfer
+constexpr int64_t read_ahead_bytes = 32768;
+
+// One slot: the record the statements see and what only this layer keeps.
+struct slot_entry {
+  file_slot record;                              // file_slots[slot]
+  plat_file_handle handle = plat_file_no_handle;  // slot_handles[slot]
+  std::vector<uint8_t> ahead;    // read-ahead; capacity read_ahead_bytes once used
+  int64_t ahead_start = 0;       // file offset of ahead[0]
+  uint64_t identity = 0;         // which file the slot has open; 0 when unknown
+  int64_t os_position = -1;      // where the OS file pointer is; -1 unknown
+};
+
+struct slot_table {
+  std::vector<slot_entry> entries;  // indexed by slot; never shrinks
+  std::vector<int32_t> free_slots;  // released slot indexes, last on top
+  int64_t next_slot_id = 0;         // serial number of the next allocation
+  std::string os_name;              // scratch copy of the name being opened
+  int64_t last_read_count = 0;      // bytes the last slot_read delivered
+};
+slot_table g_slots;
 
 bool valid_index(int32_t slot) {
-  return slot >= 0 && slot < static_cast<int32_t>(g_files.slots.size());
+  return slot >= 0 && slot < static_cast<int32_t>(g_slots.entries.size());
 }
 
-bool cache_usable(int32_t slot) {
-  const slot_cache& cache = g_files.caches[slot];
-  return !cache.bytes.empty();
-}
-
-void drop_cache(int32_t slot) { g_files.caches[slot].bytes.clear(); }
+void drop_ahead(slot_entry& e) { e.ahead.clear(); }
 
 // Drops the read-ahead of every slot on the file `identity` (of every slot
 // when the file cannot be told): its bytes may have changed.
-void drop_caches_of_file(uint64_t identity) {
-  for (slot_cache& cache : g_files.caches)
-    if (identity == 0 || cache.file_identity == 0 || cache.file_identity == identity)
-      cache.bytes.clear();
+void drop_ahead_of_file(uint64_t identity) {
+  for (slot_entry& e : g_slots.entries)
+    if (identity == 0 || e.identity == 0 || e.identity == identity) e.ahead.clear();
 }
 
 // Moves the OS file pointer to the slot's position when it is elsewhere.
-int32_t sync_os_position(int32_t slot) {
-  int64_t position = g_files.slots[slot].position;
-  if (g_files.os_positions[slot] == position) return 0;
-  if (plat_file_seek(g_files.handles[slot], position) != 0) {
-    g_files.os_positions[slot] = -1;
-    return -3;
+int32_t sync_os_position(slot_entry& e) {
+  int64_t position = e.record.position;
+  if (e.os_position == position) return handle_ok;
+  if (plat_file_seek(e.handle, position) != 0) {
+    e.os_position = -1;
+    return handle_not_permitted;
   }
-  g_files.os_positions[slot] = position;
-  return 0;
+  e.os_position = position;
+  return handle_ok;
 }
 
-// A read or write failure as this layer reports it.
-int32_t transfer_failure(int32_t code) { return code == -7 ? -7 : -9; }
-
-void give_back(int32_t slot) { g_files.free_slots.push_back(slot); }
+void give_back(int32_t slot) { g_slots.free_slots.push_back(slot); }
 
 bool same_letter(char c, char upper) { return c == upper || c == upper + 32; }
 
@@ -69,10 +80,20 @@ int32_t serial_name(const std::string& name, int32_t& port) {
   if (!digits.empty() && digits[0] == '0') return 0;
   for (char c : digits)
     if (c < '0' || c > '9') return 0;
-  if (digits.empty() || digits.size() > 3) return -11;
+  if (digits.empty() || digits.size() > 3) return handle_bad_name;
   port = std::stoi(digits);
-  if (port < 1 || port > 255) return -11;
+  if (port < 1 || port > 255) return handle_bad_name;
   return 1;
+}
+
+// True when a live slot other than `slot` reads the file `handle` is on.
+bool open_for_reading(int32_t slot, plat_file_handle handle) {
+  for (int32_t other = 0; other < static_cast<int32_t>(g_slots.entries.size()); ++other) {
+    const slot_entry& e = g_slots.entries[other];
+    if (other != slot && e.record.is_open && e.record.can_read && plat_file_same(e.handle, handle))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,44 +102,41 @@ int32_t serial_name(const std::string& name, int32_t& port) {
 
 int32_t slot_alloc() {
   int32_t slot;
-  if (!g_files.free_slots.empty()) {
-    slot = g_files.free_slots.back();
-    g_files.free_slots.pop_back();
+  if (!g_slots.free_slots.empty()) {
+    slot = g_slots.free_slots.back();
+    g_slots.free_slots.pop_back();
   } else {
-    slot = static_cast<int32_t>(g_files.slots.size());
-    g_files.slots.emplace_back();
-    g_files.handles.push_back(plat_file_no_handle);
-    g_files.caches.emplace_back();
-    g_files.os_positions.push_back(-1);
+    slot = static_cast<int32_t>(g_slots.entries.size());
+    g_slots.entries.emplace_back();
   }
-  file_slot& record = g_files.slots[slot];
-  record = file_slot{};
-  record.slot_id = g_files.next_slot_id++;
-  g_files.handles[slot] = plat_file_no_handle;
-  drop_cache(slot);
-  g_files.caches[slot].file_identity = 0;
-  g_files.os_positions[slot] = -1;
+  slot_entry& e = g_slots.entries[slot];
+  e.record = file_slot{};
+  e.record.slot_id = g_slots.next_slot_id++;
+  e.handle = plat_file_no_handle;
+  drop_ahead(e);
+  e.identity = 0;
+  e.os_position = -1;
   return slot;
 }
 
 int32_t slot_is_live(int32_t slot) {
   if (!valid_index(slot)) return 0;
-  const file_slot& record = g_files.slots[slot];
+  const file_slot& record = g_slots.entries[slot].record;
   return (record.is_open || record.is_screen) ? 1 : 0;
 }
 
-file_slot& slot_at(int32_t slot) { return g_files.slots[slot]; }
+file_slot& slot_at(int32_t slot) { return g_slots.entries[slot].record; }
 
-int32_t slot_count() { return static_cast<int32_t>(g_files.slots.size()); }
+int32_t slot_count() { return static_cast<int32_t>(g_slots.entries.size()); }
 
 // ---- Open ----
 
 int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation) {
-  std::string& os_name = g_files.os_name;
+  std::string& os_name = g_slots.os_name;
   os_name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
 
   int32_t slot = slot_alloc();
-  file_slot& record = g_files.slots[slot];
+  file_slot& record = g_slots.entries[slot].record;
 
   if (os_name.size() >= 5 && same_letter(os_name[0], 'S') && same_letter(os_name[1], 'C') &&
       same_letter(os_name[2], 'R') && same_letter(os_name[3], 'N') && os_name[4] == ':') {
@@ -137,7 +155,12 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   if (serial != 0) {
     // Serial ports are not available on this system.
     give_back(slot);
-    return serial < 0 ? -11 : -8;
+    return serial < 0 ? serial : handle_not_ready;
+  }
+  // No file has a NUL in its name; the OS would see only the text before it.
+  if (os_name.find('\0') != std::string::npos) {
+    give_back(slot);
+    return handle_bad_name;
   }
 
   uint32_t desired = 0;
@@ -147,47 +170,51 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   if (lock & 1) share &= ~plat_file_share_read;
   if (lock & 2) share &= ~plat_file_share_write;
   int32_t disposition =
-      creation == slot_create_never ? plat_file_open_existing : plat_file_open_always;
+      creation == create_never ? plat_file_open_existing : plat_file_open_always;
 
   for (char& c : os_name)
     if (c == '/') c = '\\';
-  // The name may hold a NUL byte of its own; the OS sees the text before it.
   const char* os_text = os_name.c_str();
 
   for (;;) {
     plat_file_handle handle = plat_file_no_handle;
     int32_t code = plat_file_open(os_text, desired, share, disposition, handle);
-    if (code == 0) {
-      if (creation == slot_create_truncate) {
-        int64_t size = 0;
-        if (plat_file_size(handle, size) == 0 && size != 0) {
-          plat_file_close(handle);
-          handle = plat_file_no_handle;
-          code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
-          // Emptying the file changes bytes other slots may have read ahead.
-          drop_caches_of_file(code == 0 ? plat_file_identity(handle) : 0);
-        }
-      }
-      if (code == 0) {
-        g_files.handles[slot] = handle;
-        g_files.caches[slot].file_identity = plat_file_identity(handle);
-        g_files.os_positions[slot] = 0;
-        record.is_open = 1;
-        return slot;
+    if (code == 0 && creation == create_truncate && open_for_reading(slot, handle)) {
+      // Emptying a file this run is reading would lose what is still to be read.
+      plat_file_close(handle);
+      give_back(slot);
+      return handle_denied;
+    }
+    if (code == 0 && creation == create_truncate) {
+      int64_t size = 0;
+      if (plat_file_size(handle, size) == 0 && size != 0) {
+        plat_file_close(handle);
+        handle = plat_file_no_handle;
+        code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
+        // Emptying the file changes bytes other slots may have read ahead.
+        drop_ahead_of_file(code == 0 ? plat_file_identity(handle) : 0);
       }
     }
-    if (creation == slot_create_fallback) {
+    if (code == 0) {
+      slot_entry& e = g_slots.entries[slot];
+      e.handle = handle;
+      e.identity = plat_file_identity(handle);
+      e.os_position = 0;
+      record.is_open = 1;
+      return slot;
+    }
+    if (creation == create_fallback) {
       desired = plat_file_access_read;
       record.can_read = 1;
       record.can_write = 0;
-      creation = 4;
+      creation = create_fallback_read;
       continue;
     }
-    if (creation == 4) {
+    if (creation == create_fallback_read) {
       desired = plat_file_access_write;
       record.can_read = 0;
       record.can_write = 1;
-      creation = 5;
+      creation = create_fallback_write;
       continue;
     }
     give_back(slot);
@@ -195,14 +222,15 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   }
 }
 
-// ---- Read, write, seek, size ----
+// ---- Read ----
 
 int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
-  g_files.last_read_count = 0;
-  if (!slot_is_live(slot)) return -2;
-  file_slot& record = g_files.slots[slot];
-  if (!record.can_read) return -3;
-  if (count < 0) return -4;
+  g_slots.last_read_count = 0;
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  if (!record.can_read) return handle_not_permitted;
+  if (count < 0) return handle_bad_argument;
   if (offset != -1) {
     int32_t code = slot_seek(slot, offset);
     if (code != 0) return code;
@@ -210,164 +238,287 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
 
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t remaining = count;
-  slot_cache& cache = g_files.caches[slot];
 
-  // Bytes already in the cache.
-  if (cache_usable(slot)) {
-    int64_t end = cache.start + static_cast<int64_t>(cache.bytes.size());
-    if (record.position >= cache.start && record.position < end) {
+  // Bytes already read ahead.
+  if (!e.ahead.empty()) {
+    int64_t end = e.ahead_start + static_cast<int64_t>(e.ahead.size());
+    if (record.position >= e.ahead_start && record.position < end) {
       int64_t n = std::min(remaining, end - record.position);
-      std::memcpy(out, cache.bytes.data() + (record.position - cache.start),
+      std::memcpy(out, e.ahead.data() + (record.position - e.ahead_start),
                   static_cast<size_t>(n));
       out += n;
       remaining -= n;
       record.position += n;
-      g_files.last_read_count += n;
+      g_slots.last_read_count += n;
     }
   }
 
   while (remaining > 0) {
-    int32_t code = sync_os_position(slot);
+    int32_t code = sync_os_position(e);
     if (code != 0) return code;
-    bool small = remaining < slot_cache_bytes;
     uint32_t asked = 0;
     uint32_t got = 0;
-    if (small) {
-      // Refill the cache from here and serve the request from it.
-      cache.bytes.resize(static_cast<size_t>(slot_cache_bytes));
-      asked = static_cast<uint32_t>(slot_cache_bytes);
-      code = plat_file_read(g_files.handles[slot], cache.bytes.data(), asked, got);
-      cache.bytes.resize(code == 0 ? got : 0);
-      cache.start = record.position;
+    if (remaining < read_ahead_bytes) {
+      // Refill the read-ahead from here and serve the request from it.
+      e.ahead.resize(static_cast<size_t>(read_ahead_bytes));
+      code = plat_file_read(e.handle, e.ahead.data(), static_cast<uint32_t>(read_ahead_bytes), got);
+      e.ahead.resize(code == 0 ? got : 0);
+      e.ahead_start = record.position;
       if (code != 0) {
-        g_files.os_positions[slot] = -1;
-        return transfer_failure(code);
+        e.os_position = -1;
+        return code;
       }
-      g_files.os_positions[slot] = record.position + got;
+      e.os_position = record.position + got;
       int64_t n = std::min<int64_t>(remaining, got);
-      std::memcpy(out, cache.bytes.data(), static_cast<size_t>(n));
+      std::memcpy(out, e.ahead.data(), static_cast<size_t>(n));
       asked = static_cast<uint32_t>(remaining);
       got = static_cast<uint32_t>(n);
     } else {
-      drop_cache(slot);
+      drop_ahead(e);
       asked = static_cast<uint32_t>(std::min(remaining, chunk_bytes));
-      code = plat_file_read(g_files.handles[slot], out, asked, got);
+      code = plat_file_read(e.handle, out, asked, got);
       if (code != 0) {
-        g_files.os_positions[slot] = -1;
-        return transfer_failure(code);
+        e.os_position = -1;
+        return code;
       }
-      g_files.os_positions[slot] = record.position + got;
+      e.os_position = record.position + got;
     }
     out += got;
     remaining -= got;
     record.position += got;
-    g_files.last_read_count += got;
+    g_slots.last_read_count += got;
     if (got < asked) {
       std::memset(out, 0, static_cast<size_t>(remaining));
       record.past_end = 1;
-      return -10;
+      return handle_end_of_file;
     }
   }
   record.past_end = 0;
-  return 0;
+  return handle_ok;
 }
 
-int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
-  if (valid_index(slot)) {
-    file_slot& record = g_files.slots[slot];
-    const slot_cache& cache = g_files.caches[slot];
-    int64_t at = record.position - cache.start;
-    if (record.is_open && record.can_read && at >= 0 &&
-        at < static_cast<int64_t>(cache.bytes.size()) && cache_usable(slot)) {
-      byte = cache.bytes[static_cast<size_t>(at)];
-      record.position += 1;
-      record.past_end = 0;
-      g_files.last_read_count = 1;
-      return 0;
-    }
-  }
+int64_t slot_last_read_count() { return g_slots.last_read_count; }
+
+namespace {
+
+[[gnu::noinline]] int32_t read_byte_from_os(int32_t slot, uint8_t& byte) {
   return slot_read(slot, -1, &byte, 1);
 }
 
-int64_t slot_last_read_count() { return g_files.last_read_count; }
+}  // namespace
+
+int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
+  if (valid_index(slot)) {
+    slot_entry& e = g_slots.entries[slot];
+    file_slot& record = e.record;
+    uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
+    if (at < e.ahead.size() && record.is_open && record.can_read) {
+      byte = e.ahead[at];
+      record.position += 1;
+      record.past_end = 0;
+      g_slots.last_read_count = 1;
+      return handle_ok;
+    }
+  }
+  return read_byte_from_os(slot, byte);
+}
+
+namespace {
+
+// slot_read_run beyond the read-ahead: refills it as often as needed.
+[[gnu::noinline]] int32_t read_run_refilling(int32_t slot, const slot_stop_set& stops,
+                                             std::vector<uint8_t>& out, int64_t max_bytes,
+                                             int32_t& stop) {
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  int64_t taken = 0;
+  for (;;) {
+    uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
+    if (at >= e.ahead.size()) {
+      // Refill the read-ahead: read one byte through it, then step back.
+      uint8_t byte = 0;
+      int32_t code = slot_read(slot, -1, &byte, 1);
+      if (code == handle_end_of_file) {
+        stop = -1;  // slot_read has set past_end
+        return handle_ok;
+      }
+      if (code != 0) return code;
+      record.position -= 1;
+      at = 0;
+    }
+    const uint8_t* bytes = e.ahead.data() + at;
+    size_t available = e.ahead.size() - at;
+    size_t n = 0;
+    while (n < available && !stops.is_stop[bytes[n]]) ++n;
+    bool limited = static_cast<int64_t>(n) > max_bytes - taken;
+    if (limited) n = static_cast<size_t>(max_bytes - taken);
+    out.insert(out.end(), bytes, bytes + n);
+    record.position += static_cast<int64_t>(n);
+    taken += static_cast<int64_t>(n);
+    record.past_end = 0;
+    if (limited) return handle_ok;  // stop stays -2
+    if (n < available) {
+      stop = bytes[n];
+      record.position += 1;
+      g_slots.last_read_count = 1;
+      return handle_ok;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
+                      int64_t max_bytes, int32_t& stop) {
+  stop = -2;
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  if (!record.can_read) return handle_not_permitted;
+  // The usual case: the run and its stop byte are in the read-ahead.
+  uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
+  if (at < e.ahead.size()) {
+    const uint8_t* bytes = e.ahead.data() + at;
+    const uint8_t* end = e.ahead.data() + e.ahead.size();
+    const uint8_t* p = bytes;
+    while (p < end && !stops.is_stop[*p]) ++p;
+    size_t n = static_cast<size_t>(p - bytes);
+    if (p < end && static_cast<int64_t>(n) <= max_bytes) {
+      out.insert(out.end(), bytes, p);
+      record.position += static_cast<int64_t>(n) + 1;
+      record.past_end = 0;
+      g_slots.last_read_count = 1;
+      stop = *p;
+      return handle_ok;
+    }
+  }
+  return read_run_refilling(slot, stops, out, max_bytes, stop);
+}
+
+namespace {
+
+[[gnu::noinline]] int32_t seek_back(int32_t slot) {
+  return slot_seek(slot, g_slots.entries[slot].record.position - 1);
+}
+
+}  // namespace
+
+int32_t slot_unread(int32_t slot) {
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  if (e.record.position > e.ahead_start && !e.ahead.empty()) {
+    e.record.position -= 1;  // still inside the read-ahead: no OS call needed
+    return handle_ok;
+  }
+  return seek_back(slot);
+}
+
+// ---- Write, seek, size ----
+
+int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count) {
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  if (!record.can_write) return handle_not_permitted;
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += pieces[i].count;
+  if (count < 0 || count > 8 || total > chunk_bytes) return handle_bad_argument;
+  if (total == 0) return handle_ok;
+  // The write may change bytes that slots on this file have read ahead.
+  drop_ahead_of_file(e.identity);
+  int32_t code = sync_os_position(e);
+  if (code != 0) return code;
+
+  int64_t size_before = -1;
+  if (plat_file_size(e.handle, size_before) != 0) size_before = -1;
+  uint32_t done = 0;
+  code = plat_file_write(e.handle, pieces, count, done);
+  if (code == 0) {
+    record.position += done;
+    e.os_position = record.position;
+    return handle_ok;
+  }
+  // Undo: no cut line stays in the file for the next write to be glued to.
+  if (done > 0 && size_before >= 0) plat_file_truncate(e.handle, size_before);
+  e.os_position = -1;
+  return code;
+}
 
 int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t count) {
-  if (!slot_is_live(slot)) return -2;
-  file_slot& record = g_files.slots[slot];
-  if (!record.can_write) return -3;
-  if (count < 0) return -4;
+  if (!slot_is_live(slot)) return handle_not_live;
+  slot_entry& e = g_slots.entries[slot];
+  if (!e.record.can_write) return handle_not_permitted;
+  if (count < 0) return handle_bad_argument;
   if (offset != -1) {
     int32_t code = slot_seek(slot, offset);
     if (code != 0) return code;
   }
-  if (count == 0) return 0;
-  // The write may change bytes that slots on this file have read ahead.
-  drop_caches_of_file(g_files.caches[slot].file_identity);
-  int32_t code = sync_os_position(slot);
-  if (code != 0) return code;
-
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  int64_t remaining = count;
-  while (remaining > 0) {
-    uint32_t asked = static_cast<uint32_t>(std::min(remaining, chunk_bytes));
-    uint32_t done = 0;
-    code = plat_file_write(g_files.handles[slot], in, asked, done);
-    if (code != 0) {
-      g_files.os_positions[slot] = -1;
-      return transfer_failure(code);
-    }
-    in += done;
-    remaining -= done;
-    record.position += done;
-    g_files.os_positions[slot] = record.position;
-    if (done < asked) return -1;
+  if (count == 0) return handle_ok;
+  if (count <= chunk_bytes) {
+    plat_file_piece piece{buffer, static_cast<uint32_t>(count)};
+    return slot_write_pieces(slot, &piece, 1);
   }
-  return 0;
+  // Larger than one OS transfer: in chunks, all undone when one fails.
+  int64_t start = e.record.position;
+  int64_t size_before = -1;
+  if (plat_file_size(e.handle, size_before) != 0) size_before = -1;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  for (int64_t at = 0; at < count; at += chunk_bytes) {
+    plat_file_piece piece{in + at, static_cast<uint32_t>(std::min(count - at, chunk_bytes))};
+    int32_t code = slot_write_pieces(slot, &piece, 1);
+    if (code != 0) {
+      if (size_before >= 0) plat_file_truncate(g_slots.entries[slot].handle, size_before);
+      g_slots.entries[slot].record.position = start;
+      g_slots.entries[slot].os_position = -1;
+      return code;
+    }
+  }
+  return handle_ok;
 }
 
 int32_t slot_seek(int32_t slot, int64_t offset) {
-  if (!slot_is_live(slot)) return -2;
-  if (offset < 0) return -4;
-  file_slot& record = g_files.slots[slot];
-  if (record.is_screen) return -3;  // no handle to move
-  if (cache_usable(slot)) {
-    const slot_cache& cache = g_files.caches[slot];
-    if (offset >= cache.start && offset <= cache.start + static_cast<int64_t>(cache.bytes.size())) {
-      record.position = offset;
-      return 0;
-    }
+  if (!slot_is_live(slot)) return handle_not_live;
+  if (offset < 0) return handle_bad_argument;
+  slot_entry& e = g_slots.entries[slot];
+  file_slot& record = e.record;
+  if (record.is_screen) return handle_not_permitted;  // no handle to move
+  if (!e.ahead.empty() && offset >= e.ahead_start &&
+      offset <= e.ahead_start + static_cast<int64_t>(e.ahead.size())) {
+    record.position = offset;
+    return handle_ok;
   }
-  drop_cache(slot);
-  if (plat_file_seek(g_files.handles[slot], offset) != 0) {
-    g_files.os_positions[slot] = -1;
-    return -3;
+  drop_ahead(e);
+  if (plat_file_seek(e.handle, offset) != 0) {
+    e.os_position = -1;
+    return handle_not_permitted;
   }
-  g_files.os_positions[slot] = offset;
+  e.os_position = offset;
   record.position = offset;
-  return 0;
+  return handle_ok;
 }
 
 int64_t slot_tell(int32_t slot) {
-  if (!slot_is_live(slot)) return -2;
-  return g_files.slots[slot].position;
+  if (!slot_is_live(slot)) return handle_not_live;
+  return g_slots.entries[slot].record.position;
 }
 
 int64_t slot_size(int32_t slot) {
-  if (!slot_is_live(slot)) return -2;
-  if (g_files.slots[slot].is_screen) return -4;
+  if (!slot_is_live(slot)) return handle_not_live;
+  const slot_entry& e = g_slots.entries[slot];
+  if (e.record.is_screen) return handle_bad_argument;
   int64_t size = 0;
-  if (plat_file_size(g_files.handles[slot], size) != 0) return -3;
+  if (plat_file_size(e.handle, size) != 0) return handle_not_permitted;
   return size;
 }
 
 int32_t slot_at_end(int32_t slot) {
-  if (!slot_is_live(slot)) return -2;
-  return g_files.slots[slot].position >= slot_size(slot) ? 1 : 0;
+  if (!slot_is_live(slot)) return handle_not_live;
+  return g_slots.entries[slot].record.position >= slot_size(slot) ? 1 : 0;
 }
 
 int32_t slot_past_end(int32_t slot) {
-  if (!slot_is_live(slot)) return -2;
-  return g_files.slots[slot].past_end ? 1 : 0;
+  if (!slot_is_live(slot)) return handle_not_live;
+  return g_slots.entries[slot].record.past_end ? 1 : 0;
 }
 
 // ---- Locks ----
@@ -375,17 +526,17 @@ int32_t slot_past_end(int32_t slot) {
 namespace {
 
 int32_t lock_or_unlock(int32_t slot, int64_t first, int64_t last, bool lock) {
-  if (!slot_is_live(slot)) return -2;
+  if (!slot_is_live(slot)) return handle_not_live;
   if (first == -1) first = 0;
-  if (first < 0 || last < -1) return -4;
+  if (first < 0 || last < -1) return handle_bad_argument;
   uint64_t length = last == -1 ? ~uint64_t{0} : static_cast<uint64_t>(last - first + 1);
-  if (last != -1 && last < first) return -4;
-  if (g_files.slots[slot].is_screen) return -9;  // nothing to lock
-  plat_file_handle handle = g_files.handles[slot];
-  int32_t code = lock ? plat_file_lock(handle, static_cast<uint64_t>(first), length)
-                      : plat_file_unlock(handle, static_cast<uint64_t>(first), length);
-  if (code == 0) return 0;
-  return code == -7 ? -7 : -9;
+  if (last != -1 && last < first) return handle_bad_argument;
+  const slot_entry& e = g_slots.entries[slot];
+  if (e.record.is_screen) return handle_io_failure;  // nothing to lock
+  int32_t code = lock ? plat_file_lock(e.handle, static_cast<uint64_t>(first), length)
+                      : plat_file_unlock(e.handle, static_cast<uint64_t>(first), length);
+  if (code == 0) return handle_ok;
+  return code == handle_denied ? handle_denied : handle_io_failure;
 }
 
 }  // namespace
@@ -401,39 +552,39 @@ int32_t slot_unlock(int32_t slot, int64_t first, int64_t last) {
 // ---- Release and close ----
 
 int32_t slot_release(int32_t slot) {
-  if (!slot_is_live(slot)) return -2;
-  file_slot& record = g_files.slots[slot];
+  if (!slot_is_live(slot)) return handle_not_live;
+  file_slot& record = g_slots.entries[slot].record;
   record.is_open = 0;
   record.is_screen = 0;  // a released screen slot must not stay live
   if (record.file_number != 0) file_number_unbind(record.file_number);
-  g_files.free_slots.push_back(slot);
-  return 0;
+  g_slots.free_slots.push_back(slot);
+  return handle_ok;
 }
 
 int32_t slot_close(int32_t slot) {
-  bool screen = slot_is_live(slot) && g_files.slots[slot].is_screen;
+  bool screen = slot_is_live(slot) && g_slots.entries[slot].record.is_screen;
   int32_t code = slot_release(slot);
   if (code != 0) return code;
-  file_slot& record = g_files.slots[slot];
+  slot_entry& e = g_slots.entries[slot];
   // The screen opened as RANDOM holds a record too.
-  delete[] record.record_buffer;
-  record.record_buffer = nullptr;
-  delete[] record.field_strings;
-  record.field_strings = nullptr;
-  if (screen) return 0;  // no handle
-  drop_cache(slot);
-  plat_file_close(g_files.handles[slot]);
-  g_files.handles[slot] = plat_file_no_handle;
-  g_files.os_positions[slot] = -1;
-  return 0;
+  delete[] e.record.record_buffer;
+  e.record.record_buffer = nullptr;
+  delete[] e.record.field_strings;
+  e.record.field_strings = nullptr;
+  if (screen) return handle_ok;  // no handle
+  drop_ahead(e);
+  plat_file_close(e.handle);
+  e.handle = plat_file_no_handle;
+  e.os_position = -1;
+  return handle_ok;
 }
 
 void slots_reset() {
-  for (int32_t slot = 0; slot < slot_count(); ++slot) {
-    file_slot& record = g_files.slots[slot];
-    if (record.is_open) plat_file_close(g_files.handles[slot]);
-    delete[] record.record_buffer;
-    delete[] record.field_strings;
+  for (slot_entry& e : g_slots.entries) {
+    if (e.record.is_open) plat_file_close(e.handle);
+    delete[] e.record.record_buffer;
+    delete[] e.record.field_strings;
   }
+  g_slots = slot_table{};
   g_files = file_store{};
 }

@@ -2,19 +2,23 @@
 // device), the file_number_map that binds BASIC file numbers to slots, and
 // byte-level open, read, write, seek, size, lock and close on slots.
 //
-// Every operation returns 0 or more on success, else a negative code:
-//   -1 short write        -2 slot not live        -3 not permitted / OS refused
-//   -4 bad argument       -5 file not found       -6 path not found
-//   -7 access denied, sharing or lock conflict    -8 drive or device not available
-//   -9 other I/O failure  -10 read met the end    -11 malformed serial device name
-// The layer never raises BASIC errors. Program thread only; not reentrant.
+// Every operation returns 0 or more on success, else a negative
+// handle_code (platform/plat_file.h). The layer never raises BASIC errors.
+// Program thread only; not reentrant.
 //
-// Reads may be served from a read-ahead cache kept per slot; `position` is
-// always the logical position after the last byte consumed, and anything
-// outside the cache comes from the operating system.
+// Reads may be served from a read-ahead kept privately per slot;
+// `position` is always the logical position after the last byte consumed,
+// and anything outside the read-ahead comes from the operating system.
+// Sequential readers use the byte interface (slot_read_byte, slot_read_run,
+// slot_unread) and never see the read-ahead itself.
+//
+// A write either goes out whole or not at all: a failed or short write
+// cuts the file back to its size before the call and leaves `position`.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "platform/plat_file.h"
 #include "runtime/strings/str_store.h"
 
 struct file_slot {
@@ -37,11 +41,10 @@ struct file_slot {
   uint8_t is_screen = 0;             // the screen device; no OS handle
 };
 
-// Creation codes of slot_open.
-constexpr int32_t slot_create_never = 0;     // must exist
-constexpr int32_t slot_create_always = 1;    // open or create
-constexpr int32_t slot_create_truncate = 2;  // open or create, then empty it
-constexpr int32_t slot_create_fallback = 3;  // open or create; else read-only, then write-only
+// Bytes that end a run of slot_read_run: is_stop[b] is set for each.
+struct slot_stop_set {
+  bool is_stop[256] = {};
+};
 
 // ---- File-number map ----
 
@@ -67,15 +70,23 @@ file_slot& slot_at(int32_t slot);
 int32_t slot_count();
 
 // Opens a file or device into a new slot. `access` bit 1 read, bit 2
-// write; `lock` bit 1 denies reading to others, bit 2 denies writing.
-// Returns the slot index or -5..-9, -11.
+// write; `lock` bit 1 denies reading to others, bit 2 denies writing;
+// `creation` a handle_creation. Returns the slot index or -5..-9, -11,
+// -12. A name holding a NUL byte is a bad name (-11). Emptying a file
+// (create_truncate) that a slot has open for reading is refused (-7).
 int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation);
 // offset -1 = at the current position. A short read zero-fills the rest of
 // the buffer, sets past_end and returns -10.
 int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count);
 // Bytes delivered by the most recent slot_read.
 int64_t slot_last_read_count();
+// offset -1 = at the current position. All or nothing: on failure the
+// file is cut back to its size before the call (-12 disk full, -7, -9).
 int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t count);
+// Writes the pieces in order at the current position as one transfer (one
+// system call), all or nothing like slot_write. At most 8 pieces, less
+// than 4 GiB in all.
+int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count);
 int32_t slot_seek(int32_t slot, int64_t offset);
 int64_t slot_tell(int32_t slot);
 int64_t slot_size(int32_t slot);
@@ -94,6 +105,18 @@ int32_t slot_close(int32_t slot);
 // Reads the next byte at the current position: the fast road of
 // slot_read(slot, -1, &byte, 1) with the same results and effects.
 int32_t slot_read_byte(int32_t slot, uint8_t& byte);
+// Appends to `out` the bytes from the current position up to the first
+// byte in `stops`, and takes that byte too: its value is stored in `stop`.
+// At the end of the file `stop` is -1 and past_end is set, as by a read
+// that comes up short; after `max_bytes` bytes without a stop byte it is
+// -2 (nothing more taken). Clears past_end when any byte was taken.
+// Returns 0 or a read failure code. May throw std::bad_alloc while `out`
+// grows.
+int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
+                      int64_t max_bytes, int32_t& stop);
+// Puts back the byte just read: position - 1, without an OS call while
+// the byte is in the read-ahead. Returns the code of slot_seek.
+int32_t slot_unread(int32_t slot);
 
 // Closes every live slot and returns both tables to their start-up state.
 void slots_reset();

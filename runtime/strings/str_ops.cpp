@@ -73,8 +73,14 @@ int64_t search(const str_desc* s, const str_desc* find, int64_t from) {
 str_desc* str_concat(str_desc* a, str_desc* b) {
   if (b->length == 0) return a;
   if (a->length == 0) return b;
-  const uint32_t total = static_cast<uint32_t>(a->length) + static_cast<uint32_t>(b->length);
-  str_desc* t = str_new(total, true);
+  const int64_t total = static_cast<int64_t>(a->length) + b->length;
+  if (total > str_max_length) {
+    raise_error(14);
+    release_if_temp(a);
+    if (b != a) release_if_temp(b);
+    return str_new(0, true);
+  }
+  str_desc* t = str_new(static_cast<uint32_t>(total), true);
   std::memcpy(t->chars, a->chars, static_cast<size_t>(a->length));
   std::memcpy(t->chars + a->length, b->chars, static_cast<size_t>(b->length));
   release_if_temp(a);

@@ -10,8 +10,10 @@
 
 str_desc* str_new(uint32_t length, bool temporary) {
   string_store& st = g_strings;
-  // A length the descriptor cannot hold can never be placed.
-  if (length > INT32_MAX) raise_error(512);
+  // A length the descriptor cannot hold can never be placed. Callers check
+  // computed lengths against str_max_length (raising 14); reaching this is
+  // a fault of the caller, treated as memory that cannot be had.
+  if (length > str_max_length) raise_error(512);
   const uint64_t need = static_cast<uint64_t>(length) + pool_spare_bytes;
   if (st.pool_used + need > st.pool_capacity) pool_compact(need);
   str_desc* d = desc_take();

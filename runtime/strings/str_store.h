@@ -18,6 +18,11 @@ struct str_desc {
   void* field_binding;       // FIELD binding record, null when none
 };
 
+// The longest string: its length must fit the descriptor's signed 32 bits.
+// Operations that compute a longer length raise 14 ("Out of string space")
+// instead of building it.
+constexpr int64_t str_max_length = INT32_MAX;
+
 // New string of `length` bytes in the pool (contents undefined), 32 spare
 // bytes behind it; listed as a temporary when asked.
 str_desc* str_new(uint32_t length, bool temporary);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/lowmem/lowmem.h"
+#include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
 str_desc* str_make_temp(str_desc* s) {
@@ -24,6 +25,10 @@ int32_t str_free_temps(uint32_t mark, int32_t value) {
 uint32_t str_temp_mark() { return g_strings.temp_list.count; }
 
 str_desc* str_from_chars(const void* chars, uint32_t length) {
+  if (length > str_max_length) {
+    raise_error(14);  // a text longer than a string can be reads as empty
+    length = 0;
+  }
   str_desc* d = desc_take();
   d->chars = static_cast<uint8_t*>(const_cast<void*>(chars));
   d->length = static_cast<int32_t>(length);
@@ -33,7 +38,8 @@ str_desc* str_from_chars(const void* chars, uint32_t length) {
 }
 
 str_desc* str_from_cstring(const char* text) {
-  return str_from_chars(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
+  size_t length = text ? std::strlen(text) : 0;
+  return str_from_chars(text, length > str_max_length ? UINT32_MAX : static_cast<uint32_t>(length));
 }
 
 str_desc* str_new_fixed(void* address, uint32_t length, bool temporary) {

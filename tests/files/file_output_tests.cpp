@@ -90,37 +90,33 @@ TEST_F(file_output_test, append_writes_after_the_contents) {
   EXPECT_EQ(read_file("log.txt"), "one\r\ntwo\r\n");
 }
 
-TEST_F(file_output_test, failed_writes) {
+// A PRINT # statement goes out as one write, whole or not at all: a failed
+// or short write leaves the file and the column as they were before the
+// statement, so the next line is never glued to a cut one. A full disk
+// (or quota) is "Disk full"; other failures keep their codes.
+TEST_F(file_output_test, failed_writes_leave_no_cut_line) {
   struct Case {
     const char* label;
-    int fail_on;  // which write fails: 1 text, 2 padding, 3 line end
-    int error;    // system error; 0 = a short write
+    int error;  // system error; 0 = the write stops after 3 bytes (disk full)
     uint32_t want;
-    std::string bytes;
-    int64_t column;
   };
   const Case cases[] = {
-      {"text, access", 1, EACCES, 70, "", 1},
-      {"text, disk full", 1, ENOSPC, 75, "", 1},
-      {"text, short", 1, 0, 75, "a", 1},
-      {"padding", 2, EIO, 75, "ab", 3},
-      {"line end", 3, EIO, 75, "ab" + std::string(12, ' '), 15},
+      {"access", EACCES, 70}, {"disk full", ENOSPC, 61}, {"quota", EDQUOT, 61},
+      {"short", 0, 61},       {"I/O", EIO, 75},          {"too large", EFBIG, 75},
   };
   for (const Case& c : cases) {
     file_close(1, 1);
     ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
-    // Let the writes before the failing one through.
-    std::string text = "ab";
-    if (c.fail_on > 1) print(1, text, 0, 0, 0);
-    if (c.fail_on > 2) print(1, "", 0, 1, 0);
+    print(1, "672.", 0, 0, 0);
     if (c.error) plat_file_fail_next(plat_file_op::write, c.error);
-    else plat_file_short_next_write(1);
-    if (c.fail_on == 1) print(1, text, 0, 0, 1);
-    if (c.fail_on == 2) print(1, "", 0, 1, 1);
-    if (c.fail_on == 3) print(1, "", 0, 0, 1);
+    else plat_file_short_next_write(3);
+    print(1, "673.0,58.10", 1, 1, 1);  // text, padding and line end
     EXPECT_EQ(take_error(), c.want) << c.label;
-    EXPECT_EQ(read_file("out.txt"), c.bytes) << c.label;
-    EXPECT_EQ(column(1), c.column) << c.label;
+    EXPECT_EQ(read_file("out.txt"), "672.") << c.label;
+    EXPECT_EQ(column(1), 5) << c.label;
+    print(1, "5,1", 0, 0, 1);
+    EXPECT_EQ(take_error(), 0u) << c.label;
+    EXPECT_EQ(read_file("out.txt"), "672.5,1\r\n") << c.label;
   }
 }
 

@@ -17,16 +17,23 @@ TEST(plat_file_code, translates_system_errors) {
   const Case cases[] = {
       // missing file, missing folder
       {ENOENT, -5}, {ENOTDIR, -6},
-      // access, read-only media, directories, sharing and lock conflicts
+      // access, read-only media, directories, sharing and lock conflicts,
+      // a name leading outside its drive's folder
       {EACCES, -7}, {EPERM, -7}, {EROFS, -7}, {EISDIR, -7}, {EAGAIN, -7}, {EBUSY, -7},
+      {EXDEV, -7},
       // devices that are not there
       {ENXIO, -8}, {ENODEV, -8},
-      // too many open files, I/O faults, full disks
-      {EMFILE, -9}, {ENFILE, -9}, {EIO, -9}, {ENOSPC, -9}, {EDQUOT, -9}, {EFBIG, -9},
-      // anything else is "not found"
-      {EINVAL, -5}, {ELOOP, -5},
+      // too many open files, I/O faults, a file too large
+      {EMFILE, -9}, {ENFILE, -9}, {EIO, -9}, {EFBIG, -9},
+      // no space, no inodes or quota left
+      {ENOSPC, -12}, {EDQUOT, -12},
   };
-  for (const Case& c : cases) EXPECT_EQ(plat_file_code(c.error), c.want) << c.error;
+  for (const Case& c : cases) EXPECT_EQ(plat_file_code(c.error, -99), c.want) << c.error;
+  // Anything else is the caller's fallback.
+  for (int other : {EINVAL, ELOOP, ESPIPE}) {
+    EXPECT_EQ(plat_file_code(other, handle_not_found), handle_not_found) << other;
+    EXPECT_EQ(plat_file_code(other, handle_io_failure), handle_io_failure) << other;
+  }
 }
 
 class plat_file_test : public files_fixture {
@@ -214,13 +221,20 @@ TEST_F(plat_file_test, injected_faults) {
   EXPECT_EQ(plat_file_read(h, buffer, 3, done), 0);
   EXPECT_EQ(done, 3u);
 
+  // A write stopped part-way by a full disk says so, with the count.
+  const plat_file_piece xyz[] = {{"X", 1}, {"YZ", 2}};
   plat_file_short_next_write(2);
-  EXPECT_EQ(plat_file_write(h, "XYZ", 3, done), 0);
+  EXPECT_EQ(plat_file_write(h, xyz, 2, done), -12);
   EXPECT_EQ(done, 2u);
   plat_file_fail_next(plat_file_op::write, ENOSPC);
-  EXPECT_EQ(plat_file_write(h, "XYZ", 3, done), -9);
+  EXPECT_EQ(plat_file_write(h, xyz, 2, done), -12);
+  EXPECT_EQ(done, 0u);
+  plat_file_fail_next(plat_file_op::write, EIO);
+  EXPECT_EQ(plat_file_write(h, xyz, 2, done), -9);
+  EXPECT_EQ(plat_file_write(h, xyz, 1, done), 0);
+  EXPECT_EQ(done, 1u);
   plat_file_close(h);
-  EXPECT_EQ(read_file("f.txt"), "abcXYf");
+  EXPECT_EQ(read_file("f.txt"), "abcXYX");
 }
 
 }  // namespace

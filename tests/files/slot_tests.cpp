@@ -85,7 +85,7 @@ TEST_F(slot_test, short_read_at_end_of_file) {
 
 TEST_F(slot_test, creation_codes) {
   write_file("ten.txt", "0123456789");
-  int32_t s = open_slot(path("ten.txt"), 2, slot_create_truncate);
+  int32_t s = open_slot(path("ten.txt"), 2, create_truncate);
   ASSERT_GE(s, 0);
   EXPECT_EQ(slot_size(s), 0);
   slot_close(s);
@@ -93,18 +93,18 @@ TEST_F(slot_test, creation_codes) {
 
   // Creation 1 keeps the contents and creates missing files.
   write_file("keep.txt", "abc");
-  s = open_slot(path("keep.txt"), 3, slot_create_always);
+  s = open_slot(path("keep.txt"), 3, create_always);
   EXPECT_EQ(slot_size(s), 3);
-  EXPECT_EQ(open_slot(path("new.txt"), 3, slot_create_always), s + 1);
+  EXPECT_EQ(open_slot(path("new.txt"), 3, create_always), s + 1);
   EXPECT_TRUE(exists("new.txt"));
-  EXPECT_EQ(open_slot(path("never.txt"), 1, slot_create_never), -5);
+  EXPECT_EQ(open_slot(path("never.txt"), 1, create_never), -5);
   EXPECT_FALSE(exists("never.txt"));
 }
 
 TEST_F(slot_test, creation_3_falls_back_to_read_only_then_write_only) {
   write_file("ro.txt", "abc");
   plat_file_fail_next(plat_file_op::open, EACCES);  // read-write refused once
-  int32_t s = open_slot(path("ro.txt"), 3, slot_create_fallback);
+  int32_t s = open_slot(path("ro.txt"), 3, create_fallback);
   ASSERT_GE(s, 0);
   EXPECT_EQ(slot_at(s).can_read, 1);
   EXPECT_EQ(slot_at(s).can_write, 0);
@@ -112,22 +112,22 @@ TEST_F(slot_test, creation_3_falls_back_to_read_only_then_write_only) {
 
   // Creation 1 (an explicit access) never falls back.
   plat_file_fail_next(plat_file_op::open, EACCES);
-  EXPECT_EQ(open_slot(path("ro.txt"), 3, slot_create_always), -7);
+  EXPECT_EQ(open_slot(path("ro.txt"), 3, create_always), -7);
 }
 
 TEST_F(slot_test, sharing_denied_by_another_opener) {
   write_file("x.txt", "abc");
-  int32_t holder = open_slot(path("x.txt"), 3, slot_create_always, 3);
+  int32_t holder = open_slot(path("x.txt"), 3, create_always, 3);
   ASSERT_GE(holder, 0);
   EXPECT_EQ(slot_at(holder).lock_read, 1);
   EXPECT_EQ(slot_at(holder).lock_write, 1);
-  EXPECT_EQ(open_slot(path("x.txt"), 1, slot_create_never), -7);
+  EXPECT_EQ(open_slot(path("x.txt"), 1, create_never), -7);
   slot_close(holder);
-  EXPECT_GE(open_slot(path("x.txt"), 1, slot_create_never), 0);
+  EXPECT_GE(open_slot(path("x.txt"), 1, create_never), 0);
 }
 
 TEST_F(slot_test, device_names) {
-  int32_t s = open_slot("scrn:data.txt", 2, slot_create_truncate);
+  int32_t s = open_slot("scrn:data.txt", 2, create_truncate);
   ASSERT_GE(s, 0);
   EXPECT_EQ(slot_is_live(s), 1);
   EXPECT_EQ(slot_at(s).is_screen, 1);
@@ -146,30 +146,35 @@ TEST_F(slot_test, device_names) {
       {"COM1x:", -5},
   };
   std::filesystem::current_path(folder_);
-  for (const Case& c : cases) EXPECT_EQ(open_slot(c.name, 1, slot_create_never), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(open_slot(c.name, 1, create_never), c.want) << c.name;
 }
 
 TEST_F(slot_test, forward_slashes_and_relative_names) {
   std::filesystem::create_directories(folder_ / "a/b");
   write_file("a/b/c.txt", "deep");
   std::filesystem::current_path(folder_);
-  int32_t s = open_slot("a/b/c.txt", 1, slot_create_never);
+  int32_t s = open_slot("a/b/c.txt", 1, create_never);
   ASSERT_GE(s, 0);
   EXPECT_EQ(slot_size(s), 4);
-  EXPECT_GE(open_slot("A\\B\\C.TXT", 1, slot_create_never), 0);
+  EXPECT_GE(open_slot("A\\B\\C.TXT", 1, create_never), 0);
 }
 
 TEST_F(slot_test, write_codes) {
-  int32_t s = open_slot(path("w.txt"), 3, slot_create_truncate);
+  int32_t s = open_slot(path("w.txt"), 3, create_truncate);
   EXPECT_EQ(slot_write(s, -1, "", 0), 0);
   EXPECT_EQ(slot_write(s, -1, "abc", 3), 0);
   EXPECT_EQ(slot_tell(s), 3);
+  // A short write (a full disk) is undone: nothing of it stays.
   plat_file_short_next_write(1);
-  EXPECT_EQ(slot_write(s, -1, "def", 3), -1);
-  EXPECT_EQ(slot_tell(s), 4);
+  EXPECT_EQ(slot_write(s, -1, "def", 3), -12);
+  EXPECT_EQ(slot_tell(s), 3);
+  EXPECT_EQ(read_file("w.txt"), "abc");
+  EXPECT_EQ(slot_write(s, -1, "d", 1), 0);
   plat_file_fail_next(plat_file_op::write, EACCES);
   EXPECT_EQ(slot_write(s, -1, "g", 1), -7);
   plat_file_fail_next(plat_file_op::write, ENOSPC);
+  EXPECT_EQ(slot_write(s, -1, "g", 1), -12);
+  plat_file_fail_next(plat_file_op::write, EIO);
   EXPECT_EQ(slot_write(s, -1, "g", 1), -9);
   plat_file_fail_next(plat_file_op::seek, EIO);
   EXPECT_EQ(slot_seek(s, 1), -3);
@@ -186,7 +191,7 @@ TEST_F(slot_test, write_codes) {
 
 TEST_F(slot_test, read_failures) {
   write_file("r.txt", std::string(100, 'r'));
-  int32_t s = open_slot(path("r.txt"), 1, slot_create_never);
+  int32_t s = open_slot(path("r.txt"), 1, create_never);
   uint8_t buffer[10];
   plat_file_fail_next(plat_file_op::read, EACCES);
   EXPECT_EQ(slot_read(s, -1, buffer, 10), -7);
@@ -198,8 +203,8 @@ TEST_F(slot_test, read_failures) {
 // The read-ahead cache: what a read delivers is what the file holds now.
 TEST_F(slot_test, read_ahead_never_shows_stale_bytes) {
   write_file("c.txt", "abcdef");
-  int32_t reader = open_slot(path("c.txt"), 1, slot_create_never);
-  int32_t writer = open_slot(path("c.txt"), 2, slot_create_always);
+  int32_t reader = open_slot(path("c.txt"), 1, create_never);
+  int32_t writer = open_slot(path("c.txt"), 2, create_always);
   uint8_t byte = 0;
   ASSERT_EQ(slot_read_byte(reader, byte), 0);
   EXPECT_EQ(byte, 'a');
@@ -223,16 +228,22 @@ TEST_F(slot_test, read_ahead_never_shows_stale_bytes) {
   EXPECT_EQ(slot_tell(reader), 100000);
 }
 
-// Another open that empties the file leaves nothing to read ahead.
-TEST_F(slot_test, read_ahead_sees_the_file_emptied_by_another_open) {
+// A file open for reading is never emptied under its reader, under any
+// name; once the reader is closed it may be.
+TEST_F(slot_test, a_file_being_read_is_not_emptied) {
   write_file("e.txt", "abcdef");
-  int32_t reader = open_slot(path("e.txt"), 1, slot_create_never);
+  ASSERT_EQ(::link(path("e.txt").c_str(), path("hard.txt").c_str()), 0);
+  int32_t reader = open_slot(path("e.txt"), 1, create_never);
   uint8_t byte = 0;
   ASSERT_EQ(slot_read_byte(reader, byte), 0);
-  ASSERT_GE(open_slot(path("e.txt"), 2, slot_create_truncate), 0);
-  EXPECT_EQ(slot_read_byte(reader, byte), -10);
-  EXPECT_EQ(slot_tell(reader), 1);
-  EXPECT_EQ(slot_past_end(reader), 1);
+  EXPECT_EQ(open_slot(path("E.TXT"), 2, create_truncate), -7);
+  EXPECT_EQ(open_slot(path("hard.txt"), 2, create_truncate), -7);
+  EXPECT_EQ(read_file("e.txt"), "abcdef");
+  ASSERT_EQ(slot_read_byte(reader, byte), 0);
+  EXPECT_EQ(byte, 'b');
+  slot_close(reader);
+  EXPECT_GE(open_slot(path("e.txt"), 2, create_truncate), 0);
+  EXPECT_EQ(read_file("e.txt"), "");
 }
 
 // The file is told by identity, not by name: a write through another name
@@ -242,10 +253,10 @@ TEST_F(slot_test, read_ahead_follows_the_file_under_any_name) {
   write_file("f.txt", "abcdef");
   write_file("other.txt", "xyz");
   ASSERT_EQ(::link(path("f.txt").c_str(), path("link.txt").c_str()), 0);
-  int32_t reader = open_slot(path("f.txt"), 1, slot_create_never);
-  int32_t by_case = open_slot(path("F.TXT"), 2, slot_create_always);
-  int32_t by_link = open_slot(path("link.txt"), 2, slot_create_always);
-  int32_t other = open_slot(path("other.txt"), 2, slot_create_always);
+  int32_t reader = open_slot(path("f.txt"), 1, create_never);
+  int32_t by_case = open_slot(path("F.TXT"), 2, create_always);
+  int32_t by_link = open_slot(path("link.txt"), 2, create_always);
+  int32_t other = open_slot(path("other.txt"), 2, create_always);
   uint8_t byte = 0;
   ASSERT_EQ(slot_read_byte(reader, byte), 0);
   ASSERT_EQ(slot_write(other, 0, "Q", 1), 0);
@@ -261,7 +272,7 @@ TEST_F(slot_test, large_reads_cross_the_cache) {
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   write_file("big.bin", big);
-  int32_t s = open_slot(path("big.bin"), 1, slot_create_never);
+  int32_t s = open_slot(path("big.bin"), 1, create_never);
   uint8_t byte = 0;
   for (int i = 0; i < 10; ++i) slot_read_byte(s, byte);
   std::string rest(big.size() - 10, '?');

@@ -157,6 +157,46 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want.encode())
         self.assertEqual((d / "MMMMM-WC.CSV").read_bytes(), b"0,4\r\n1,4\r\n2,4\r\n")
 
+    def test_hostile_outputs_are_refused(self):
+        """A list file named like its group's output is refused (70) and
+        read on, so the next group is merged; an output name that is a link
+        leading outside the drive's folder is refused (70) and the file
+        outside keeps every byte."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS)
+            write_curve(d / f"MMMMMMMMMM{i}B.CSV", [str(i)] * ROWS)
+        groups = (b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n"
+                  b"MMMMMMMMMM1A.CSV,MMMMMMMMMM2A.CSV,MMMMMMMMMM3A.CSV,MMMMMMMMMM4A.CSV\r\n")
+        # Group 1's output is R-WC.CSV: the list itself. Yes to every dialog.
+        (d / "R-WC.CSV").write_bytes(groups)
+        run = self.run_tool("--yes", stdin=b"E\nd\nR-WC\n")
+        err = run.stderr.decode(errors="replace")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("#70", err)
+        self.assertIn("Permission denied", err)
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), groups)
+        want = "".join(f"{r},4\r\n" for r in range(ROWS)).encode()
+        self.assertEqual((d / "MMMMM-WC.CSV").read_bytes(), want)
+
+        # Group 1's output is a link to a file outside the drive's folder.
+        (d / "R-WC.CSV").unlink()
+        (d / "LIST.CSV").write_bytes(groups)
+        outside = self.work.parent / (self.work.name + "-outside")
+        outside.mkdir()
+        try:
+            (outside / "victim.csv").write_bytes(b"precious\r\n")
+            (d / "R-WC.CSV").symlink_to(outside / "victim.csv")
+            run = self.run_tool(stdin=b"E\nd\nLIST\nn\n")
+            err = run.stderr.decode(errors="replace")
+            self.assertEqual(run.returncode, 1)
+            self.assertRegex(err, r"#70\n  Line: 61 ")
+            self.assertEqual((outside / "victim.csv").read_bytes(), b"precious\r\n")
+            self.assertEqual(sorted(p.name for p in outside.iterdir()), ["victim.csv"])
+        finally:
+            shutil.rmtree(outside, ignore_errors=True)
+
     def test_end_of_input_at_a_prompt_is_status_3(self):
         run = self.run_tool(stdin=b"E\n")
         self.assertEqual(run.returncode, 3)
