@@ -6,8 +6,10 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 // A new block of `bytes` usable bytes, linked to the current one.
-uint8_t* static_block_new(uint64_t bytes) {
+uint8_t* strings_internal::static_block_new(uint64_t bytes) {
   auto* raw = static_cast<uint8_t*>(std::malloc(bytes + sizeof(uint8_t*)));
   if (!raw) raise_error(504);
   uint8_t* previous = g_strings.static_block ? g_strings.static_block - sizeof(uint8_t*) : nullptr;
@@ -15,7 +17,7 @@ uint8_t* static_block_new(uint64_t bytes) {
   return raw + sizeof(uint8_t*);
 }
 
-void static_blocks_free() {
+void strings_internal::static_blocks_free() {
   uint8_t* block = g_strings.static_block;
   while (block) {
     uint8_t* raw = block - sizeof(uint8_t*);

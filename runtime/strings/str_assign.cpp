@@ -5,6 +5,8 @@
 
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 namespace {
 
 // The pool a non-fixed string lives in, seen the same way for both pools.

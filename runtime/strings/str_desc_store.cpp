@@ -5,7 +5,9 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
-str_desc* desc_take() {
+using namespace strings_internal;
+
+str_desc* strings_internal::desc_take() {
   string_store& st = g_strings;
   if (st.free_count > 0) {
     str_desc* d = st.free_stack[--st.free_count];
@@ -21,7 +23,7 @@ str_desc* desc_take() {
   return &st.desc_blocks.back()[st.block_used++];
 }
 
-void desc_release(str_desc* d) {
+void strings_internal::desc_release(str_desc* d) {
   string_store& st = g_strings;
   if (st.free_count == st.free_capacity) {
     const uint64_t grown = st.free_capacity == 0 ? desc_block_records : 2ull * st.free_capacity;

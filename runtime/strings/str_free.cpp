@@ -2,6 +2,8 @@
 // dead space, reclaimed by packing) and the descriptor record.
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 void str_free(str_desc* s) {
   // FIELD bindings belong to record files, which keep their own lists; the
   // string only lets go of its link here.

@@ -7,6 +7,8 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 string_store g_strings;
 str_desc* empty_string = nullptr;
 str_desc* space_string = nullptr;

@@ -5,6 +5,8 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 namespace {
 
 // Reallocates the list to `capacity` + 1 slots; critical `code` on failure.
@@ -30,14 +32,14 @@ void squeeze(str_list& list) {
 
 }  // namespace
 
-void list_create(str_list& list, uint32_t capacity, int32_t code) {
+void strings_internal::list_create(str_list& list, uint32_t capacity, int32_t code) {
   list.slots = static_cast<str_desc**>(std::calloc(capacity + 1ull, sizeof(str_desc*)));
   if (!list.slots) raise_error(code);
   list.capacity = capacity;
   list.count = 0;
 }
 
-void list_append(str_list& list, str_desc* d, int32_t code) {
+void strings_internal::list_append(str_list& list, str_desc* d, int32_t code) {
   if (list.count > list.capacity) {
     squeeze(list);
     if (list.count >= list.capacity / 2) resize(list, 2ull * list.capacity, code);
@@ -46,11 +48,11 @@ void list_append(str_list& list, str_desc* d, int32_t code) {
   list.slots[list.count++] = d;
 }
 
-void list_trim(str_list& list) {
+void strings_internal::list_trim(str_list& list) {
   while (list.count > 0 && list.slots[list.count - 1] == dead_slot()) --list.count;
 }
 
-void temp_append(str_desc* d) {
+void strings_internal::temp_append(str_desc* d) {
   str_list& temps = g_strings.temp_list;
   if (temps.count > temps.capacity) resize(temps, 2ull * temps.capacity, 511);
   d->temp_index = temps.count;

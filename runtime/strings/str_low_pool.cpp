@@ -9,7 +9,9 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_store_state.h"
 
-uint8_t* low_segment() { return lowmem_ptr(lowmem_string_segment); }
+using namespace strings_internal;
+
+uint8_t* strings_internal::low_segment() { return lowmem_ptr(lowmem_string_segment); }
 
 str_desc* str_new_low(uint32_t length, bool temporary) {
   string_store& st = g_strings;
@@ -27,7 +29,7 @@ str_desc* str_new_low(uint32_t length, bool temporary) {
   return d;
 }
 
-void low_pool_compact(uint64_t extra_bytes) {
+void strings_internal::low_pool_compact(uint64_t extra_bytes) {
   string_store& st = g_strings;
   uint8_t* segment = low_segment();
   uint32_t cursor = low_strings_start;
@@ -45,7 +47,7 @@ void low_pool_compact(uint64_t extra_bytes) {
   if (st.low_top + extra_bytes > st.low_desc_top) raise_error(513);
 }
 
-void low_desc_push(str_desc* d, int32_t code) {
+void strings_internal::low_desc_push(str_desc* d, int32_t code) {
   string_store& st = g_strings;
   if (st.low_desc_top < st.low_top + 4) raise_error(code);
   st.low_desc_top -= 4;
@@ -54,7 +56,7 @@ void low_desc_push(str_desc* d, int32_t code) {
   low_desc_write(d);
 }
 
-void low_desc_write(const str_desc* d) {
+void strings_internal::low_desc_write(const str_desc* d) {
   if (!d->low_desc) return;
   const uint32_t length = static_cast<uint32_t>(d->length);
   const uint32_t offset = static_cast<uint32_t>(d->chars - low_segment());
@@ -64,7 +66,7 @@ void low_desc_write(const str_desc* d) {
   d->low_desc[3] = static_cast<uint8_t>(offset >> 8);
 }
 
-void low_release(str_desc* d) {
+void strings_internal::low_release(str_desc* d) {
   str_list& list = g_strings.low_list;
   list.slots[d->pool_index] = dead_slot();
   list_trim(list);

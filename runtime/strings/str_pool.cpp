@@ -8,6 +8,8 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 str_desc* str_new(uint32_t length, bool temporary) {
   string_store& st = g_strings;
   // A length the descriptor cannot hold can never be placed. Callers check
@@ -25,7 +27,7 @@ str_desc* str_new(uint32_t length, bool temporary) {
   return d;
 }
 
-void pool_compact(uint64_t extra_bytes) {
+void strings_internal::pool_compact(uint64_t extra_bytes) {
   string_store& st = g_strings;
   str_list& list = st.pool_list;
   if (list.count > 0) {
@@ -60,7 +62,7 @@ void pool_compact(uint64_t extra_bytes) {
   }
 }
 
-void pool_release(str_desc* d) {
+void strings_internal::pool_release(str_desc* d) {
   string_store& st = g_strings;
   str_list& list = st.pool_list;
   list.slots[d->pool_index] = dead_slot();

@@ -46,6 +46,9 @@ struct string_store {
 };
 extern string_store g_strings;
 
+// The store's own helpers and sizes, kept out of the global namespace.
+namespace strings_internal {
+
 constexpr uint32_t desc_block_records = 65536;
 constexpr uint32_t list_initial_capacity = 65535;
 constexpr uint32_t pool_initial_bytes = 1048576;
@@ -92,3 +95,5 @@ void low_desc_push(str_desc* d, int32_t code);
 void low_desc_write(const str_desc* d);
 // Releases a low string's list slot.
 void low_release(str_desc* d);
+
+}  // namespace strings_internal

@@ -7,6 +7,8 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 str_desc* str_make_temp(str_desc* s) {
   if (s->temp_index == 0) temp_append(s);
   return s;

@@ -11,6 +11,8 @@
 #include "runtime/strings/str_store_state.h"
 #include "tests/support/runtime_fixture.h"
 
+using namespace strings_internal;
+
 namespace {
 
 class StrOps : public runtime_fixture {};
