@@ -23,6 +23,7 @@
 
 #include <cstring>
 
+#include "program/diagnostics.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
@@ -190,15 +191,18 @@ void program_main() {
 
     frame.run(27, [&] { file_input_string(1, entry_name); });
     frame.run(28, [&] { str_assign(entry_name, trimmed(entry_name)); });
+    diagnose_entry(entry_name);
     frame.run(29, [&] { *entry_length = str_len(entry_name); });
     frame.run(30, [&] { *stem_length = *entry_length - 5; });
     frame.run(31, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
     frame.run(32, [&] { str_assign(curve_name_1, str_concat(b_name_stem, lit(".CSV"))); });
     frame.run(33, [&] { str_assign(output_name, str_concat(str_left(entry_name, *entry_length - 11), lit("-WC"))); });
     frame.run(34, [&] { str_assign(output_name, str_concat(output_name, lit(".CSV"))); });
+    diagnose_output_name(output_name);
 
     frame.run(36, [&] { file_input_string(1, entry_name); });
     frame.run(37, [&] { str_assign(entry_name, trimmed(entry_name)); });
+    diagnose_entry(entry_name);
     frame.run(38, [&] { *entry_length = str_len(entry_name); });
     frame.run(39, [&] { *stem_length = *entry_length - 5; });
     frame.run(40, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
@@ -206,6 +210,7 @@ void program_main() {
 
     frame.run(43, [&] { file_input_string(1, entry_name); });
     frame.run(44, [&] { str_assign(entry_name, trimmed(entry_name)); });
+    diagnose_entry(entry_name);
     frame.run(45, [&] { *entry_length = str_len(entry_name); });
     frame.run(46, [&] { *stem_length = *entry_length - 5; });
     frame.run(47, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
@@ -213,6 +218,7 @@ void program_main() {
 
     frame.run(50, [&] { file_input_string(1, entry_name); });
     frame.run(51, [&] { str_assign(entry_name, trimmed(entry_name)); });
+    diagnose_entry(entry_name);
     frame.run(52, [&] { *entry_length = str_len(entry_name); });
     frame.run(53, [&] { *stem_length = *entry_length - 5; });
     frame.run(54, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
@@ -246,6 +252,9 @@ void program_main() {
       if (frame.holds(84, [&] { return str_not_equal(x_text_1, x_text_3); })) frame.run(84, [&] { *x_mismatch = 1; });
       if (frame.holds(85, [&] { return str_not_equal(x_text_1, x_text_4); })) frame.run(85, [&] { *x_mismatch = 1; });
       if (frame.holds(86, [&] { return truth(*x_mismatch == 1); })) {
+        const str_desc* const curves[4] = {curve_name_1, curve_name_2, curve_name_3, curve_name_4};
+        const str_desc* const x_texts[4] = {x_text_1, x_text_2, x_text_3, x_text_4};
+        diagnose_x_mismatch(*row + 1, base_path, curves, x_texts);
         frame.run(87, [&] { print_line("X values are not the same."); });
         goto final_step;
       }

@@ -12,6 +12,7 @@ std::atomic<bool> log_boxes{true};
 }
 
 void message_box_set_log(bool on) { log_boxes.store(on); }
+bool message_box_log_enabled() { return log_boxes.load(); }
 
 void message_box_set_provider(dialog_provider p) { provider.store(p); }
 

@@ -13,6 +13,7 @@ void message_box_set_provider(dialog_provider provider);
 // front end that shows the screen on the terminal of standard error turns
 // it off.
 void message_box_set_log(bool on);
+bool message_box_log_enabled();
 
 // Shows a box and returns the button pressed (id_ok, id_yes, id_no).
 int message_box(const char* text, const char* caption, uint32_t style);

@@ -1,0 +1,21 @@
+// What the merge tells the user on standard error beyond its screen: the
+// rows and files behind "X values are not the same.", and warnings about
+// names and curves that give results the user may not expect. Nothing here
+// changes what the merge does.
+#pragma once
+#include <cstdint>
+
+#include "runtime/strings/str_store.h"
+
+// Forgets the output names of an earlier run (tests).
+void diagnostics_reset();
+// A list entry too short for the naming rules (under 11 characters).
+void diagnose_entry(const str_desc* entry);
+// A group's output name; a second group with the same name replaces the first.
+void diagnose_output_name(const str_desc* output_name);
+// The row (from 1), the four curve files (in the folder `base_path`) and
+// their four X texts.
+void diagnose_x_mismatch(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
+                         const str_desc* const x_texts[4]);
+// A curve file with rows beyond those merged.
+void diagnose_extra_rows(const str_desc* curve, int32_t merged_rows);
