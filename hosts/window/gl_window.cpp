@@ -9,7 +9,13 @@
 // glutMainLoop would let it destroy the window on a close request): each
 // pass takes close requests, delivers key events from the key connection,
 // serves message boxes, lets freeglut handle its events and timers, then
-// waits briefly on the X connections.
+// waits on the X connections and the box channel until the render timer is
+// due.
+//
+// Idle costs nothing but the timer's ticks: the timer asks for a redisplay
+// only when a new render was published, a full-screen change waits or the
+// window was resized; freeglut calls the display callback on its own when
+// the window is exposed. So every display callback draws and presents.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -46,6 +52,7 @@ struct window_state {
   int render_w_seen = 0;          // size of the render shown last
   int render_h_seen = 0;
   int64_t drawn_render = -1;      // published render number drawn last
+  int timer_due_ms = 0;           // freeglut's elapsed time at which the timer fires next
   bool in_display = false;       // re-entry guard of the display callback
   bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
 };
@@ -90,12 +97,10 @@ void display() {
     w.in_display = false;
     return;
   }
+  // Called for a new render, a full-screen change, a reshape or an
+  // exposure: draw in every case (an exposed window has lost its picture).
   const int64_t published = g_renders.published_render.load();
   const int32_t request = fullscreen_request.load();
-  if (published == w.drawn_render && !changed && request == -1 && !w.resized) {
-    w.in_display = false;
-    return;
-  }
   const render_slot& slot = g_renders.slots[chosen];
   const int render_w = int(slot.width), render_h = int(slot.height);
 
@@ -141,13 +146,23 @@ void display() {
   w.in_display = false;
 }
 
+// Something the display callback has to draw: a render newer than the one
+// drawn, a full-screen request, a reshape.
+bool redraw_due() {
+  const window_state& w = g_window;
+  return g_renders.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 || w.resized;
+}
+
 void timer(int) {
-  glutPostRedisplay();
+  if (redraw_due()) glutPostRedisplay();
   int interval_ms = int(1000 / g_window.render_rate);
   plat_sleep_ms(4);
   interval_ms -= 4;
   if (interval_ms <= 0) interval_ms = 1;
   glutTimerFunc(unsigned(interval_ms), timer, 0);
+  // freeglut stamps the timer with its own clock before this reading, so
+  // waiting until then never wakes the loop before the timer is due.
+  g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
 }
 
 void reshape(int width, int height) {
@@ -175,8 +190,13 @@ void wheel(int, int, int, int) {}
     glutMainLoopEvent();
     if (XPending(g_x11.glut_display) || (g_x11.key_display && XPending(g_x11.key_display)))
       continue;
+    // Sleep until an X event, a message box request or the render timer;
+    // at least 1 ms so that a timer freeglut finds not quite due yet is
+    // never waited for in a busy loop.
+    int wait_ms = g_window.timer_due_ms - glutGet(GLUT_ELAPSED_TIME);
+    if (wait_ms < 1) wait_ms = 1;
     pollfd fds[3] = {{glut_fd, POLLIN, 0}, {key_fd, POLLIN, 0}, {host_dialogs_fd(), POLLIN, 0}};
-    poll(fds, 3, 1);  // freeglut's timers are due every few milliseconds
+    poll(fds, 3, wait_ms);
   }
 }
 
@@ -210,6 +230,7 @@ void run(int argc, char** argv) {
 
   glutDisplayFunc(display);
   glutTimerFunc(8, timer, 0);
+  g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + 8;
   glutMouseFunc(mouse);
   glutMotionFunc(motion);
   glutPassiveMotionFunc(motion);

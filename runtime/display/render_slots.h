@@ -28,7 +28,7 @@ struct render_slot {
 struct render_store {
   render_slot slots[3];
   std::atomic<int64_t> render_counter{1};
-  std::atomic<int64_t> published_render{0};  // order of the render finished or discarded last
+  std::atomic<int64_t> published_render{0};  // order of the render finished last
   std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
 };
 extern render_store g_renders;
@@ -41,6 +41,7 @@ struct render_state {
   uint32_t cursor_phase = 0;
   int32_t cursor_x = -1;            // cursor cell of the last render, from 0
   int32_t cursor_y = -1;
+  bool cursor_drawn = false;        // the last render shows the cursor's lines
   bool previous_valid = false;      // the last render can be built on
   int64_t previous_order = 0;       // order of the last render drawn
   bool blink_mode = true;           // attribute bit 7 blinks; off: it is background
@@ -52,7 +53,8 @@ extern render_state g_render;
 // at 1 and the update state cleared (pixel buffers of earlier runs freed).
 // Also makes sure the colour and glyph tables are loaded.
 void render_slots_reset();
-// Renders display_page into a slot when it changed (main-loop thread).
+// Renders display_page into a slot when it changed (main-loop thread); an
+// unchanged page takes no slot for long and publishes nothing.
 void screen_update();
 // Render selection for the display callback: the slot to draw, or -1 when
 // there is nothing to draw. `changed` is set when the chosen slot is not

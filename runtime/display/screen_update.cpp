@@ -87,10 +87,9 @@ void answer_display_lock() {
   }
 }
 
-void give_back(render_slot& slot, int64_t order) {
-  g_renders.published_render.store(order);
-  slot.state.store(slot_free, std::memory_order_release);
-}
+// An update that drew nothing frees its slot and publishes nothing: the
+// display keeps the render it shows and has no reason to draw it again.
+void give_back(render_slot& slot) { slot.state.store(slot_free, std::memory_order_release); }
 
 bool ensure_pixels(render_slot& slot, uint32_t width, uint32_t height) {
   uint64_t bytes = uint64_t(width) * height * 4;
@@ -224,11 +223,20 @@ void render_page() {
   }
   const uint32_t phase = (g_startup.screen_update_counter.load() >> 3) & 1;
   const int32_t cursor_x = page->cursor_column.load() - 1, cursor_y = page->cursor_row.load() - 1;
+  const bool cursor_visible = page->cursor_visible.load() != 0;
   const bool cursor_moved = cursor_x != r.cursor_x || cursor_y != r.cursor_y;
   const bool phase_changed = phase != r.blink_phase;
-  bool changed = !r.previous_valid || phase_changed || phase != r.cursor_phase || cursor_moved;
-  for (uint32_t i = 0; i < cell_count && !changed; ++i)
-    changed = page_cell_char(page, i) != r.kept_cells[2 * i] || page_cell_attr(page, i) != r.kept_cells[2 * i + 1];
+  bool changed = !r.previous_valid || cursor_moved;
+  bool blinking = false;  // a cell the blink phase shows or hides
+  for (uint32_t i = 0; i < cell_count && !changed; ++i) {
+    const uint8_t attr = page_cell_attr(page, i);
+    changed = page_cell_char(page, i) != r.kept_cells[2 * i] || attr != r.kept_cells[2 * i + 1];
+    blinking |= (attr & 0x80) != 0;
+  }
+  // A new phase changes the picture only where something blinks: a blinking
+  // cell, a visible cursor, or a cursor still drawn in the last render.
+  if (!changed && (phase_changed || phase != r.cursor_phase))
+    changed = (g_render.blink_mode && blinking) || cursor_visible || r.cursor_drawn;
 
   // The render the kept copy describes must still be there to build on; a
   // render lost to a hand-over race is drawn anew.
@@ -241,12 +249,12 @@ void render_page() {
     changed = true;
   }
   if (!changed) {
-    give_back(slot, order);
+    give_back(slot);
     return;
   }
 
   if (!ensure_pixels(slot, width, height)) {
-    give_back(slot, order);
+    give_back(slot);
     return;
   }
   if (r.previous_valid) {
@@ -258,9 +266,11 @@ void render_page() {
     }
   }
 
-  const bool cursor_visible = page->cursor_visible.load() != 0;
   const uint32_t start_line = page->cursor_start_line.load(), end_line = page->cursor_end_line.load();
   const bool cursor_phase_changed = phase != r.cursor_phase;
+  // A moved cursor's old cell is redrawn without it; a redrawn cursor cell
+  // sets this again below.
+  r.cursor_drawn = r.cursor_drawn && r.previous_valid && !cursor_moved;
   for (uint32_t y = 0; y < rows; ++y)
     for (uint32_t x = 0; x < columns; ++x) {
       const uint32_t i = y * columns + x;
@@ -278,6 +288,7 @@ void render_page() {
                          metrics};
       draw_cell(job, code, attr, phase);
       ++r.cells_drawn;
+      if (is_cursor) r.cursor_drawn = cursor_visible && phase;
       if (cursor_visible && phase && is_cursor) draw_cursor(job, attr, start_line, end_line);
     }
 

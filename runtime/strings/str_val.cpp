@@ -1,9 +1,14 @@
 // VAL: the leading numeric part of a string as an x87 extended value.
 // Blanks are skipped everywhere; the scan stops at the first byte that
 // cannot continue a number. Plain integers of up to 18 significant digits
-// are exact; everything else goes through a normalised text (d.dddE<exp>)
-// converted with correct rounding in the "C" locale, so the user's locale
-// never changes the decimal point. Radix literals (&H, &O, &B) read 64 bits.
+// are exact. A mantissa of up to 19 significant digits scaled by a power of
+// ten within 10^-27..10^27 takes one multiplication or division of two
+// exact extended values, which rounds once, to nearest, as a correctly
+// rounded conversion does (the common measurement fields such as 23.4567
+// all take this road). Everything else goes through a normalised text
+// (d.dddE<exp>) converted with correct rounding in the "C" locale, so the
+// user's locale never changes the decimal point. Radix literals (&H, &O,
+// &B) read 64 bits.
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +21,15 @@ namespace {
 constexpr int max_mantissa_digits = 256;  // digits kept; further ones are ignored
 constexpr int max_exponent_digits = 18;
 constexpr int max_integer_path_digits = 18;
+// 10^19 - 1 < 2^64 and 5^27 < 2^64: both operands of the scaled path are
+// exact in the 64-bit significand of the extended type.
+constexpr int max_scaled_digits = 19;
+constexpr int max_scaled_power = 27;
+
+constexpr long double powers_of_ten[max_scaled_power + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 enum class scan_state { start, integer, fraction, exponent_mark, exponent_digits };
 
@@ -155,6 +169,17 @@ long double str_val(const str_desc* s) {
     return negative ? -v : v;
   }
   const int64_t written = exponent_negative ? -static_cast<int64_t>(exponent) : static_cast<int64_t>(exponent);
+  if (significant <= max_scaled_digits) {
+    // value = mantissa x 10^scale, with the digits read as one integer.
+    const int64_t scale = written + integer_digits - significant;
+    if (scale >= -max_scaled_power && scale <= max_scaled_power) {
+      uint64_t mantissa = 0;
+      for (int i = 0; i < kept; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
+      const long double m = static_cast<long double>(mantissa);
+      const long double v = scale >= 0 ? m * powers_of_ten[scale] : m / powers_of_ten[-scale];
+      return negative ? -v : v;
+    }
+  }
   const int64_t decimal_exponent = written + integer_digits - 1;
   char text[max_mantissa_digits + 32];
   int at = 0;

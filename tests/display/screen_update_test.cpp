@@ -111,8 +111,40 @@ TEST_F(screen_update_test, an_unchanged_page_gives_its_slot_back_at_once) {
   for (const render_slot& slot : g_renders.slots) busy += slot.state.load() != slot_free;
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(g_render.cells_drawn, 0u);
-  // The display still hears of the update (it redraws the render it shows).
-  EXPECT_EQ(g_renders.published_render.load(), first_order + 1);
+  // Nothing is published: the display has no reason to draw again.
+  EXPECT_EQ(g_renders.published_render.load(), first_order);
+}
+
+// The blink phase flips every eight updates; it makes a new render only
+// when something on the page shows it.
+TEST_F(screen_update_test, a_new_blink_phase_renders_only_what_blinks) {
+  struct step {
+    const char* what;
+    void (*change)();
+    bool want_render;
+  };
+  const step steps[] = {
+      {"first render", [] {}, true},
+      {"phase 1, nothing blinks", [] { set_phase(1); }, false},
+      {"phase 0, nothing blinks", [] { set_phase(0); }, false},
+      {"a visible cursor", [] { display_page->cursor_visible = 1; }, false},  // phase 0: not drawn
+      {"phase 1 shows the cursor", [] { set_phase(1); }, true},
+      {"hidden in phase 1", [] { display_page->cursor_visible = 0; }, false},
+      {"phase 0 takes the drawn cursor away", [] { set_phase(0); }, true},
+      {"phase 1, cursor gone", [] { set_phase(1); }, false},
+      {"a blinking cell", [] { set_cell(40, 'B', 0x8F); }, true},
+      {"phase 0 shows it", [] { set_phase(0); }, true},
+      {"phase 1 hides it", [] { set_phase(1); }, true},
+  };
+  for (const step& st : steps) {
+    const int64_t before = g_renders.published_render.load();
+    st.change();
+    screen_update();
+    EXPECT_EQ(g_renders.published_render.load() != before, st.want_render) << st.what;
+  }
+  const int s = newest_complete();
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);    // no cursor left behind in the home cell
+  EXPECT_EQ(cell_pixels_not(s, 40, 0, black), 0);   // phase 1: the blinking cell is hidden
 }
 
 TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_a_full_redraw) {

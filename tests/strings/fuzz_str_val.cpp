@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/plat_process.h"
 #include "runtime/control/error.h"
+#include "runtime/control/startup.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_number.h"
 #include "runtime/strings/str_store.h"
@@ -43,6 +45,10 @@ bool plain_decimal(const uint8_t* p, size_t n) {
 }
 
 }  // namespace
+
+// The target links the string and error areas without start-up and its
+// threads: a critical error ends the process at once.
+void process_exit(int code) { plat_exit(code); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   lowmem_reset();

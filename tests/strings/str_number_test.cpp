@@ -78,6 +78,27 @@ TEST_F(StrNumber, ValKeepsExtendedPrecision) {
   EXPECT_EQ(val("3.6452E-4951"), std::numeric_limits<long double>::denorm_min());
 }
 
+// Up to 19 digits scaled by at most 10^27 take one multiplication or
+// division; the result must be the correctly rounded one either way.
+TEST_F(StrNumber, ValScaledPathRoundsAsTheTextConversion) {
+  const std::string cases[] = {
+      // the common fields
+      "30.000000", "23.4567", "-0.0001", "1801.5", "0.3", "-12.50",
+      // 19 and 20 significant digits; trailing zeros count as digits
+      "1234567890123456789.5", "9999999999999999999E-27", "99999999999999999999E-27",
+      "1.000000000000000000", "0.1000000000000000000000000001",
+      // scale at the border: 10^27 and 10^28, 10^-27 and 10^-28
+      "1E27", "1E28", "7E26", "123E25", "123E26", "1E-27", "1E-28", "0.000000000000000000000000001",
+      "4.999999999999999999E-9", "-8.5E-20", "1E+0027",
+      // products exactly halfway between two extended values: ties to even
+      "3689348814741910325E1", "3689348814741910327E1", "-3689348814741910329E1",
+      // fractions that are not exact in binary
+      "0.1", "0.7", "2.675", "1.0000000000000000001", "9.999999999999999999",
+  };
+  for (const std::string& in : cases)
+    EXPECT_EQ(val(in), std::strtold(in.c_str(), nullptr)) << in;
+}
+
 TEST_F(StrNumber, ValKeeps256DigitsAndCountsEveryIntegerDigit) {
   EXPECT_EQ(val("1" + std::string(299, '0')), 1E299L);
   EXPECT_EQ(val("0." + std::string(300, '0') + "1"), 1E-301L);
