@@ -15,6 +15,8 @@ void message_box_set_log(bool on) { log_boxes.store(on); }
 
 void message_box_set_provider(dialog_provider p) { provider.store(p); }
 
+bool message_box_has_provider() { return provider.load() != nullptr; }
+
 int message_box(const char* text, const char* caption, uint32_t style) {
   // The log shows what the user was asked: the caption, then each line.
   if (log_boxes.load()) {
