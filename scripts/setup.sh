@@ -23,7 +23,8 @@ WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
   freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libncurses-dev)
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium)
+  xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
+  openbox dpkg-dev desktop-file-utils man-db file)
 # What the benchmark needs on top of the build (pandas is used where installed).
 WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (unit and end-to-end tests
-# in real windows under Xvfb), the unit tests again under AddressSanitizer
+# in real windows under Xvfb, and the Debian package installed, tried and
+# removed again when run as root), the unit tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the threading tests under
 # ThreadSanitizer, and a short fuzzing run of VAL.
 set -euo pipefail
@@ -19,7 +20,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer (unit tests)"
 cmake -S . -B build-asan -DWC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE e2e
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|package'
 
 echo "== ThreadSanitizer (threading tests, scripted runs, whole windowed runs)"
 cmake -S . -B build-tsan -DWC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -7,6 +7,9 @@
 // also clears any already queued. Both set bit 1 of close_request (unless
 // a message box is open: its owner does not close under it).
 //
+// Window-manager hints: Motif hints for a title bar with a minimise and a
+// close box but no maximise box or sizing border, WM_CLASS and the icon.
+//
 // Keys: freeglut's window no longer selects key events. Our own connection
 // selects KeyPress and KeyRelease on the window with detectable auto-repeat,
 // so every key arrives once, in order, with the modifier state X had at
@@ -21,9 +24,11 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/control/flags.h"
 #include "hosts/window/host_dialogs.h"
+#include "hosts/window/window_icon.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/x_keys.h"
 #include "runtime/screen/keyboard.h"
@@ -98,6 +103,27 @@ void set_decorations(Display* display, Window window) {
                   reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
+// WM_CLASS "wcmerge", which task bars group by and desktop entries name
+// (StartupWMClass).
+void set_class(Display* display, Window window) {
+  XClassHint class_hint{const_cast<char*>("wcmerge"), const_cast<char*>("wcmerge")};
+  XSetClassHint(display, window, &class_hint);
+}
+
+// _NET_WM_ICON: the icon at 48 x 48 and 16 x 16, each as width, height and
+// ARGB pixels, one cardinal (a long to Xlib) apiece.
+void set_icon(Display* display, Window window) {
+  std::vector<long> data;
+  for (const int size : {48, 16}) {
+    data.push_back(size);
+    data.push_back(size);
+    for (const uint32_t pixel : window_icon_argb(size)) data.push_back(long(pixel));
+  }
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
 }  // namespace
 
 bool x11_extras_start() {
@@ -106,6 +132,8 @@ bool x11_extras_start() {
   previous_client_message = XESetWireToEvent(display, ClientMessage, catch_close);
   g_x11.wm_fullscreen = wm_does_fullscreen(display);
   set_decorations(display, g_x11.window);
+  set_class(display, g_x11.window);
+  set_icon(display, g_x11.window);
 
   // Keys come through our own connection only.
   XWindowAttributes attributes;

@@ -1,5 +1,10 @@
 // Message boxes on X11: a top-level window of our own on its own connection,
-// drawn with the 8x16 text glyphs into a client-side image. Keys: Y and N
+// drawn with the 8x16 text glyphs into a client-side image. The caption is
+// the window's title and also its first row, over a rule, since without a
+// window manager no title bar shows it. The box is typed as a dialog,
+// transient for its owner and centred on it, fixed in size, without
+// minimise or maximise boxes, and wide enough for a title bar to show the
+// whole caption. Keys: Y and N
 // (also with Alt) answer a Yes/No box; Enter and Space press the focused
 // button; Tab, Shift+Tab and the arrows move the focus; Esc answers an OK
 // box. A mouse click on a button (pressed and released on it) answers too.
@@ -8,6 +13,7 @@
 #include "hosts/window/x_dialog.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -22,6 +28,7 @@ struct x_dialog {
   XImage* image = nullptr;
   std::vector<uint32_t> pixels;  // width x height, 0x00RRGGBB
   int width = 0, height = 0;
+  std::string caption;
   std::vector<std::string> lines;
   const uint8_t* glyphs = nullptr;
   bool yes_no = false;
@@ -37,7 +44,13 @@ namespace {
 
 constexpr int margin = 16;
 constexpr int line_height = 16;
+constexpr int caption_gap = 12;  // between the caption row and the text
 constexpr int button_w = 72, button_h = 24, button_gap = 10;
+// Room in a title bar beside the caption: the window manager's icon and
+// close button. Title fonts seldom take more than the 8 pixels a glyph
+// takes here.
+constexpr int title_bar_extra = 64;
+constexpr int min_width = 240;
 constexpr uint32_t face = 0xF0F0F0, ink = 0x000000, shade = 0x808080, paper = 0xFFFFFF;
 
 int button_count(const x_dialog& d) { return d.yes_no ? 2 : 1; }
@@ -95,6 +108,10 @@ void text(x_dialog& d, int x0, int y0, const std::string& s) {
 void draw(x_dialog& d) {
   fill(d, {0, 0, d.width, d.height}, face);
   int y = margin;
+  text(d, margin, y, d.caption);
+  y += line_height + caption_gap / 2;
+  fill(d, {margin / 2, y - 1, d.width - margin, 1}, shade);
+  y += caption_gap / 2;
   for (const std::string& line : d.lines) {
     text(d, margin, y, line);
     y += line_height;
@@ -177,6 +194,46 @@ void on_event(x_dialog& d, XEvent& event) {
   }
 }
 
+// ---- window-manager hints ----
+
+struct placement {
+  int x, y;
+};
+
+// Centred on the owner's window when there is one, else on the screen;
+// kept on the screen.
+placement place(Display* display, int screen, unsigned long owner, int width, int height) {
+  int area_x = 0, area_y = 0;
+  int area_w = DisplayWidth(display, screen), area_h = DisplayHeight(display, screen);
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (owner && XGetWindowAttributes(display, Window(owner), &attributes) &&
+      XTranslateCoordinates(display, Window(owner), RootWindow(display, screen), 0, 0, &area_x,
+                            &area_y, &child)) {
+    area_w = attributes.width;
+    area_h = attributes.height;
+  }
+  const int x = area_x + (area_w - width) / 2, y = area_y + (area_h - height) / 2;
+  return {std::clamp(x, 0, std::max(0, DisplayWidth(display, screen) - width)),
+          std::clamp(y, 0, std::max(0, DisplayHeight(display, screen) - height))};
+}
+
+// A dialog (EWMH window type) with a title bar, a system menu and a close
+// box, and no sizing border, minimise or maximise box (Motif hints).
+void set_dialog_type(Display* display, Window window) {
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dialog), 1);
+  const unsigned long hints[5] = {1 | 2,       // functions and decorations given
+                                  4 | 32,      // move, close
+                                  2 | 8 | 16,  // border, title, menu
+                                  0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 std::vector<std::string> split_lines(const char* text) {
   std::vector<std::string> lines(1);
   for (const char* p = text ? text : ""; *p; ++p) {
@@ -204,6 +261,7 @@ x_dialog* x_dialog_open(const x_dialog_request& request) {
   }
   auto* d = new x_dialog;
   d->display = display;
+  d->caption = request.caption ? request.caption : "";
   d->lines = split_lines(request.text);
   d->glyphs = request.glyphs_8x16;
   d->yes_no = request.yes_no;
@@ -211,20 +269,26 @@ x_dialog* x_dialog_open(const x_dialog_request& request) {
   for (const std::string& line : d->lines) longest = std::max(longest, line.size());
   const int n = button_count(*d);
   d->width = std::max({int(longest) * 8 + 2 * margin, n * button_w + (n - 1) * button_gap + 2 * margin,
-                       240});
-  d->height = margin + int(d->lines.size()) * line_height + margin + button_h + margin;
+                       int(d->caption.size()) * 8 + 2 * margin + title_bar_extra, min_width});
+  d->height = margin + line_height + caption_gap + int(d->lines.size()) * line_height + margin +
+              button_h + margin;
   d->pixels.assign(size_t(d->width) * d->height, face);
 
-  const int x = std::max(0, (DisplayWidth(display, screen) - d->width) / 2);
-  const int y = std::max(0, (DisplayHeight(display, screen) - d->height) / 2);
+  const placement at = place(display, screen, request.owner, d->width, d->height);
+  const int x = at.x, y = at.y;
   d->window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, unsigned(d->width),
                                   unsigned(d->height), 1, BlackPixel(display, screen),
                                   WhitePixel(display, screen));
-  XStoreName(display, d->window, request.caption ? request.caption : "");
+  XStoreName(display, d->window, d->caption.c_str());
+  set_dialog_type(display, d->window);
   XClassHint class_hint{const_cast<char*>("message_box"), const_cast<char*>("MessageBox")};
   XSetClassHint(display, d->window, &class_hint);
   XSizeHints* size = XAllocSizeHints();
-  size->flags = PPosition | PSize | PMinSize | PMaxSize;
+  // Static gravity: the position is the box's own, not its frame's, so the
+  // box is centred on the owner's client area whatever frames the window
+  // manager draws.
+  size->flags = PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+  size->win_gravity = StaticGravity;
   size->x = x;
   size->y = y;
   size->width = size->min_width = size->max_width = d->width;

@@ -16,6 +16,8 @@ bool message_box_log_enabled() { return log_boxes.load(); }
 
 void message_box_set_provider(dialog_provider p) { provider.store(p); }
 
+bool message_box_has_provider() { return provider.load() != nullptr; }
+
 int message_box(const char* text, const char* caption, uint32_t style) {
   // The log shows what the user was asked: the caption, then each line.
   if (log_boxes.load()) {

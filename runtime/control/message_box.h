@@ -8,6 +8,8 @@ using dialog_provider = int (*)(const char* text, const char* caption, uint32_t 
 
 // Installs the provider that shows boxes for real; nullptr removes it.
 void message_box_set_provider(dialog_provider provider);
+// True once a provider is installed (any thread).
+bool message_box_has_provider();
 
 // Whether boxes are also written to standard error (on by default); a
 // front end that shows the screen on the terminal of standard error turns

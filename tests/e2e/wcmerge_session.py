@@ -325,6 +325,8 @@ class Session:
     # -- dialogs --
 
     def wait_dialog(self, caption, timeout_s=30):
+        """Waits for the box with this caption. It opens centred on the main
+        window; it is moved below it, so the screen can still be read."""
         pattern = "^" + "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c
                                 for c in caption) + "$"
         def find():
@@ -332,7 +334,9 @@ class Session:
                 raise E2EFailure(f"wcmerge ended before the dialog {caption!r}; "
                                  f"stderr: {self.stderr()}")
             return self._search(pattern)
-        return int(_wait(find, timeout_s, f"the dialog {caption!r}", 0.2).split()[0])
+        box = int(_wait(find, timeout_s, f"the dialog {caption!r}", 0.2).split()[0])
+        self._x("xdotool", "windowmove", "--sync", str(box), "40", str(40 + HEIGHT + 20))
+        return box
 
     def answer_dialog(self, dialog, key):
         """Answers the box; returns once it is gone, the program has ended or

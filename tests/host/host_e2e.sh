@@ -8,11 +8,14 @@ probe=$1
 xtool=$2
 case_name=$3
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 xvfb_pid=""
 probe_pid=""
+wm_pid=""
 cleanup() {
   [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -82,6 +85,43 @@ geometry_is() {
 }
 
 beat() { cat "$work/beat" 2>/dev/null; }
+
+# Motif hints: functions (resize 2, move 4, minimise 8, maximise 16, close
+# 32) and decorations (border 2, sizing border 4, title 8, menu 16,
+# minimise 32, maximise 64). motif_word WINDOW N prints word N (0-based).
+motif_word() {
+  xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //' | tr -d ' ' | cut -d, -f$(( $2 + 1 ))
+}
+# expect_bits WINDOW N SET CLEAR: word N has every bit of SET, none of CLEAR.
+expect_bits() {
+  local word
+  word=$(motif_word "$1" "$2")
+  [ -n "$word" ] || fail "no _MOTIF_WM_HINTS on $1"
+  (( (word & $3) == $3 && (word & $4) == 0 )) || fail "Motif hint word $2 of $1 is $word"
+}
+
+# origin WINDOW: "X Y WIDTH HEIGHT" of the window's client area on the screen.
+origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# expect_centred BOX OWNER: the box's centre within a pixel of the owner's.
+expect_centred() {
+  local bx by bw bh ox oy ow oh dx dy
+  read -r bx by bw bh < <(origin "$1")
+  read -r ox oy ow oh < <(origin "$2")
+  dx=$(( (2 * bx + bw) - (2 * ox + ow) )); dy=$(( (2 * by + bh) - (2 * oy + oh) ))
+  (( dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 )) ||
+    fail "box at $bx,$by ${bw}x$bh is not centred on $ox,$oy ${ow}x$oh"
+}
+
+# A window manager in this Xvfb: openbox with its stock settings.
+start_openbox() {
+  HOME=$work XDG_CONFIG_HOME=$work/config openbox </dev/null >"$work/openbox" 2>&1 &
+  wm_pid=$!
+  wait_for 20 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+    fail "openbox did not start"
+}
 
 # ---- cases ----
 
@@ -183,6 +223,63 @@ case "$case_name" in
     hints=$(xprop -id "$main" WM_NORMAL_HINTS)
     echo "$hints" | grep -q "minimum size: 640 by 400" || fail "minimum size: $hints"
     echo "$hints" | grep -q "maximum size: 640 by 400" || fail "maximum size: $hints"
+    ;;
+  wm_hints)
+    start_probe
+    main=$(wait_window Untitled)
+    xprop -id "$main" WM_CLASS | grep -q '= "wcmerge", "wcmerge"$' ||
+      fail "$(xprop -id "$main" WM_CLASS)"
+    # Move, minimise and close; title, menu, minimise box; no sizing border
+    # and no maximise box.
+    expect_bits "$main" 1 $(( 4 | 8 | 32 )) $(( 2 | 16 ))
+    expect_bits "$main" 2 $(( 8 | 16 | 32 )) $(( 1 | 4 | 64 ))
+    icon=$(xprop -id "$main" _NET_WM_ICON)
+    for size in 48 16; do
+      echo "$icon" | grep -q "Icon ($size x $size)" || fail "no $size x $size icon"
+    done
+    # Opaque pixels: the cardinals after the 48 x 48 header are not all 0.
+    xprop -id "$main" -notype 32c _NET_WM_ICON | tr -d ' ' | cut -d= -f2 |
+      awk -F, '{ for (i = 3; i <= 48 * 48 + 2; i++) if ($i != 0) n++; exit n < 48 * 48 / 2 }' ||
+      fail "the 48 x 48 icon is mostly blank"
+    ;;
+  dialog_hints)
+    start_probe env WC_PROBE_MODE=dialog
+    main=$(wait_window Untitled)
+    box=$(wait_window "Probe Question")
+    xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' ||
+      fail "$(xprop -id "$box" _NET_WM_WINDOW_TYPE)"
+    [ "$(xprop -id "$box" WM_TRANSIENT_FOR | awk '{print $NF}')" = "$(printf '0x%x' "$main")" ] ||
+      fail "$(xprop -id "$box" WM_TRANSIENT_FOR), main window $main"
+    # Move and close only; border, title and menu, no boxes.
+    expect_bits "$box" 1 $(( 4 | 32 )) $(( 2 | 8 | 16 ))
+    expect_bits "$box" 2 $(( 8 | 16 )) $(( 1 | 4 | 32 | 64 ))
+    expect_centred "$box" "$main"
+    # No window manager draws a title bar here: the caption is the box's
+    # first row.
+    "$xtool" text "$box" 16 16 "Probe Question" || fail "the caption is not drawn in the box"
+    ;;
+  openbox_dialog)
+    # Under a real window manager: the box's frame is centred on the main
+    # window's frame and its title bar shows the whole caption.
+    start_openbox
+    start_probe env WC_PROBE_MODE=dialog WC_PROBE_CAPTION="Unhandled Error #53"
+    main=$(wait_window Untitled)
+    box=$(wait_window "Unhandled Error #53")
+    extents_of() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$' | tr -d ' '; }
+    wait_for 10 bash -c "xprop -id $box _NET_FRAME_EXTENTS | grep -q '= '" ||
+      fail "openbox did not frame the box"
+    expect_centred "$box" "$main"
+    IFS=, read -r left right top bottom <<<"$(extents_of "$box")"
+    [ "$(extents_of "$box")" = "$(extents_of "$main")" ] ||
+      fail "frames differ: box $(extents_of "$box"), main $(extents_of "$main")"
+    read -r bx by bw bh < <(origin "$box")
+    shot=${WC_SCREENSHOT_DIR:-.}/host_openbox_dialog.png
+    title_bar="$(( bx - left )) $(( by - top )) $(( bw + left + right )) $top"
+    screenshot() { xwd -root -silent | python3 "$here/screenshot.py" "$shot" --title $title_bar; }
+    # openbox draws the title bar a moment after the frame appears.
+    wait_for 10 screenshot || { screenshot; fail "the title bar cuts the caption (see $shot)"; }
+    screenshot
+    echo "screenshot: $shot"
     ;;
   *)
     fail "unknown case"

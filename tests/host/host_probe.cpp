@@ -3,6 +3,7 @@
 // key per line) to the file named by WC_PROBE_KEYS, and counts its passes
 // in WC_PROBE_BEAT so a test can see it held while paused.
 //   WC_PROBE_MODE=dialog  ask "Probe Question" first; No ends the program.
+//   WC_PROBE_CAPTION      another caption for that question.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,10 +42,13 @@ void probe_program() {
   const char* mode = std::getenv("WC_PROBE_MODE");
   probe_draw_screen();
   if (mode && std::strcmp(mode, "dialog") == 0) {
-    // Wait for the window, so the box has an owner to show over.
-    plat_sleep_ms(500);
-    const int answer = message_box("Something happened.\nContinue?", "Probe Question",
-                                   mb_yesno | mb_systemmodal);
+    // Wait for the window host to take boxes (it does once its window is
+    // up): before that a box answers No by itself.
+    for (int waited_ms = 0; !message_box_has_provider() && waited_ms < 20000; waited_ms += 10)
+      plat_sleep_ms(10);
+    const char* caption = std::getenv("WC_PROBE_CAPTION");
+    const int answer = message_box("Something happened.\nContinue?",
+                                   caption ? caption : "Probe Question", mb_yesno | mb_systemmodal);
     char line[32];
     std::snprintf(line, sizeof line, "answer %d", answer);
     append(keys, line);

@@ -1,8 +1,12 @@
 // Xlib helper of the window tests.
 //   host_xtool close WINDOW   sends WM_DELETE_WINDOW as a window manager does
 //                             for the close button (the window is not destroyed)
-//   host_xtool render WINDOW   waits up to 10 s until the window shows exactly
+//   host_xtool frame WINDOW    waits up to 10 s until the window shows exactly
 //                             the probe's render, rendered here by the runtime
+//   host_xtool text WINDOW X Y TEXT
+//                             waits up to 10 s until TEXT shows at (X, Y) in
+//                             the window in the 8x16 glyphs, black on a
+//                             lighter ground (a message box's lettering)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,6 +15,7 @@
 #include <cstring>
 
 #include "platform/plat_time.h"
+#include "runtime/display/glyph.h"
 #include "runtime/display/render_slots.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/text_page.h"
@@ -75,11 +80,45 @@ int check_frame(Display* display, Window window) {
   return 1;
 }
 
+int check_text(Display* display, Window window, int x0, int y0, const char* text) {
+  glyph_load();
+  const int width = int(std::strlen(text)) * 8;
+  long wrong = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    XImage* image = XGetImage(display, window, x0, y0, unsigned(width), 16, AllPlanes, ZPixmap);
+    if (image) {
+      wrong = 0;
+      for (int i = 0; text[i]; ++i) {
+        const uint8_t* glyph = g_glyphs.glyphs_8x16 + size_t(uint8_t(text[i])) * 128;
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 8; ++x) {
+            const bool black = (XGetPixel(image, i * 8 + x, y) & 0xFFFFFF) == 0;
+            if (black != (glyph[y * 8 + x] != 0)) ++wrong;
+          }
+      }
+      XDestroyImage(image);
+      if (wrong == 0) {
+        std::printf("text shows: %s\n", text);
+        return 0;
+      }
+    }
+    plat_sleep_ms(100);
+  }
+  std::fprintf(stderr, "\"%s\" does not show at (%d, %d): %ld pixels differ\n", text, x0, y0, wrong);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "text") == 0) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 2;
+    return check_text(display, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]),
+                      std::atoi(argv[4]), argv[5]);
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: host_xtool close|frame WINDOW\n");
+    std::fprintf(stderr, "usage: host_xtool close|frame WINDOW | text WINDOW X Y TEXT\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
