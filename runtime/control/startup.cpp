@@ -113,15 +113,12 @@ void program_thread() {
   stop_program_thread();
 }
 
+// The ON TIMER table would be walked here every millisecond while a timer
+// is armed. This program arms none, so the thread sleeps until the stop
+// request wakes it instead of waking a thousand times a second for nothing.
 void timer_thread() {
-  for (;;) {
-    // The ON TIMER table is walked here; this program arms no timer.
-    plat_sleep_ms(1);
-    if (g_flags.stop_requested.load()) {
-      g_flags.threads_done.fetch_or(2);
-      return;
-    }
-  }
+  g_flags.stop_requested.wait(0);
+  g_flags.threads_done.fetch_or(2);
 }
 
 void store_tick_count() {
@@ -158,6 +155,7 @@ void main_loop_iteration(uint32_t& phase) {
 
 void exit_sequence() {
   g_flags.stop_requested.store(1);
+  g_flags.stop_requested.notify_all();
   g_flags.event_pending.store(1);
   const uint32_t started = plat_clock_ms();
   while (g_flags.threads_done.load() != 3 && plat_clock_ms() - started < park_wait_ms)

@@ -150,7 +150,11 @@ class Scripted(unittest.TestCase):
             b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,NOTTHEREA.CSV\r\n")
         run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(run.returncode, 1)
-        self.assertEqual(run.stderr, b"")
+        # Standard error names the row, the curves and their X texts.
+        self.assertEqual(run.stderr.decode(),
+                         'wcmerge: X values differ at row 4 in W:\\d\\: MMMMMMMMMM1B.CSV has "3", '
+                         'MMMMMMMMMM2B.CSV has "3", MMMMMMMMMM3B.CSV has "3", '
+                         'MMMMMMMMMM4B.CSV has "3.0"\n')
         self.assertIn("\nX values are not the same.\n", run.stdout.decode())
         want = "".join(f"{r},2\r\n" for r in range(900)) + \
             "".join(f"{r},-1\r\n" for r in range(900, ROWS))
