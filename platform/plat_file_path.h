@@ -18,3 +18,7 @@ struct plat_path {
 // that is not mapped; -6 when a folder on the way is missing or is not a
 // folder; another code when a folder cannot be searched.
 int32_t plat_path_resolve(const char* name, plat_path& out);
+
+// Tells the name lookup that this process created the file at `path` (a
+// path plat_path_resolve gave), so the folder need not be read again.
+void plat_path_note_created(const std::string& path);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/plat_file.h"
@@ -20,13 +21,6 @@ namespace {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 // The folder of a drive letter; false when the drive is not mapped.
 bool drive_folder(char letter, std::string& folder) {
@@ -56,24 +50,69 @@ int stat_path(const std::string& path, struct stat& info) {
   return stat(path.empty() ? "." : path.c_str(), &info);
 }
 
+// Case-folded listings of the folders searched, so that a run that creates
+// many files in a large folder does not read the whole folder for each new
+// name. A listing stands while the folder's identity and change time are
+// those it was read at; the files this process creates are added to it as
+// they are made (plat_path_note_created). Used by the program thread only.
+struct folder_listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed {};
+  std::unordered_map<std::string, std::string> by_upper;  // upper-case name -> smallest entry
+};
+std::unordered_map<std::string, folder_listing> g_listings;
+
+std::string upper_name(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = upper(c);
+  return key;
+}
+
+bool same_state(const folder_listing& listing, const struct stat& info) {
+  return listing.device == info.st_dev && listing.inode == info.st_ino &&
+         listing.changed.tv_sec == info.st_mtim.tv_sec &&
+         listing.changed.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+void remember_state(folder_listing& listing, const struct stat& info) {
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.changed = info.st_mtim;
+}
+
+void add_entry(folder_listing& listing, std::string_view name) {
+  auto [at, added] = listing.by_upper.emplace(upper_name(name), std::string(name));
+  if (!added && name < std::string_view(at->second)) at->second = name;
+}
+
 // The entry of `folder` equal to `part` ignoring case; false when none.
 bool find_ignoring_case(const std::string& folder, std::string_view part, std::string& found,
                         int& error) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) {
+  const std::string key = folder.empty() ? "." : folder;
+  struct stat info {};
+  if (stat(key.c_str(), &info) != 0) {
     error = errno;
     return false;
   }
-  bool any = false;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string_view entry_name(entry->d_name);
-    if (!equal_ignoring_case(entry_name, part)) continue;
-    if (!any || entry_name < std::string_view(found)) found = entry_name;
-    any = true;
+  folder_listing& listing = g_listings[key];
+  if (!same_state(listing, info)) {
+    DIR* dir = opendir(key.c_str());
+    if (!dir) {
+      error = errno;
+      g_listings.erase(key);
+      return false;
+    }
+    listing.by_upper.clear();
+    while (struct dirent* entry = readdir(dir)) add_entry(listing, entry->d_name);
+    closedir(dir);
+    remember_state(listing, info);
   }
-  closedir(dir);
   error = 0;
-  return any;
+  auto at = listing.by_upper.find(upper_name(part));
+  if (at == listing.by_upper.end()) return false;
+  found = at->second;
+  return true;
 }
 
 }  // namespace
@@ -83,6 +122,21 @@ namespace {
 int32_t resolve(const char* name, plat_path& out, std::string& folder);
 
 }  // namespace
+
+void plat_path_note_created(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  auto at = g_listings.find(key);
+  if (at == g_listings.end()) return;
+  struct stat info {};
+  if (stat(key.c_str(), &info) != 0) {
+    g_listings.erase(at);
+    return;
+  }
+  add_entry(at->second, cut == std::string::npos ? std::string_view(path)
+                                                 : std::string_view(path).substr(cut + 1));
+  remember_state(at->second, info);
+}
 
 int32_t plat_path_resolve(const char* name, plat_path& out) {
   std::string folder;

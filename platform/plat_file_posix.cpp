@@ -254,6 +254,7 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   flags |= (reads && writes) ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   int fd = open_or_create(where, flags, disposition == plat_file_open_always, writes);
   if (fd < 0) return fail(errno);
+  if (!where.exists) plat_path_note_created(where.path);
 
   struct stat info {};
   if (fstat(fd, &info) != 0) {

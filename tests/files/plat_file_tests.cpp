@@ -130,6 +130,31 @@ TEST_F(plat_file_test, names_match_ignoring_case) {
   EXPECT_EQ(found.path, path("Curves/run1.csv"));
 }
 
+// The folder listing the lookup keeps must follow the folder: files made by
+// someone else and files this process creates are both found by any case.
+TEST_F(plat_file_test, case_lookup_follows_the_folder) {
+  setenv("WCMERGE_DRIVE_Q", folder_.c_str(), 1);
+  plat_path found;
+  ASSERT_EQ(plat_path_resolve("Q:\\late.csv", found), 0);
+  EXPECT_FALSE(found.exists);
+
+  write_file("LATE.CSV", "made elsewhere");
+  ASSERT_EQ(plat_path_resolve("Q:\\late.csv", found), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.path, path("LATE.CSV"));
+
+  plat_file_handle handle = plat_file_no_handle;
+  ASSERT_EQ(plat_file_open("Q:\\Ours.csv", plat_file_access_write, 3, plat_file_open_always, handle), 0);
+  plat_file_close(handle);
+  ASSERT_EQ(plat_path_resolve("Q:\\OURS.CSV", found), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.path, path("Ours.csv"));
+
+  std::filesystem::remove(path("LATE.CSV"));
+  ASSERT_EQ(plat_path_resolve("Q:\\late.csv", found), 0);
+  EXPECT_FALSE(found.exists);
+}
+
 TEST_F(plat_file_test, open_failures) {
   std::filesystem::create_directories(folder_ / "dir");
   write_file("plain.txt", "x");
