@@ -86,6 +86,16 @@ int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, 
                         uint32_t& done);
 // Cuts the file back to `size_bytes`.
 int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes);
+// Reserves disk room for `length` bytes from `offset` without changing the
+// file's size, so that writes there cannot fail for lack of space. Fails
+// where the file system cannot promise it (or while a write fault is armed).
+int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length);
+// A write into room plat_file_reserve gave: an injected fault stands for a
+// full disk or a failing write and does not apply here; real errors do.
+int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece* pieces,
+                                 int32_t count, uint32_t& done);
+// Gives back room reserved past `size_bytes`, the file's end.
+void plat_file_unreserve(plat_file_handle handle, int64_t size_bytes, int64_t reserved_end);
 // Moves the file pointer to `offset` bytes from the start.
 int32_t plat_file_seek(plat_file_handle handle, int64_t offset);
 // The current size of the open file.
@@ -117,3 +127,5 @@ enum class plat_file_op : uint8_t { open, read, write, seek, size, lock, unlock,
 void plat_file_fail_next(plat_file_op op, int system_error);
 void plat_file_short_next_write(uint32_t max_bytes);
 void plat_file_faults_clear();
+// True while a write failure or a short write is armed.
+bool plat_file_write_fault_armed();

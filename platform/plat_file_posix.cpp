@@ -305,16 +305,18 @@ int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, ui
   return 0;
 }
 
-int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
-                        uint32_t& done) {
+namespace {
+
+int32_t write_pieces(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
+                     uint32_t& done, bool may_fault) {
   done = 0;
-  if (fault(plat_file_op::write)) return fail(errno, handle_io_failure);
+  if (may_fault && fault(plat_file_op::write)) return fail(errno, handle_io_failure);
   constexpr int32_t max_pieces = 8;
   if (count < 0 || count > max_pieces) return fail(EINVAL, handle_bad_argument);
   uint64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += pieces[i].count;
   uint64_t limit = total;
-  if (g_faults.short_write_bytes >= 0) {
+  if (may_fault && g_faults.short_write_bytes >= 0) {
     limit = std::min<uint64_t>(limit, static_cast<uint64_t>(g_faults.short_write_bytes));
     g_faults.short_write_bytes = -1;
   }
@@ -350,11 +352,42 @@ int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, 
   return 0;
 }
 
+}  // namespace
+
+int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
+                        uint32_t& done) {
+  return write_pieces(handle, pieces, count, done, true);
+}
+
+int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece* pieces,
+                                 int32_t count, uint32_t& done) {
+  return write_pieces(handle, pieces, count, done, false);
+}
+
 int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {
   if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
   while (ftruncate(fd_of(handle), static_cast<off_t>(size_bytes)) != 0)
     if (errno != EINTR) return fail(errno, handle_io_failure);
   return 0;
+}
+
+bool plat_file_write_fault_armed() {
+  return g_faults.fail_next[static_cast<int>(plat_file_op::write)] != 0 ||
+         g_faults.short_write_bytes >= 0;
+}
+
+int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length) {
+  if (plat_file_write_fault_armed()) return fail(ENOSPC, handle_disk_full);
+  while (fallocate(fd_of(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                   static_cast<off_t>(length)) != 0)
+    if (errno != EINTR) return fail(errno, handle_io_failure);
+  return 0;
+}
+
+void plat_file_unreserve(plat_file_handle handle, int64_t size_bytes, int64_t reserved_end) {
+  if (reserved_end <= size_bytes) return;
+  fallocate(fd_of(handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+            static_cast<off_t>(size_bytes), static_cast<off_t>(reserved_end - size_bytes));
 }
 
 int32_t plat_file_seek(plat_file_handle handle, int64_t offset) {

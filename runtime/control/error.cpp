@@ -9,6 +9,7 @@
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
 #include "runtime/control/startup.h"
+#include "runtime/files/file_table.h"
 
 error_state g_error;
 
@@ -154,6 +155,7 @@ const char* error_message(uint32_t code) {
 
 void raise_error(int32_t code) {
   if (const critical_entry* e = find_critical(code)) {
+    file_flush_all();
     message_box(e->text, e->caption, mb_systemmodal);
     process_exit(0);
   }
@@ -183,6 +185,8 @@ void dispatch_error() {
   char* text = format_alloc("Line: %u (in %s)\n%s%s", line, place, error_message(code),
                             fatal ? "" : "\nContinue?");
   char* caption = format_alloc("%s%u", fatal ? "Critical Error #" : "Unhandled Error #", code);
+  // The lines written so far are on disk while the dialog is shown.
+  file_flush_all();
   if (fatal) {
     message_box(text, caption, mb_ok);
     process_exit(0);

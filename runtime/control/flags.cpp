@@ -1,6 +1,7 @@
 #include "runtime/control/flags.h"
 
 #include "platform/plat_time.h"
+#include "runtime/files/file_table.h"
 
 control_flags g_flags;
 
@@ -17,6 +18,8 @@ void flags_reset() {
 }
 
 void key_wait_set(key_wait_kind kind) {
+  // What the program wrote is on disk before it waits for the user.
+  if (kind != key_wait_none) file_flush_all();
   g_flags.key_wait.store(kind);
   g_flags.key_wait_count.fetch_add(1);
   g_flags.key_wait_count.notify_all();

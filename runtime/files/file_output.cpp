@@ -1,8 +1,9 @@
-// Sequential output: PRINT # of one item, and TAB and SPC. Output is not
-// buffered: every PRINT # item reaches the OS before the call returns, as
-// one write of its text, zone padding and line end together, so a line is
-// never cut between its text and its line end. A failed or short write is
-// undone by the handle layer: the file keeps only whole statements.
+// Sequential output: PRINT # of one item, and TAB and SPC. Each PRINT #
+// item is one piece for the handle layer, its text, zone padding and line
+// end together, so a line is never cut between its text and its line end.
+// The handle layer buffers whole statements in room it has reserved, or
+// writes them at once and undoes a failed or short write: the file keeps
+// only whole statements.
 #include "runtime/files/file_output.h"
 
 #include <cstring>
@@ -86,7 +87,7 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
   pieces[count++] = {text->chars, static_cast<uint32_t>(text->length)};
   if (padding != 0) pieces[count++] = {space_fill, static_cast<uint32_t>(padding)};
   if (newline == 1) pieces[count++] = {line_end, 2};
-  int32_t code = slot_write_pieces(slot, pieces, count);
+  int32_t code = slot_print(slot, pieces, count);
   if (code != 0) return file_raise_slot_error(code);
   slot_at(slot).column = column;
 }

@@ -176,14 +176,23 @@ void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name,
 
 void file_close(int32_t number, int32_t number_given) {
   if (g_error.error_pending) return;
+  // Buffered PRINT # lines are written as the file closes; a failure to
+  // write them is the CLOSE's error (the file keeps whole lines).
+  int32_t code = 0;
   if (number_given == 1) {
     if (number < 0) return;  // network connections are not available
-    if (file_number_check(number) == 1) slot_close(file_number_slot(number));
-    return;
+    if (file_number_check(number) == 1) code = slot_close(file_number_slot(number));
+  } else {
+    for (int32_t n = 1; n <= file_number_limit(); ++n) {
+      if (file_number_slot(n) == -1) continue;
+      const int32_t closed = slot_close(file_number_slot(n));
+      if (code == 0) code = closed;
+    }
   }
-  for (int32_t n = 1; n <= file_number_limit(); ++n)
-    if (file_number_slot(n) != -1) slot_close(file_number_slot(n));
+  if (code != 0) file_raise_slot_error(code);
 }
+
+void file_flush_all() { slot_flush_all(); }
 
 void file_raise_slot_error(int32_t code) {
   switch (code) {

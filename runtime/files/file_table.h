@@ -14,6 +14,9 @@ void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name,
                          int64_t record_length, int32_t length_given);
 // CLOSE #number (number_given 1) or CLOSE of every file (number_given 0).
 void file_close(int32_t number, int32_t number_given);
+// Writes the PRINT # lines still held in buffers: before anything can be
+// seen or the run can stop (a dialog, a wait for a key, the exit).
+void file_flush_all();
 int32_t file_free_number();
 int64_t file_lof(int32_t number);
 int64_t file_loc(int32_t number);

@@ -2,6 +2,14 @@
 // read-ahead) and the byte interface of sequential input; write, seek,
 // size; locks; release and close.
 //
+// PRINT # statements are kept in a per-slot buffer of whole statements and
+// given to the OS in one write when it is full and whenever the buffer could
+// be seen or the run could stop (slot_flush_all, and any other operation on
+// the file). Before a buffer takes its first statement, disk room for the
+// whole buffer is reserved past the position, so its later write cannot fail
+// for lack of space; where room cannot be reserved, each statement is
+// written at once, and a failure shows at its own statement.
+//
 // The read-ahead of a slot holds bytes read from the OS past the logical
 // position. A write to the same file through any slot, or an open that
 // empties the file, drops it, and so does a seek outside it. The OS file
@@ -18,6 +26,7 @@ namespace {
 
 constexpr int64_t chunk_bytes = 0xFFFFFFFFll;  // the largest single OS transfer
 constexpr int64_t read_ahead_bytes = 32768;
+constexpr int64_t write_buffer_bytes = 32768;
 
 // One slot: the record the statements see and what only this layer keeps.
 struct slot_entry {
@@ -27,6 +36,9 @@ struct slot_entry {
   int64_t ahead_start = 0;       // file offset of ahead[0]
   uint64_t identity = 0;         // which file the slot has open; 0 when unknown
   int64_t os_position = -1;      // where the OS file pointer is; -1 unknown
+  std::vector<uint8_t> pending;  // whole PRINT # statements not yet written
+  int64_t pending_start = 0;     // file offset of pending[0]
+  int64_t reserved_end = 0;      // disk room is reserved up to this offset
 };
 
 struct slot_table {
@@ -35,6 +47,7 @@ struct slot_table {
   int64_t next_slot_id = 0;         // serial number of the next allocation
   std::string os_name;              // scratch copy of the name being opened
   int64_t last_read_count = 0;      // bytes the last slot_read delivered
+  int32_t pending_slots = 0;        // slots whose write buffer holds bytes
 };
 slot_table g_slots;
 
@@ -62,6 +75,81 @@ int32_t sync_os_position(slot_entry& e) {
   e.os_position = position;
   return handle_ok;
 }
+
+// Writes a slot's buffered statements in one write. A failure cuts the file
+// back to where the buffer began, so the file keeps whole statements.
+int32_t flush_pending(slot_entry& e) {
+  if (e.pending.empty()) return handle_ok;
+  const int64_t start = e.pending_start;
+  plat_file_piece piece{e.pending.data(), static_cast<uint32_t>(e.pending.size())};
+  e.pending.clear();
+  g_slots.pending_slots -= 1;
+  int32_t code = handle_ok;
+  if (e.os_position != start && plat_file_seek(e.handle, start) != 0) {
+    code = handle_not_permitted;
+  } else {
+    uint32_t done = 0;
+    code = plat_file_write_reserved(e.handle, &piece, 1, done);
+    if (code != 0 && done > 0) plat_file_truncate(e.handle, start);
+  }
+  e.os_position = code == 0 ? start + piece.count : -1;
+  if (code != 0) e.record.position = start;
+  return code;
+}
+
+// Writes the buffers of every slot on the file `identity` (every buffer when
+// the file cannot be told): something is about to look at that file.
+int32_t flush_file(uint64_t identity) {
+  if (g_slots.pending_slots == 0) return handle_ok;
+  int32_t first_error = handle_ok;
+  for (slot_entry& e : g_slots.entries) {
+    if (e.pending.empty() || (identity != 0 && e.identity != 0 && e.identity != identity))
+      continue;
+    const int32_t code = flush_pending(e);
+    if (first_error == handle_ok) first_error = code;
+  }
+  return first_error;
+}
+
+// Takes a PRINT # statement into the slot's buffer; false when it must be
+// written at once (no room could be reserved, or it does not fit).
+bool buffer_statement(slot_entry& e, const plat_file_piece* pieces, int32_t count, int64_t total,
+                      int32_t& code) {
+  code = handle_ok;
+  // An injected write failure stands for the write of this statement.
+  if (total > write_buffer_bytes || plat_file_write_fault_armed()) return false;
+  if (!e.pending.empty() &&
+      static_cast<int64_t>(e.pending.size()) + total > write_buffer_bytes) {
+    code = flush_pending(e);
+    if (code != handle_ok) return true;
+  }
+  if (e.pending.empty()) {
+    const int64_t start = e.record.position;
+    if (start + write_buffer_bytes > e.reserved_end) {
+      if (plat_file_reserve(e.handle, start, write_buffer_bytes) != 0) return false;
+      e.reserved_end = start + write_buffer_bytes;
+    }
+    e.pending_start = start;
+    e.pending.reserve(static_cast<size_t>(write_buffer_bytes));
+    g_slots.pending_slots += 1;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const auto* bytes = static_cast<const uint8_t*>(pieces[i].bytes);
+    e.pending.insert(e.pending.end(), bytes, bytes + pieces[i].count);
+  }
+  e.record.position += total;
+  return true;
+}
+
+// Gives back the room reserved past the file's end (the file is closing).
+void unreserve(slot_entry& e) {
+  if (e.reserved_end == 0) return;
+  int64_t size = 0;
+  if (plat_file_size(e.handle, size) == 0) plat_file_unreserve(e.handle, size, e.reserved_end);
+  e.reserved_end = 0;
+}
+
+int32_t write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count, bool may_buffer);
 
 void give_back(int32_t slot) { g_slots.free_slots.push_back(slot); }
 
@@ -132,6 +220,7 @@ int32_t slot_count() { return static_cast<int32_t>(g_slots.entries.size()); }
 // ---- Open ----
 
 int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation) {
+  flush_file(0);  // an open may empty or share a file with buffered statements
   std::string& os_name = g_slots.os_name;
   os_name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
 
@@ -261,6 +350,7 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
     if (remaining < read_ahead_bytes) {
       // Refill the read-ahead from here and serve the request from it.
       e.ahead.resize(static_cast<size_t>(read_ahead_bytes));
+      flush_file(e.identity);
       code = plat_file_read(e.handle, e.ahead.data(), static_cast<uint32_t>(read_ahead_bytes), got);
       e.ahead.resize(code == 0 ? got : 0);
       e.ahead_start = record.position;
@@ -276,6 +366,7 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
     } else {
       drop_ahead(e);
       asked = static_cast<uint32_t>(std::min(remaining, chunk_bytes));
+      flush_file(e.identity);
       code = plat_file_read(e.handle, out, asked, got);
       if (code != 0) {
         e.os_position = -1;
@@ -416,6 +507,16 @@ int32_t slot_unread(int32_t slot) {
 // ---- Write, seek, size ----
 
 int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count) {
+  return write_pieces(slot, pieces, count, false);
+}
+
+int32_t slot_print(int32_t slot, const plat_file_piece* pieces, int32_t count) {
+  return write_pieces(slot, pieces, count, true);
+}
+
+namespace {
+
+int32_t write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count, bool may_buffer) {
   if (!slot_is_live(slot)) return handle_not_live;
   slot_entry& e = g_slots.entries[slot];
   file_slot& record = e.record;
@@ -426,7 +527,11 @@ int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t c
   if (total == 0) return handle_ok;
   // The write may change bytes that slots on this file have read ahead.
   drop_ahead_of_file(e.identity);
-  int32_t code = sync_os_position(e);
+  int32_t code = handle_ok;
+  if (may_buffer && buffer_statement(e, pieces, count, total, code)) return code;
+  code = flush_pending(e);
+  if (code != 0) return code;
+  code = sync_os_position(e);
   if (code != 0) return code;
 
   int64_t size_before = -1;
@@ -443,6 +548,8 @@ int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t c
   e.os_position = -1;
   return code;
 }
+
+}  // namespace
 
 int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t count) {
   if (!slot_is_live(slot)) return handle_not_live;
@@ -482,6 +589,7 @@ int32_t slot_seek(int32_t slot, int64_t offset) {
   slot_entry& e = g_slots.entries[slot];
   file_slot& record = e.record;
   if (record.is_screen) return handle_not_permitted;  // no handle to move
+  if (int32_t code = flush_file(e.identity); code != handle_ok) return code;
   if (!e.ahead.empty() && offset >= e.ahead_start &&
       offset <= e.ahead_start + static_cast<int64_t>(e.ahead.size())) {
     record.position = offset;
@@ -504,8 +612,9 @@ int64_t slot_tell(int32_t slot) {
 
 int64_t slot_size(int32_t slot) {
   if (!slot_is_live(slot)) return handle_not_live;
-  const slot_entry& e = g_slots.entries[slot];
+  slot_entry& e = g_slots.entries[slot];
   if (e.record.is_screen) return handle_bad_argument;
+  flush_file(e.identity);
   int64_t size = 0;
   if (plat_file_size(e.handle, size) != 0) return handle_not_permitted;
   return size;
@@ -533,6 +642,7 @@ int32_t lock_or_unlock(int32_t slot, int64_t first, int64_t last, bool lock) {
   if (last != -1 && last < first) return handle_bad_argument;
   const slot_entry& e = g_slots.entries[slot];
   if (e.record.is_screen) return handle_io_failure;  // nothing to lock
+  flush_file(e.identity);
   int32_t code = lock ? plat_file_lock(e.handle, static_cast<uint64_t>(first), length)
                       : plat_file_unlock(e.handle, static_cast<uint64_t>(first), length);
   if (code == 0) return handle_ok;
@@ -563,6 +673,8 @@ int32_t slot_release(int32_t slot) {
 
 int32_t slot_close(int32_t slot) {
   bool screen = slot_is_live(slot) && g_slots.entries[slot].record.is_screen;
+  // The buffered statements go out first; a failure is the close's to report.
+  const int32_t written = slot_is_live(slot) ? flush_pending(g_slots.entries[slot]) : handle_ok;
   int32_t code = slot_release(slot);
   if (code != 0) return code;
   slot_entry& e = g_slots.entries[slot];
@@ -573,15 +685,22 @@ int32_t slot_close(int32_t slot) {
   e.record.field_strings = nullptr;
   if (screen) return handle_ok;  // no handle
   drop_ahead(e);
+  unreserve(e);
   plat_file_close(e.handle);
   e.handle = plat_file_no_handle;
   e.os_position = -1;
-  return handle_ok;
+  return written;
 }
+
+int32_t slot_flush_all() { return flush_file(0); }
 
 void slots_reset() {
   for (slot_entry& e : g_slots.entries) {
-    if (e.record.is_open) plat_file_close(e.handle);
+    if (e.record.is_open) {
+      flush_pending(e);
+      unreserve(e);
+      plat_file_close(e.handle);
+    }
     delete[] e.record.record_buffer;
     delete[] e.record.field_strings;
   }

@@ -86,6 +86,9 @@ int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t cou
 // Writes the pieces in order at the current position as one transfer (one
 // system call), all or nothing like slot_write. At most 8 pieces, less
 // than 4 GiB in all.
+// A PRINT # statement's pieces: like slot_write_pieces, but they may wait
+// in the slot's buffer (see slot_flush_all).
+int32_t slot_print(int32_t slot, const plat_file_piece* pieces, int32_t count);
 int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count);
 int32_t slot_seek(int32_t slot, int64_t offset);
 int64_t slot_tell(int32_t slot);
@@ -101,6 +104,8 @@ int32_t slot_release(int32_t slot);
 // slot_release, then frees the record buffers and closes the OS handle
 // (a screen slot has none).
 int32_t slot_close(int32_t slot);
+// Writes every slot's buffered PRINT # statements; the first failure's code.
+int32_t slot_flush_all();
 
 // Reads the next byte at the current position: the fast road of
 // slot_read(slot, -1, &byte, 1) with the same results and effects.

@@ -205,38 +205,44 @@ TEST_F(file_fault_test, fifo_open_does_not_block) {
 // Lines go out whole or not at all; a full disk is 61, when writing and
 // when an output cannot be created for want of space or inodes.
 TEST_F(file_fault_test, full_disk) {
-  fs::path mount_point = folder_ / "drive/small";
-  fs::create_directories(mount_point);
-  if (geteuid() != 0 ||
-      mount("wcmerge-test", mount_point.c_str(), "tmpfs", 0, "size=8k,nr_inodes=4") != 0)
-    GTEST_SKIP() << "needs root to mount a small tmpfs";
-  struct unmount_at_end {
-    fs::path at;
-    ~unmount_at_end() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  // 8 KiB fills before a write buffer's room can be reserved; 100 KiB fills
+  // after some buffers were reserved and written, in the middle of a buffer.
+  for (const char* size : {"8k", "100k"}) {
+    SCOPED_TRACE(size);
+    fs::path mount_point = folder_ / "drive/small";
+    fs::create_directories(mount_point);
+    const std::string options = std::string("size=") + size + ",nr_inodes=4";
+    if (geteuid() != 0 ||
+        mount("wcmerge-test", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      GTEST_SKIP() << "needs root to mount a small tmpfs";
+    struct unmount_at_end {
+      fs::path at;
+      ~unmount_at_end() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount_point};
 
-  ASSERT_EQ(open_as("Q:\\small\\OUT-WC.CSV", output_mode, 15), 0u);
-  const std::string line = "672.673.0,58.10";  // 17 bytes with CR LF
-  uint32_t code = 0;
-  int written = 0;
-  while (written < 10000 && (code = print_line(15, line)) == 0) ++written;
-  EXPECT_EQ(code, 61u);
-  EXPECT_GT(written, 0);
-  // Yes in the dialog: the program goes on with the next row, which finds
-  // the disk as full and is not glued to anything.
-  EXPECT_EQ(print_line(15, "673.0000,58.100"), 61u);
-  file_close(15, 1);
-  std::string want;
-  for (int i = 0; i < written; ++i) want += line + "\r\n";
-  EXPECT_TRUE(read_file("drive/small/OUT-WC.CSV") == want) << "a cut line stayed in the file";
+    ASSERT_EQ(open_as("Q:\\small\\OUT-WC.CSV", output_mode, 15), 0u);
+    const std::string line = "672.673.0,58.10";  // 17 bytes with CR LF
+    uint32_t code = 0;
+    int written = 0;
+    while (written < 100000 && (code = print_line(15, line)) == 0) ++written;
+    EXPECT_EQ(code, 61u);
+    EXPECT_GT(written, 0);
+    // Yes in the dialog: the program goes on with the next row, which finds
+    // the disk as full and is not glued to anything.
+    EXPECT_EQ(print_line(15, "673.0000,58.100"), 61u);
+    file_close(15, 1);
+    std::string want;
+    for (int i = 0; i < written; ++i) want += line + "\r\n";
+    EXPECT_TRUE(read_file("drive/small/OUT-WC.CSV") == want) << "a cut line stayed in the file";
 
-  // No inodes left: the output cannot be created.
-  uint32_t create = 0;
-  for (int i = 0; i < 8 && create == 0; ++i) {
-    create = open_as("Q:\\small\\F" + std::to_string(i) + ".CSV", output_mode, 16);
-    file_close(16, 1);
+    // No inodes left: the output cannot be created.
+    uint32_t create = 0;
+    for (int i = 0; i < 8 && create == 0; ++i) {
+      create = open_as("Q:\\small\\F" + std::to_string(i) + ".CSV", output_mode, 16);
+      file_close(16, 1);
+    }
+    EXPECT_EQ(create, 61u);
   }
-  EXPECT_EQ(create, 61u);
 }
 
 // A field of 2 GiB (a sparse file: NUL bytes are ordinary characters)

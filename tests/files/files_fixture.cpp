@@ -43,6 +43,9 @@ void files_fixture::write_file(const std::string& name, const std::string& bytes
 }
 
 std::string files_fixture::read_file(const std::string& name) const {
+  // What a user would find once anything can be seen: PRINT # lines still
+  // held in buffers are written first.
+  file_flush_all();
   std::ifstream in(folder_ / name, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();

@@ -201,6 +201,35 @@ class Scripted(unittest.TestCase):
         finally:
             shutil.rmtree(outside, ignore_errors=True)
 
+    def test_lines_are_on_disk_while_a_dialog_waits(self):
+        """Output lines wait in a buffer while the merge runs; when a dialog
+        comes up in the middle of a group, every line before it is on disk."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [f"{i}.5"] * ROWS)
+        # Curve 4 ends after 1,000 rows: row 1,001 cannot be read.
+        lines = (d / "RUN_A04B.CSV").read_bytes().split(b"\r\n")
+        (d / "RUN_A04B.CSV").write_bytes(b"\r\n".join(lines[:1000]) + b"\r\n")
+        (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        proc = subprocess.Popen([EXE], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        proc.stdin.write(b"E\nd\nLIST\n")
+        proc.stdin.flush()
+        seen = b""
+        while b"Continue?" not in seen:
+            line = proc.stderr.readline()
+            self.assertTrue(line, f"no dialog; stderr: {seen!r}")
+            seen += line
+        self.assertIn(b"Unhandled Error #62", seen)
+        want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        proc.stdin.write(b"n\n")
+        proc.stdin.close()
+        proc.stderr.read()
+        self.assertEqual(proc.wait(timeout=60), 1)
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+
     def test_end_of_input_at_a_prompt_is_status_3(self):
         run = self.run_tool(stdin=b"E\n")
         self.assertEqual(run.returncode, 3)
