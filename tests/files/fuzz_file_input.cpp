@@ -84,10 +84,16 @@ struct model {
 
 std::string g_path;
 
+// The first bytes of a text, for reports.
+std::string shown(const std::string& text) {
+  if (text.size() <= 60) return text;
+  return text.substr(0, 60) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 [[noreturn]] void mismatch(const char* what, size_t step, const std::string& got,
                            const std::string& want) {
   std::fprintf(stderr, "statement %zu: %s differs: got \"%s\", model \"%s\"\n", step, what,
-               got.c_str(), want.c_str());
+               shown(got).c_str(), shown(want).c_str());
   std::abort();
 }
 
