@@ -20,6 +20,7 @@
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
+#include "runtime/files/slot.h"
 #include "runtime/strings/str_ops.h"
 #include "tests/files/files_fixture.h"
 
@@ -237,6 +238,27 @@ TEST_F(file_fault_test, full_disk) {
     file_close(16, 1);
   }
   EXPECT_EQ(create, 61u);
+}
+
+// The same through the fault-injection seam, wherever the tool runs: an
+// output that cannot be created for want of space or inodes is "Disk
+// full"; other failures keep their codes.
+TEST_F(file_fault_test, injected_open_failures) {
+  struct Case {
+    int error;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {ENOSPC, 61}, {EDQUOT, 61},  // no space, no inodes, quota
+      {EACCES, 70}, {EROFS, 70},   // denied, read-only media
+      {EMFILE, 53}, {EIO, 53},     // other failures: "File not found", as before
+  };
+  for (const Case& c : cases) {
+    plat_file_fail_next(plat_file_op::open, c.error);
+    EXPECT_EQ(open_as("Q:\\NEW-WC.CSV", output_mode, 15), c.want) << c.error;
+    EXPECT_EQ(file_number_check(15), 0) << c.error;  // nothing bound
+  }
+  EXPECT_FALSE(exists("drive/NEW-WC.CSV"));
 }
 
 // A field of 2 GiB (a sparse file: NUL bytes are ordinary characters)
