@@ -283,19 +283,27 @@ TEST_F(file_fault_test, field_longer_than_a_string) {
   EXPECT_EQ(text_of(field), "before");
 }
 
-// Lengths computed from other strings are checked too.
+// Lengths computed from other strings are checked too. Run in a child:
+// a length past the limit that reached the pool would end the process
+// with the critical error (exit code 0), which must not pass for success.
 TEST_F(file_fault_test, computed_string_lengths_raise_14) {
-  static uint8_t byte = 'x';
-  // A descriptor claiming 2 GiB - 1 bytes; its characters are never read.
-  str_desc* big = str_new_fixed(&byte, static_cast<uint32_t>(str_max_length), false);
-  str_desc* result = str_concat(big, str_from_chars("ab", 2));
-  EXPECT_EQ(g_error.error_pending, 14u);
-  EXPECT_EQ(result->length, 0);
-  g_error.error_pending = 0;
-  result = str_from_chars(&byte, 0x80000000u);
-  EXPECT_EQ(g_error.error_pending, 14u);
-  EXPECT_EQ(result->length, 0);
-  g_error.error_pending = 0;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static uint8_t byte = 'x';
+    // A descriptor claiming 2 GiB - 1 bytes; its characters are never read.
+    str_desc* big = str_new_fixed(&byte, static_cast<uint32_t>(str_max_length), false);
+    str_desc* joined = str_concat(big, str_from_chars("ab", 2));
+    bool ok = g_error.error_pending == 14 && joined->length == 0;
+    g_error.error_pending = 0;
+    str_desc* wide = str_from_chars(&byte, 0x80000000u);
+    ok = ok && g_error.error_pending == 14 && wide->length == 0;
+    _exit(ok ? 3 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "1: wrong error or length; 0: the critical error ended it";
 }
 
 }  // namespace
