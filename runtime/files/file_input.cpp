@@ -2,8 +2,11 @@
 // item scanner of INPUT # into numbers. Sections: bytes and line ends;
 // INPUT # fields; EOF; LINE INPUT #; INPUT$; numeric items.
 //
-// Bytes come one at a time through file_getc. In INPUT mode byte 26 ends
-// the input and is never consumed. After every statement the slot's
+// Bytes come one at a time through file_getc, and the runs of ordinary
+// characters inside a field or line through slot_read_run, with the same
+// effects. In INPUT mode byte 26 ends the input and is never consumed.
+// Nothing longer than a string can be is collected: such a field or line
+// raises 14. After every statement the slot's
 // position is just after the last byte the statement consumed; the only
 // look-ahead (one byte after a line end) is always put back.
 #include "runtime/files/file_input.h"
@@ -70,6 +73,9 @@ constexpr slot_stop_set stops_of(std::initializer_list<uint8_t> bytes) {
 constexpr slot_stop_set unquoted_stops = stops_of({',', cr, lf, end_marker});
 constexpr slot_stop_set quoted_stops = stops_of({'"', end_marker});
 constexpr slot_stop_set line_stops = stops_of({cr, lf, end_marker});
+// The first run of an INPUT # field also stops at what may start a field.
+constexpr slot_stop_set field_start_stops =
+    stops_of({',', cr, lf, end_marker, ' ', '\t', '"'});
 
 // Appends one character to a field; false after raising 14 when the field
 // would be longer than a string can be.
@@ -155,16 +161,25 @@ void input_string(int32_t slot, str_desc* target) {
   std::vector<uint8_t>& field = g_files.field;
   field.clear();
 
-  int32_t c = next_byte(slot);
-  while (is_blank(c)) c = next_byte(slot);
-  if (c == read_failed) return;
-  if (c == end_of_input) {
-    assign_bytes(target, nullptr, 0);
-    return raise_error(62);
+  // The usual field starts with an ordinary character: one run takes it
+  // whole, up to its delimiter. A run that takes nothing met the first
+  // byte: a blank, a quote or a delimiter, handled as before.
+  int32_t c = append_run(slot, field_start_stops, field);
+  bool quoted = false;
+  if (field.empty()) {
+    while (is_blank(c)) c = next_byte(slot);
+    if (c == read_failed) return;
+    if (c == end_of_input) {
+      assign_bytes(target, nullptr, 0);
+      return raise_error(62);
+    }
+    quoted = c == '"';
+    if (quoted) c = next_byte(slot);
+  } else if (is_blank(c) || c == '"') {
+    // Inside an unquoted field blanks and quotes are ordinary characters.
+    if (!append_char(field, c)) return;
+    c = append_run(slot, unquoted_stops, field);
   }
-
-  bool quoted = c == '"';
-  if (quoted) c = next_byte(slot);
   for (;;) {
     if (c == read_failed) return;
     if (c == end_of_input) break;

@@ -125,7 +125,12 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
     default: lock = 0; break;
   }
 
-  int32_t slot = slot_open(name, access, lock, creation);
+  int32_t slot = -1;
+  try {
+    slot = slot_open(name, access, lock, creation);
+  } catch (const std::bad_alloc&) {
+    return file_out_of_memory();  // the name's copy or a new slot cannot be had
+  }
   if (slot < 0) return raise_open_error(slot);
   file_number_bind(number, slot);
   file_slot& record = slot_at(slot);

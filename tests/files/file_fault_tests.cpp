@@ -20,6 +20,7 @@
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
+#include "runtime/files/slot.h"
 #include "runtime/strings/str_ops.h"
 #include "tests/files/files_fixture.h"
 
@@ -245,6 +246,27 @@ TEST_F(file_fault_test, full_disk) {
   }
 }
 
+// The same through the fault-injection seam, wherever the tool runs: an
+// output that cannot be created for want of space or inodes is "Disk
+// full"; other failures keep their codes.
+TEST_F(file_fault_test, injected_open_failures) {
+  struct Case {
+    int error;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {ENOSPC, 61}, {EDQUOT, 61},  // no space, no inodes, quota
+      {EACCES, 70}, {EROFS, 70},   // denied, read-only media
+      {EMFILE, 53}, {EIO, 53},     // other failures: "File not found", as before
+  };
+  for (const Case& c : cases) {
+    plat_file_fail_next(plat_file_op::open, c.error);
+    EXPECT_EQ(open_as("Q:\\NEW-WC.CSV", output_mode, 15), c.want) << c.error;
+    EXPECT_EQ(file_number_check(15), 0) << c.error;  // nothing bound
+  }
+  EXPECT_FALSE(exists("drive/NEW-WC.CSV"));
+}
+
 // A field of 2 GiB (a sparse file: NUL bytes are ordinary characters)
 // would wrap the string length: INPUT # and LINE INPUT # raise 14 and leave
 // the target as it was.
@@ -267,19 +289,27 @@ TEST_F(file_fault_test, field_longer_than_a_string) {
   EXPECT_EQ(text_of(field), "before");
 }
 
-// Lengths computed from other strings are checked too.
+// Lengths computed from other strings are checked too. Run in a child:
+// a length past the limit that reached the pool would end the process
+// with the critical error (exit code 0), which must not pass for success.
 TEST_F(file_fault_test, computed_string_lengths_raise_14) {
-  static uint8_t byte = 'x';
-  // A descriptor claiming 2 GiB - 1 bytes; its characters are never read.
-  str_desc* big = str_new_fixed(&byte, static_cast<uint32_t>(str_max_length), false);
-  str_desc* result = str_concat(big, str_from_chars("ab", 2));
-  EXPECT_EQ(g_error.error_pending, 14u);
-  EXPECT_EQ(result->length, 0);
-  g_error.error_pending = 0;
-  result = str_from_chars(&byte, 0x80000000u);
-  EXPECT_EQ(g_error.error_pending, 14u);
-  EXPECT_EQ(result->length, 0);
-  g_error.error_pending = 0;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static uint8_t byte = 'x';
+    // A descriptor claiming 2 GiB - 1 bytes; its characters are never read.
+    str_desc* big = str_new_fixed(&byte, static_cast<uint32_t>(str_max_length), false);
+    str_desc* joined = str_concat(big, str_from_chars("ab", 2));
+    bool ok = g_error.error_pending == 14 && joined->length == 0;
+    g_error.error_pending = 0;
+    str_desc* wide = str_from_chars(&byte, 0x80000000u);
+    ok = ok && g_error.error_pending == 14 && wide->length == 0;
+    _exit(ok ? 3 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "1: wrong error or length; 0: the critical error ended it";
 }
 
 }  // namespace

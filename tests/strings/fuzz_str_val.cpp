@@ -46,10 +46,6 @@ bool plain_decimal(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-// The target links the string and error areas without start-up and its
-// threads: a critical error ends the process at once.
-void process_exit(int code) { plat_exit(code); }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   lowmem_reset();
   strings_init();

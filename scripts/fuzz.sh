@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds and runs the fuzz targets, each for the given number of seconds
+# (default 60), under AddressSanitizer and UndefinedBehaviorSanitizer:
+#   val         VAL over arbitrary text, checked against strtold
+#   file_input  INPUT #, LINE INPUT # and EOF over arbitrary file bytes,
+#               checked against a model of the field rules
+#   str_store   sequences of string-store operations, with the store's
+#               invariants and every live string checked after each
+#
+#   scripts/fuzz.sh [seconds] [target...]     e.g. scripts/fuzz.sh 600 file_input
+#
+# Each target is built with clang++ into build-fuzz-<target>/, keeps its
+# corpus there between runs, and the script exits non-zero when a target
+# finds a fault (the reproducer is left in that folder; run the target
+# binary with the reproducer's path to replay it).
+set -euo pipefail
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(val file_input str_store)
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+core=(
+  "$root"/tests/support/fuzz_process_exit.cpp
+  "$root"/runtime/strings/*.cpp
+  "$root"/runtime/control/error.cpp
+  "$root"/runtime/control/flags.cpp
+  "$root"/runtime/control/message_box.cpp
+  "$root"/runtime/control/diagnostic.cpp
+  "$root"/runtime/lowmem/lowmem.cpp
+  "$root"/platform/plat_process_posix.cpp
+  "$root"/platform/plat_time_posix.cpp
+  "$root"/platform/plat_number_posix.cpp
+)
+# The files area reads through the keyboard and frame for INPUT$ and the
+# screen for PRINT # to SCRN:; errors write buffered output first, so every
+# target links it.
+files=(
+  "$root"/runtime/files/*.cpp
+  "$root"/runtime/control/frame.cpp
+  "$root"/runtime/screen/*.cpp
+  "$root"/runtime/display/palette.cpp
+  "$root"/platform/plat_file_posix.cpp
+  "$root"/platform/plat_file_path_posix.cpp
+  "$root"/platform/plat_keys_x11.cpp
+)
+
+# seed folder name printf-arguments...: one starting input.
+seed() {
+  local folder=$1 name=$2
+  shift 2
+  printf "$@" >"$folder/corpus/$name"
+}
+
+for target in "${targets[@]}"; do
+  out="$root/build-fuzz-$target"
+  mkdir -p "$out/corpus"
+  case "$target" in
+    val)
+      sources=("$root/tests/strings/fuzz_str_val.cpp" "${core[@]}" "${files[@]}")
+      max_len=400
+      seed "$out" plain '%s' "-12.50"
+      seed "$out" blanks '%s' " 1 2 3 "
+      seed "$out" exponent '%s' "1.5D-3"
+      seed "$out" fraction '%s' "0.000123e+45"
+      seed "$out" long '%s' "123456789012345678901234567890"
+      seed "$out" field '%s' "30.000000"
+      seed "$out" scaled '%s' "-3689348814741910325E1"
+      seed "$out" tiny '%s' "9999999999999999999E-27"
+      seed "$out" hex '%s' "&HFFFFFFFFFFFFFFFF"
+      seed "$out" octal '%s' "&O1777777777777777777777"
+      seed "$out" binary '%s' "&B101"
+      ;;
+    file_input)
+      sources=("$root/tests/files/fuzz_file_input.cpp" "${core[@]}" "${files[@]}")
+      max_len=600
+      # Filler byte, statement count, statements, then the file's bytes.
+      seed "$out" rows '\000\020\000\001\002\003\000\001\002\000\001\002\003\000\000\003\003 12.5, "a,b" x ,c\r\n\r\nline,two\n\rq\032'
+      seed "$out" boundary '\205\010\000\000\003\000\002\003\001\000bb,cc\r\n'
+      seed "$out" quotes '\000\006\000\000\000\000\000\003"a""b",c"\r\n"open'
+      ;;
+    str_store)
+      sources=("$root/tests/strings/fuzz_str_store.cpp" "${core[@]}" "${files[@]}")
+      max_len=2000
+      seed "$out" steps '\000\005abcde\002\002\003\000\000\005\001\007\003\005\006\001\002\010\012\000\003xyz\015\001'
+      ;;
+    *)
+      echo "unknown fuzz target: $target" >&2
+      exit 2
+      ;;
+  esac
+  echo "== fuzzing $target for $seconds s"
+  clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root" "${sources[@]}" -lpthread -ldl -o "$out/fuzz_$target"
+  (cd "$out" && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 corpus)
+done
