@@ -19,6 +19,8 @@
 #include "runtime/strings/str_store.h"
 #include "runtime/strings/str_store_state.h"
 
+using namespace strings_internal;
+
 namespace {
 
 struct tracked {
