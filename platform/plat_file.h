@@ -16,6 +16,7 @@
 // A new file gets the last part as written.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The handle layer's codes, shared by this seam and the slot layer above
 // it. Success is 0 or more.
@@ -94,6 +95,9 @@ int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t lengt
 // full disk or a failing write and does not apply here; real errors do.
 int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece* pieces,
                                  int32_t count, uint32_t& done);
+// Counts the LF bytes among the first `upto` bytes of the file at a Linux
+// path; false when it cannot be read.
+bool plat_count_line_ends(const std::string& path, int64_t upto, int64_t& count);
 // Gives back room reserved past `size_bytes`, the file's end.
 void plat_file_unreserve(plat_file_handle handle, int64_t size_bytes, int64_t reserved_end);
 // Moves the file pointer to `offset` bytes from the start.

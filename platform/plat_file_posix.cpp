@@ -371,6 +371,27 @@ int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {
   return 0;
 }
 
+bool plat_count_line_ends(const std::string& path, int64_t upto, int64_t& count) {
+  count = 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char chunk[65536];
+  int64_t left = upto;
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t got = read(fd, chunk, static_cast<size_t>(std::min<int64_t>(left, sizeof chunk)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) count += chunk[i] == '\n';
+    left -= got;
+  }
+  close(fd);
+  return ok;
+}
+
 bool plat_file_write_fault_armed() {
   return g_faults.fail_next[static_cast<int>(plat_file_op::write)] != 0 ||
          g_faults.short_write_bytes >= 0;

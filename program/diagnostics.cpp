@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int32_t naming_cut = 11;  // the output name drops an entry's last 11 characters
+constexpr int32_t output_cut = 11;  // the output name drops an entry's last 11 characters
+constexpr int32_t curve_cut = 5;    // a curve name drops an entry's last 5 characters
+constexpr int32_t merged_rows = 1801;  // rows the merge reads of each curve
 
 std::set<std::string> g_outputs;  // output names of this run, upper case
 std::set<std::string> g_long_curves;
@@ -32,14 +34,18 @@ void diagnostics_reset() {
 
 void diagnose_entry(const str_desc* entry) {
   const std::string name = text_of(entry);
-  if (static_cast<int32_t>(name.size()) >= naming_cut) return;
+  if (static_cast<int32_t>(name.size()) >= curve_cut) return;
   diagnostic_line("warning: the list entry \"" + name + "\" is shorter than " +
-                  std::to_string(naming_cut) +
-                  " characters; the curve and output names made from it will not be what it means");
+                  std::to_string(curve_cut) + " characters: no curve file can be named from it");
 }
 
-void diagnose_output_name(const str_desc* output_name) {
+void diagnose_output_name(const str_desc* first_entry, const str_desc* output_name) {
+  const std::string entry = text_of(first_entry);
   const std::string name = text_of(output_name);
+  if (static_cast<int32_t>(entry.size()) < output_cut)
+    diagnostic_line("warning: the list entry \"" + entry + "\" is shorter than " +
+                    std::to_string(output_cut) + " characters, so its group's output is named \"" +
+                    name + "\"");
   if (g_outputs.insert(upper(name)).second) return;
   diagnostic_line("warning: two groups of this list write " + name +
                   "; the later group replaces the earlier one's output");
@@ -53,9 +59,10 @@ void diagnose_x_mismatch(int32_t row, const str_desc* base_path, const str_desc*
   diagnostic_line(line);
 }
 
-void diagnose_extra_rows(const str_desc* curve, int32_t merged_rows) {
-  const std::string name = text_of(curve);
+void diagnose_extra_rows(const str_desc* base_path, const str_desc* curve, bool more_rows) {
+  if (!more_rows) return;
+  const std::string name = text_of(base_path) + text_of(curve);
   if (!g_long_curves.insert(upper(name)).second) return;
-  diagnostic_line("warning: " + name + " has rows beyond the first " +
-                  std::to_string(merged_rows) + "; they are ignored");
+  diagnostic_line("warning: " + name + " has rows beyond the first " + std::to_string(merged_rows) +
+                  "; they are ignored");
 }

@@ -9,13 +9,16 @@
 
 // Forgets the output names of an earlier run (tests).
 void diagnostics_reset();
-// A list entry too short for the naming rules (under 11 characters).
+// A list entry too short to name its curve file (under 5 characters).
 void diagnose_entry(const str_desc* entry);
-// A group's output name; a second group with the same name replaces the first.
-void diagnose_output_name(const str_desc* output_name);
+// A group's first entry and the output name made from it: a warning when
+// the entry is too short for the naming rules (under 11 characters), or
+// when an earlier group of this run wrote the same output.
+void diagnose_output_name(const str_desc* first_entry, const str_desc* output_name);
 // The row (from 1), the four curve files (in the folder `base_path`) and
 // their four X texts.
 void diagnose_x_mismatch(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
                          const str_desc* const x_texts[4]);
-// A curve file with rows beyond those merged.
-void diagnose_extra_rows(const str_desc* curve, int32_t merged_rows);
+// A curve file (in the folder `base_path`) with rows beyond those merged,
+// once per file and run.
+void diagnose_extra_rows(const str_desc* base_path, const str_desc* curve, bool more_rows);

@@ -198,7 +198,7 @@ void program_main() {
     frame.run(32, [&] { str_assign(curve_name_1, str_concat(b_name_stem, lit(".CSV"))); });
     frame.run(33, [&] { str_assign(output_name, str_concat(str_left(entry_name, *entry_length - 11), lit("-WC"))); });
     frame.run(34, [&] { str_assign(output_name, str_concat(output_name, lit(".CSV"))); });
-    diagnose_output_name(output_name);
+    diagnose_output_name(entry_name, output_name);
 
     frame.run(36, [&] { file_input_string(1, entry_name); });
     frame.run(37, [&] { str_assign(entry_name, trimmed(entry_name)); });
@@ -270,6 +270,10 @@ void program_main() {
       frame.run(97, [&] { print_to_file(15, str_concat(str_concat(x_out, lit(",")), y_out)); });
     }
 
+    diagnose_extra_rows(base_path, curve_name_1, file_has_more_rows(11));
+    diagnose_extra_rows(base_path, curve_name_2, file_has_more_rows(12));
+    diagnose_extra_rows(base_path, curve_name_3, file_has_more_rows(13));
+    diagnose_extra_rows(base_path, curve_name_4, file_has_more_rows(14));
     frame.run(102, [&] { file_close(11, 1); });
     frame.run(103, [&] { file_close(12, 1); });
     frame.run(104, [&] { file_close(13, 1); });

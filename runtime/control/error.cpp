@@ -14,6 +14,14 @@
 error_state g_error;
 
 namespace {
+std::string g_hint;  // what the pending error concerns; program thread only
+}
+
+void error_hint_set(const std::string& text) {
+  if (g_error.error_pending != 0 && g_hint.empty()) g_hint = text;
+}
+
+namespace {
 
 struct critical_entry {
   int32_t code;
@@ -162,6 +170,7 @@ void raise_error(int32_t code) {
   if (g_error.error_pending != 0) return;
   if (code <= 0) code = 5;
   g_error.error_pending = static_cast<uint32_t>(code);
+  g_hint.clear();
   g_flags.event_pending.store(1, std::memory_order_release);
 }
 
@@ -188,10 +197,12 @@ void dispatch_error() {
   // The lines written so far are on disk while the dialog is shown.
   file_flush_all();
   if (fatal) {
-    message_box(text, caption, mb_ok);
+    message_box(text, caption, mb_ok, g_hint.c_str());
     process_exit(0);
   }
-  int answer = message_box(text, caption, mb_systemmodal | mb_yesno);
+  const std::string hint = std::move(g_hint);
+  g_hint.clear();
+  int answer = message_box(text, caption, mb_systemmodal | mb_yesno, hint.c_str());
   std::free(text);
   std::free(caption);
   if (answer == id_no || answer == id_ok) {

@@ -2,6 +2,7 @@
 // raise_error and return a neutral value; the statement frame reports it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct error_state {
   uint32_t error_pending = 0;            // error raised and not yet dispatched; 0 when none
@@ -42,3 +43,8 @@ const char* error_message(uint32_t code);
 
 // Returns the error state to its start-up value (tests).
 void error_reset();
+
+// A line for standard error that tells what the pending error concerns
+// (which file, where); written after the dialog's own copy. An error raised
+// later replaces the pending one's hint with none.
+void error_hint_set(const std::string& text);

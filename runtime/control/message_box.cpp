@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 
@@ -18,7 +19,7 @@ void message_box_set_provider(dialog_provider p) { provider.store(p); }
 
 bool message_box_has_provider() { return provider.load() != nullptr; }
 
-int message_box(const char* text, const char* caption, uint32_t style) {
+int message_box(const char* text, const char* caption, uint32_t style, const char* detail) {
   // The log shows what the user was asked: the caption, then each line.
   if (log_boxes.load()) {
     std::fprintf(stderr, "%s\n", caption ? caption : "");
@@ -32,6 +33,7 @@ int message_box(const char* text, const char* caption, uint32_t style) {
     }
     std::fflush(stderr);
   }
+  if (detail && *detail) diagnostic_line(detail);
   if (dialog_provider p = provider.load()) {
     const auto before = static_cast<key_wait_kind>(g_flags.key_wait.load());
     key_wait_set(key_wait_dialog);

@@ -17,8 +17,10 @@ bool message_box_has_provider();
 void message_box_set_log(bool on);
 bool message_box_log_enabled();
 
-// Shows a box and returns the button pressed (id_ok, id_yes, id_no).
-int message_box(const char* text, const char* caption, uint32_t style);
+// Shows a box and returns the button pressed (id_ok, id_yes, id_no). A
+// detail, when given, follows the box's copy on standard error as a
+// "wcmerge: " line; the box itself shows only its text.
+int message_box(const char* text, const char* caption, uint32_t style, const char* detail = nullptr);
 
 // "Alert" box with an OK button.
 void alert_text(const char* text);

@@ -21,6 +21,7 @@
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
 #include "runtime/files/file_store.h"
+#include "runtime/files/file_hint.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/keyboard.h"
 
@@ -208,6 +209,7 @@ void input_string(int32_t slot, str_desc* target) {
 
 void file_input_string(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
+  file_hint_scope hint(number, true);
   if (number < 0) return;
   int32_t slot = input_slot(number);
   if (slot < 0) return;
@@ -220,7 +222,27 @@ void file_input_string(int32_t number, str_desc* target) {
 
 // ---- EOF ----
 
+bool file_has_more_rows(int32_t number) {
+  if (number < 1 || file_number_slot(number) < 0) return false;
+  const int32_t slot = file_number_slot(number);
+  const file_slot& record = slot_at(slot);
+  if (record.is_screen || record.mode != 3 || record.past_end) return false;
+  const int64_t position = slot_tell(slot);
+  const int64_t size = slot_size(slot);
+  if (position < 0 || size <= position) return false;
+  uint8_t bytes[4096];
+  const int64_t count = std::min<int64_t>(size - position, sizeof bytes);
+  if (slot_read(slot, position, bytes, count) != 0) return false;
+  const int64_t got = slot_last_read_count();
+  slot_seek(slot, position);
+  for (int64_t i = 0; i < got; ++i)
+    if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26)
+      return true;
+  return false;
+}
+
 int32_t file_eof(int32_t number) {
+  file_hint_scope hint(number, true);
   if (number < 0 || file_number_check(number) != 1) {
     raise_error(52);
     return 0;
@@ -313,6 +335,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
 
 void file_line_input(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
+  file_hint_scope hint(number, true);
   if (file_number_check(number) != 1) return raise_error(52);
   int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);

@@ -11,6 +11,10 @@ void file_input_string(int32_t number, str_desc* target);
 void file_line_input(int32_t number, str_desc* target);
 // EOF(number): -1 or 0.
 int32_t file_eof(int32_t number);
+// True when file #number is open for input and non-blank bytes follow the
+// position: rows the program did not read. Raises nothing and does not
+// move the position a later read would use (for warnings only).
+bool file_has_more_rows(int32_t number);
 str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file);
 // Scans one item of INPUT # into a numeric variable and consumes its
 // delimiter; returns the item's text as a temporary (empty after an error).

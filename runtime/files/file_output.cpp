@@ -10,6 +10,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/files/file_store.h"
+#include "runtime/files/file_hint.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/text_page.h"
 
@@ -51,6 +52,7 @@ str_desc* spaces(int32_t count, bool new_line_first) {
 void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t next_zone,
                 int32_t newline) {
   if (g_error.error_pending) return;
+  file_hint_scope hint(number, false);
   if (number < 0) return;
   if (file_number_check(number) != 1) return raise_error(52);
   int32_t slot = file_number_slot(number);

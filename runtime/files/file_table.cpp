@@ -10,6 +10,7 @@
 
 #include "platform/plat_file.h"
 #include "runtime/control/error.h"
+#include "runtime/files/file_hint.h"
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
@@ -99,6 +100,7 @@ void lock_or_unlock(int32_t number, int64_t first, int64_t last, int32_t which, 
 void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock_clause,
                int32_t number, int64_t record_length, int32_t length_given) {
   if (g_error.error_pending) return;
+  file_hint_scope hint(name);
   if (mode == 0) mode = 1;
   if (mode < 1 || mode > 5) return raise_error(5);
   if (length_given == 1 && (record_length == 0 || record_length < -1)) return raise_error(5);

@@ -39,6 +39,7 @@ struct slot_entry {
   std::vector<uint8_t> pending;  // whole PRINT # statements not yet written
   int64_t pending_start = 0;     // file offset of pending[0]
   int64_t reserved_end = 0;      // disk room is reserved up to this offset
+  std::string name;              // the name the file was opened by, as the program wrote it
 };
 
 struct slot_table {
@@ -286,6 +287,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     }
     if (code == 0) {
       slot_entry& e = g_slots.entries[slot];
+      e.name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
       e.handle = handle;
       e.identity = plat_file_identity(handle);
       e.os_position = 0;
@@ -693,6 +695,11 @@ int32_t slot_close(int32_t slot) {
 }
 
 int32_t slot_flush_all() { return flush_file(0); }
+
+const std::string& slot_name(int32_t slot) {
+  static const std::string none;
+  return valid_index(slot) ? g_slots.entries[slot].name : none;
+}
 
 void slots_reset() {
   for (slot_entry& e : g_slots.entries) {

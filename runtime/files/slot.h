@@ -16,6 +16,7 @@
 // cuts the file back to its size before the call and leaves `position`.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/plat_file.h"
@@ -106,6 +107,8 @@ int32_t slot_release(int32_t slot);
 int32_t slot_close(int32_t slot);
 // Writes every slot's buffered PRINT # statements; the first failure's code.
 int32_t slot_flush_all();
+// The name a slot's file was opened by, as the program wrote it.
+const std::string& slot_name(int32_t slot);
 
 // Reads the next byte at the current position: the fast road of
 // slot_read(slot, -1, &byte, 1) with the same results and effects.

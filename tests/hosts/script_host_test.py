@@ -99,7 +99,7 @@ class Scripted(unittest.TestCase):
         run = self.run_tool(stdin=b"E\ndata\nBAD\nyes\nno\n")
         self.assertEqual(run.returncode, 1)
         err = run.stderr.decode()
-        self.assertRegex(err, r"Unhandled Error #53\n  Line: 58 .*\n.*\n.*\n  answered Yes\n"
+        self.assertRegex(err, r"Unhandled Error #53\n  Line: 58 .*\n.*\n.*\nwcmerge: .*\n  answered Yes\n"
                               r"Unhandled Error #52\n  Line: 69 .*\n.*\n.*\n  answered No\n$")
         # The run ended at the No: the third group never started.
         self.assertFalse((self.work / "data" / "MOTORDRIVE_RE_HORIZ-WC.CSV").exists())
@@ -150,8 +150,11 @@ class Scripted(unittest.TestCase):
             b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,NOTTHEREA.CSV\r\n")
         run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(run.returncode, 1)
-        # Standard error names the row, the curves and their X texts.
+        # Standard error warns of the rows not merged (once per curve), and
+        # names the row, the curves and their X texts of the mismatch.
         self.assertEqual(run.stderr.decode(),
+                         'wcmerge: warning: W:\\d\\RUN_A01B.CSV has rows beyond the first 1801; '
+                         'they are ignored\n'
                          'wcmerge: X values differ at row 4 in W:\\d\\: MMMMMMMMMM1B.CSV has "3", '
                          'MMMMMMMMMM2B.CSV has "3", MMMMMMMMMM3B.CSV has "3", '
                          'MMMMMMMMMM4B.CSV has "3.0"\n')
@@ -200,6 +203,46 @@ class Scripted(unittest.TestCase):
             self.assertEqual(sorted(p.name for p in outside.iterdir()), ["victim.csv"])
         finally:
             shutil.rmtree(outside, ignore_errors=True)
+
+    def test_errors_and_warnings_say_what_to_do(self):
+        """After each dialog's copy, standard error names the file as the
+        program named it and the Linux path it maps to (with the row and
+        byte of a failed read), or the setting an unmapped drive needs; short
+        list entries and two groups writing one output are warned of."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS)
+            write_curve(d / f"H{i}B.CSV", [str(i)] * ROWS)
+        cut = (d / "RUN_A03B.CSV").read_bytes()[:1000]
+        (d / "CUT_A03B.CSV").write_bytes(cut)
+        for i in (1, 2, 4):
+            shutil.copy(d / f"RUN_A0{i}B.CSV", d / f"CUT_A0{i}B.CSV")
+        (d / "MISS.CSV").write_bytes(b"RUN_A01A.CSV,NONE_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        (d / "CUT.CSV").write_bytes(b"CUT_A01A.CSV,CUT_A02A.CSV,CUT_A03A.CSV,CUT_A04A.CSV\r\n")
+        (d / "SHORT.CSV").write_bytes(b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n"
+                                      b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n")
+        rows_before = cut.count(b"\n") + 1
+        cases = [
+            ("E\nd\nMISS\nn\n",
+             f"Unhandled Error #53\n  Line: 58 (in main module)\n  File not found\n  Continue?\n"
+             f"wcmerge: E:\\d\\NONE_A02B.CSV -> {d}/NONE_A02B.CSV\n"),
+            ("Q\nd\nLIST\nn\n",
+             "Unhandled Error #68\n  Line: 22 (in main module)\n  Device unavailable\n  Continue?\n"
+             "wcmerge: Q:\\d\\LIST.CSV: drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder\n"),
+            ("E\nd\nCUT\nn\n",
+             f"wcmerge: E:\\d\\CUT_A03B.CSV -> {d}/CUT_A03B.CSV, row {rows_before}, byte 1000\n"),
+            ("E\nd\nSHORT\n",
+             'wcmerge: warning: the list entry "H1A.CSV" is shorter than 11 characters, '
+             'so its group\'s output is named "-WC.CSV"\n'),
+            ("E\nd\nSHORT\n",
+             "wcmerge: warning: two groups of this list write -WC.CSV; "
+             "the later group replaces the earlier one's output\n"),
+        ]
+        for stdin, want in cases:
+            with self.subTest(stdin=stdin, want=want):
+                run = self.run_tool(stdin=stdin.encode())
+                self.assertIn(want, run.stderr.decode())
 
     def test_lines_are_on_disk_while_a_dialog_waits(self):
         """Output lines wait in a buffer while the merge runs; when a dialog
