@@ -16,6 +16,7 @@ struct present_state {
   GLuint texture = 0;       // the render texture; 0 before the first render
   int texture_w = 0;        // texture size used for the coordinates
   int texture_h = 0;
+  bool full_texture = false;  // the texture is exactly the render's size, made by glTexImage2D
 };
 present_state g_present;
 
@@ -29,10 +30,26 @@ void set_up_mode(int window_w, int window_h) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // One axis-aligned rectangle of texels: sampling each pixel more than once
+  // changes nothing on the screen and costs a software driver dearly.
+  glDisable(GL_MULTISAMPLE);
   g_present.mode_ready = true;
 }
 
 void upload(const render_slot& slot) {
+  // The same size as the texture in use: its pixels are replaced in place,
+  // which costs a software driver far less than a new texture per render.
+  const int w0 = int(slot.width), h0 = int(slot.height);
+  if (g_present.texture && g_present.texture_w == w0 && g_present.texture_h == h0 &&
+      g_present.full_texture) {
+    glBindTexture(GL_TEXTURE_2D, g_present.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w0, h0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+    if (glGetError() == GL_NO_ERROR) return;
+  }
+  g_present.full_texture = false;
   if (g_present.texture) glDeleteTextures(1, &g_present.texture);
   glGenTextures(1, &g_present.texture);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
@@ -43,7 +60,10 @@ void upload(const render_slot& slot) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
   g_present.texture_w = w;
   g_present.texture_h = h;
-  if (glGetError() == GL_NO_ERROR) return;
+  if (glGetError() == GL_NO_ERROR) {
+    g_present.full_texture = true;
+    return;
+  }
   padded_frame padded = view_pad_pow2(slot.pixels, slot.width, slot.height);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(padded.width), int(padded.height), 0, GL_BGRA,
                GL_UNSIGNED_BYTE, padded.pixels.data());

@@ -20,6 +20,8 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,7 @@ struct window_state {
   int render_h_seen = 0;
   int64_t drawn_render = -1;      // published render number drawn last
   int timer_due_ms = 0;           // freeglut's elapsed time at which the timer fires next
+  bool timer_armed = false;       // a render timer is registered with freeglut
   bool in_display = false;       // re-entry guard of the display callback
   bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
 };
@@ -153,16 +156,39 @@ bool redraw_due() {
   return g_renders.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 || w.resized;
 }
 
+void timer(int);
+
+// Arms the render timer `interval_ms` from now.
+void arm_timer(int interval_ms) {
+  glutTimerFunc(unsigned(interval_ms), timer, 0);
+  g_window.timer_armed = true;
+  // freeglut stamps the timer with its own clock before this reading, so
+  // waiting until then never wakes the loop before the timer is due.
+  g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
+}
+
+// The render timer runs only while something is to be drawn: the event
+// loop arms it when a render is published (the screen update's hook wakes
+// the loop), a full-screen request comes or the window was resized; with
+// nothing to draw the display thread sleeps on its connections alone.
 void timer(int) {
-  if (redraw_due()) glutPostRedisplay();
+  g_window.timer_armed = false;
+  if (!redraw_due()) return;
+  glutPostRedisplay();
   int interval_ms = int(1000 / g_window.render_rate);
   plat_sleep_ms(4);
   interval_ms -= 4;
   if (interval_ms <= 0) interval_ms = 1;
-  glutTimerFunc(unsigned(interval_ms), timer, 0);
-  // freeglut stamps the timer with its own clock before this reading, so
-  // waiting until then never wakes the loop before the timer is due.
-  g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
+  arm_timer(interval_ms);
+}
+
+// The screen update's hook (main-loop thread): wakes the event loop.
+int g_wake_fd = -1;
+void on_render_published() {
+  if (g_wake_fd < 0) return;
+  const uint64_t one = 1;
+  ssize_t ignored = write(g_wake_fd, &one, sizeof one);
+  (void)ignored;
 }
 
 void reshape(int width, int height) {
@@ -190,13 +216,25 @@ void wheel(int, int, int, int) {}
     glutMainLoopEvent();
     if (XPending(g_x11.glut_display) || (g_x11.key_display && XPending(g_x11.key_display)))
       continue;
-    // Sleep until an X event, a message box request or the render timer;
-    // at least 1 ms so that a timer freeglut finds not quite due yet is
-    // never waited for in a busy loop.
-    int wait_ms = g_window.timer_due_ms - glutGet(GLUT_ELAPSED_TIME);
-    if (wait_ms < 1) wait_ms = 1;
-    pollfd fds[3] = {{glut_fd, POLLIN, 0}, {key_fd, POLLIN, 0}, {host_dialogs_fd(), POLLIN, 0}};
-    poll(fds, 3, wait_ms);
+    if (!g_window.timer_armed && redraw_due()) arm_timer(1);
+    // Sleep until an X event, a message box request, a published render or
+    // the armed render timer; at least 1 ms so that a timer freeglut finds
+    // not quite due yet is never waited for in a busy loop.
+    int wait_ms = -1;
+    if (g_window.timer_armed) {
+      wait_ms = g_window.timer_due_ms - glutGet(GLUT_ELAPSED_TIME);
+      if (wait_ms < 1) wait_ms = 1;
+    }
+    pollfd fds[4] = {{glut_fd, POLLIN, 0},
+                     {key_fd, POLLIN, 0},
+                     {host_dialogs_fd(), POLLIN, 0},
+                     {g_wake_fd, POLLIN, 0}};
+    poll(fds, 4, wait_ms);
+    if (fds[3].revents & POLLIN) {
+      uint64_t count = 0;
+      ssize_t ignored = read(g_wake_fd, &count, sizeof count);
+      (void)ignored;
+    }
   }
 }
 
@@ -229,8 +267,9 @@ void run(int argc, char** argv) {
   g_window.fbo_supported = glewIsSupported("GL_EXT_framebuffer_object");
 
   glutDisplayFunc(display);
-  glutTimerFunc(8, timer, 0);
-  g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + 8;
+  g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  render_set_published_hook(on_render_published);
+  arm_timer(8);
   glutMouseFunc(mouse);
   glutMotionFunc(motion);
   glutPassiveMotionFunc(motion);

@@ -140,8 +140,7 @@ void store_tick_count() {
 void main_loop_iteration(uint32_t& phase) {
   if (g_flags.close_request.load() != 0) exit_sequence();
   store_tick_count();
-  plat_sleep_ms(15);
-  plat_sleep_ms(1);
+  plat_sleep_ms(16);
   if (g_flags.end_requested.load()) exit_sequence();
   phase ^= 1;
   if (phase == 1) {

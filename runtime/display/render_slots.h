@@ -56,6 +56,10 @@ void render_slots_reset();
 // Renders display_page into a slot when it changed (main-loop thread); an
 // unchanged page takes no slot for long and publishes nothing.
 void screen_update();
+// A function the screen update calls after it publishes a render, so that
+// a host can sleep until there is something to show; nullptr for none. It
+// runs on the main-loop thread and must not block.
+void render_set_published_hook(void (*hook)());
 // Render selection for the display callback: the slot to draw, or -1 when
 // there is nothing to draw. `changed` is set when the chosen slot is not
 // the one shown before (upload a new texture then). The chosen slot stays

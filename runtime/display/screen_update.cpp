@@ -19,6 +19,12 @@
 #include "runtime/screen/text_page.h"
 
 render_store g_renders;
+
+namespace {
+std::atomic<void (*)()> g_published_hook{nullptr};
+}
+
+void render_set_published_hook(void (*hook)()) { g_published_hook.store(hook); }
 render_state g_render;
 
 namespace {
@@ -299,6 +305,7 @@ void render_page() {
   r.previous_order = order;
   slot.state.store(slot_complete, std::memory_order_release);
   g_renders.published_render.store(order);
+  if (void (*hook)() = g_published_hook.load()) hook();
   fullscreen_change_pending.store(0);  // every completed render answers a full-screen change
 }
 
