@@ -103,7 +103,9 @@ TEST_F(file_fault_test, hostile_output_names) {
   for (int32_t mode : {output_mode, append_mode}) {
     for (const Case& c : cases) {
       EXPECT_EQ(open_as(c.name, mode, 15), c.want) << c.name << " mode " << mode;
-      if (c.want == 0) EXPECT_EQ(print_line(15, "x"), 0u) << c.name;
+      if (c.want == 0) {
+        EXPECT_EQ(print_line(15, "x"), 0u) << c.name;
+      }
       file_close(15, 1);
     }
   }
