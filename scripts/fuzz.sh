@@ -21,7 +21,7 @@ targets=("$@")
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 core=(
-  "$root"/tests/support/fuzz_process_exit.cpp
+  "$root"/tests/support/fuzz_runtime.cpp
   "$root"/runtime/strings/*.cpp
   "$root"/runtime/control/error.cpp
   "$root"/runtime/control/flags.cpp

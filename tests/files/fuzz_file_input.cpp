@@ -21,6 +21,7 @@
 #include "runtime/files/slot.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_store.h"
+#include "tests/support/fuzz_runtime.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ std::string shown(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  lowmem_reset();
-  strings_init();
+  fuzz_runtime_start();
   g_path = "/tmp/wcmerge-fuzz-input-" + std::to_string(getpid()) + ".csv";
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "runtime/strings/str_ops.h"
 #include "runtime/strings/str_store.h"
 #include "runtime/strings/str_store_state.h"
+#include "tests/support/fuzz_runtime.h"
 
 using namespace strings_internal;
 
@@ -107,8 +108,7 @@ bool is_var(const std::vector<tracked>& vars, const str_desc* s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  lowmem_reset();
-  strings_init();
+  fuzz_runtime_start();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_number.h"
 #include "runtime/strings/str_store.h"
+#include "tests/support/fuzz_runtime.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ bool plain_decimal(const uint8_t* p, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  lowmem_reset();
-  strings_init();
+  fuzz_runtime_start();
   return 0;
 }
 
