@@ -21,6 +21,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -176,16 +177,30 @@ def merge_table(args, work):
 # ---- peak memory --------------------------------------------------------------
 
 
+def peak_rss_kb(argv):
+    """The largest resident set of the program itself, read by GNU time: a
+    child forked from this Python process would count Python's own pages
+    from before its exec."""
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as report:
+        started = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        seconds = time.perf_counter() - started
+        if proc.returncode != 0:
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        return int(report.read().split()[-1]), seconds
+
+
 def peak_memory(args, data, names, peak_200_kb):
     # 2,000 groups: the 200 groups listed ten times (the same curves read
     # again, the same outputs written again), so the disk holds 800 curves.
     write_list(data / "BIG.CSV", names * (BIG_GROUPS // GROUPS))
-    r = run([args.wcmerge, str(data / "BIG.CSV")])
-    if r.status != 0:
-        sys.exit(f"wcmerge failed on {BIG_GROUPS} groups with status {r.status}")
-    print(f"== peak memory of wcmerge (maximum resident set)")
-    print(f"{GROUPS:5} groups: {peak_200_kb / 1024:6.1f} MB")
-    print(f"{BIG_GROUPS:5} groups: {r.peak_kb / 1024:6.1f} MB  ({r.seconds:.2f} s)")
+    small, _ = peak_rss_kb([args.wcmerge, str(data / "LIST.CSV")])
+    big, seconds = peak_rss_kb([args.wcmerge, str(data / "BIG.CSV")])
+    print(f"== peak memory of wcmerge (maximum resident set, GNU time)")
+    print(f"{GROUPS:5} groups: {small / 1024:6.1f} MB")
+    print(f"{BIG_GROUPS:5} groups: {big / 1024:6.1f} MB  ({seconds:.2f} s)")
     print()
 
 

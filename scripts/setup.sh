@@ -26,6 +26,6 @@ WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
   openbox dpkg-dev desktop-file-utils man-db file)
 # What the benchmark needs on top of the build (pandas is used where installed).
-WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux)
+WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux time)
 
 wc_jobs() { nproc 2>/dev/null || echo 2; }
