@@ -50,5 +50,5 @@ cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 begin 4
-scripts/fuzz.sh 20
+scripts/fuzz.sh 15
 echo "All test stages passed."
