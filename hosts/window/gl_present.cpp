@@ -103,8 +103,13 @@ void present_reset_mode() { g_present.mode_ready = false; }
 void present_draw(const render_slot& slot, bool new_texture, const view_rect& view, int window_w,
                   int window_h) {
   if (!g_present.mode_ready) set_up_mode(window_w, window_h);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!slot.pixels || slot.width == 0 || slot.height == 0) return;
+  const bool drawable = slot.pixels && slot.width != 0 && slot.height != 0;
+  // Nothing tests depth; and a render covering the whole window leaves no
+  // pixel of the clear to be seen, so a software driver is spared both.
+  const bool covers = drawable && view.x <= 0 && view.y <= 0 &&
+                      view.x + view.width >= window_w && view.y + view.height >= window_h;
+  if (!covers) glClear(GL_COLOR_BUFFER_BIT);
+  if (!drawable) return;
   glEnable(GL_TEXTURE_2D);
   if (new_texture || !g_present.texture) upload(slot);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);

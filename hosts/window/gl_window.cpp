@@ -246,6 +246,10 @@ void run(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
   int count = argc;
+  // A software OpenGL driver would wake its worker threads for each render
+  // of this one small rectangle; drawing it on the display thread costs
+  // less. Hardware drivers ignore the setting, and a user's own value stays.
+  setenv("LP_NUM_THREADS", "0", 0);
   glutInit(&count, args.data());
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);  // 146
   glutInitWindowSize(640, 400);
