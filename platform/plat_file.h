@@ -89,7 +89,7 @@ int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, 
 int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes);
 // Reserves disk room for `length` bytes from `offset` without changing the
 // file's size, so that writes there cannot fail for lack of space. Fails
-// where the file system cannot promise it (or while a write fault is armed).
+// where the file system cannot promise it.
 int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length);
 // A write into room plat_file_reserve gave: an injected fault stands for a
 // full disk or a failing write and does not apply here; real errors do.

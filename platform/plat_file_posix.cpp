@@ -398,7 +398,6 @@ bool plat_file_write_fault_armed() {
 }
 
 int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length) {
-  if (plat_file_write_fault_armed()) return fail(ENOSPC, handle_disk_full);
   while (fallocate(fd_of(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                    static_cast<off_t>(length)) != 0)
     if (errno != EINTR) return fail(errno, handle_io_failure);
