@@ -20,6 +20,10 @@ struct plat_keys_snapshot {
 // no keyboard to ask. Called by start-up and then by one thread at a time.
 bool plat_keys_read(plat_keys_snapshot& out);
 
+// Fills the lock fields of `out` (the others are left as they are) from
+// what the system last reported; asks nothing that waits for an answer.
+void plat_keys_read_locks(plat_keys_snapshot& out);
+
 // Test hook: while set, plat_keys_read answers *fake instead of asking the
 // system; nullptr returns to the system.
 void plat_keys_set_fake(const plat_keys_snapshot* fake);

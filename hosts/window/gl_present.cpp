@@ -2,10 +2,17 @@
 // the render uploaded as an RGBA texture from BGRA bytes (padded to powers of
 // two, then built with GLU, when the plain upload fails), one textured
 // rectangle, and black bars for the letterbox.
+//
+// A render drawn over the one the texture holds replaces only the texels
+// that changed; where the GLX driver can copy part of the back buffer to the
+// front, such a render is also drawn and shown only where it changed.
 #include "hosts/window/gl_present.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
+
+#include <cstring>
 
 #include "runtime/control/message_box.h"
 
@@ -16,7 +23,10 @@ struct present_state {
   GLuint texture = 0;       // the render texture; 0 before the first render
   int texture_w = 0;        // texture size used for the coordinates
   int texture_h = 0;
-  bool full_texture = false;  // the texture is exactly the render's size, made by glTexImage2D
+  bool full_texture = false;   // the texture is exactly the render's size, made by glTexImage2D
+  int64_t texture_order = -1;  // the render the texture holds; -1 for none
+  int copy_support = -1;       // partial copies to the front: -1 not asked yet, 0 no, 1 yes
+  void (*copy_sub_buffer)(Display*, GLXDrawable, int, int, int, int) = nullptr;
 };
 present_state g_present;
 
@@ -36,25 +46,45 @@ void set_up_mode(int window_w, int window_h) {
   g_present.mode_ready = true;
 }
 
+// Replaces the texels of `rect` in the texture in use (made at the render's
+// own size) with the render's pixels; false when the driver refused.
+bool replace_texels(const render_slot& slot, const pixel_rect& rect) {
+  glBindTexture(GL_TEXTURE_2D, g_present.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, int(slot.width));
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, int(rect.x0), int(rect.y0), int(rect.x1 - rect.x0),
+                  int(rect.y1 - rect.y0), GL_BGRA, GL_UNSIGNED_BYTE,
+                  slot.pixels + size_t(rect.y0) * slot.width + rect.x0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+// The texture is the render's size and holds the render `slot` was drawn
+// over: only the pixels that differ need to go.
+bool holds_base(const render_slot& slot) {
+  return g_present.texture && g_present.full_texture && slot.base_order != 0 &&
+         slot.base_order == g_present.texture_order && g_present.texture_w == int(slot.width) &&
+         g_present.texture_h == int(slot.height);
+}
+
+bool dirty_empty(const render_slot& slot) { return slot.dirty.x0 >= slot.dirty.x1; }
+
 void upload(const render_slot& slot) {
+  const int w = int(slot.width), h = int(slot.height);
+  g_present.texture_order = slot.order.load();
+  if (holds_base(slot) && (dirty_empty(slot) || replace_texels(slot, slot.dirty))) return;
   // The same size as the texture in use: its pixels are replaced in place,
   // which costs a software driver far less than a new texture per render.
-  const int w0 = int(slot.width), h0 = int(slot.height);
-  if (g_present.texture && g_present.texture_w == w0 && g_present.texture_h == h0 &&
-      g_present.full_texture) {
-    glBindTexture(GL_TEXTURE_2D, g_present.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w0, h0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
-    if (glGetError() == GL_NO_ERROR) return;
-  }
+  if (g_present.texture && g_present.full_texture && g_present.texture_w == w &&
+      g_present.texture_h == h && replace_texels(slot, pixel_rect{0, 0, slot.width, slot.height}))
+    return;
   g_present.full_texture = false;
   if (g_present.texture) glDeleteTextures(1, &g_present.texture);
   glGenTextures(1, &g_present.texture);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  const int w = int(slot.width), h = int(slot.height);
   while (glGetError() != GL_NO_ERROR) {
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
@@ -96,22 +126,11 @@ void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, 
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-}  // namespace
-
-void present_reset_mode() { g_present.mode_ready = false; }
-
-void present_draw(const render_slot& slot, bool new_texture, const view_rect& view, int window_w,
-                  int window_h) {
-  if (!g_present.mode_ready) set_up_mode(window_w, window_h);
-  const bool drawable = slot.pixels && slot.width != 0 && slot.height != 0;
-  // Nothing tests depth; and a render covering the whole window leaves no
-  // pixel of the clear to be seen, so a software driver is spared both.
-  const bool covers = drawable && view.x <= 0 && view.y <= 0 &&
-                      view.x + view.width >= window_w && view.y + view.height >= window_h;
-  if (!covers) glClear(GL_COLOR_BUFFER_BIT);
-  if (!drawable) return;
+// The render's texture, brought up to date, drawn as one rectangle into
+// `view`.
+void draw_render(const render_slot& slot, const view_rect& view) {
   glEnable(GL_TEXTURE_2D);
-  if (new_texture || !g_present.texture) upload(slot);
+  if (!g_present.texture || slot.order.load() != g_present.texture_order) upload(slot);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
   const GLint filter = view.smooth ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -126,9 +145,43 @@ void present_draw(const render_slot& slot, bool new_texture, const view_rect& vi
   const float x1 = x0 + float(view.width), y1 = y0 + float(view.height);
   quad(x0, y0, x1, y1, tc.u0, tc.v0, tc.u1, tc.v1, true);
   glDisable(GL_TEXTURE_2D);
+}
+
+// Whether the driver can copy part of the back buffer to the front.
+bool can_copy() {
+  if (g_present.copy_support < 0) {
+    g_present.copy_support = 0;
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions =
+        display ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+    if (extensions && std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) {
+      g_present.copy_sub_buffer = reinterpret_cast<decltype(g_present.copy_sub_buffer)>(
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+      if (g_present.copy_sub_buffer) g_present.copy_support = 1;
+    }
+  }
+  return g_present.copy_support == 1;
+}
+
+}  // namespace
+
+void present_reset_mode() { g_present.mode_ready = false; }
+
+void present_draw(const render_slot& slot, const view_rect& view, int window_w, int window_h) {
+  if (!g_present.mode_ready) set_up_mode(window_w, window_h);
+  const bool drawable = slot.pixels && slot.width != 0 && slot.height != 0;
+  // Nothing tests depth; and a render covering the whole window leaves no
+  // pixel of the clear to be seen, so a software driver is spared both.
+  const bool covers = drawable && view.x <= 0 && view.y <= 0 &&
+                      view.x + view.width >= window_w && view.y + view.height >= window_h;
+  if (!covers) glClear(GL_COLOR_BUFFER_BIT);
+  if (!drawable) return;
+  draw_render(slot, view);
   if (view.bars) {
     glColor4f(0, 0, 0, 1);
     const float w = float(window_w), h = float(window_h);
+    const float x0 = float(view.x), y0 = float(view.y);
+    const float x1 = x0 + float(view.width), y1 = y0 + float(view.height);
     if (view.x > 0) {  // bars left and right
       quad(0, 0, x0, h, 0, 0, 0, 0, false);
       quad(x1, 0, w, h, 0, 0, 0, 0, false);
@@ -137,4 +190,21 @@ void present_draw(const render_slot& slot, bool new_texture, const view_rect& vi
       quad(0, y1, w, h, 0, 0, 0, 0, false);
     }
   }
+}
+
+bool present_changes(const render_slot& slot, const view_rect& view, int window_w, int window_h) {
+  if (!g_present.mode_ready || !slot.pixels || !holds_base(slot) || !can_copy()) return false;
+  const window_box box =
+      view_window_box(slot.dirty, int(slot.width), int(slot.height), view, window_w, window_h);
+  if (box.width == 0) {  // nothing changed that the window shows
+    upload(slot);
+    return true;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x, box.y, box.width, box.height);
+  draw_render(slot, view);
+  glDisable(GL_SCISSOR_TEST);
+  g_present.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.x, box.y,
+                            box.width, box.height);
+  return true;
 }

@@ -54,7 +54,10 @@ struct window_state {
   int render_w_seen = 0;          // size of the render shown last
   int render_h_seen = 0;
   int64_t drawn_render = -1;      // published render number drawn last
+  bool front_current = false;    // the window shows the texture's render whole, in front_view
+  view_rect front_view{};        // where that render lies in the window
   int timer_due_ms = 0;           // freeglut's elapsed time at which the timer fires next
+  int next_tick_ms = 0;           // freeglut's elapsed time before which no tick may come
   bool timer_armed = false;       // a render timer is registered with freeglut
   bool in_display = false;       // re-entry guard of the display callback
   bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
@@ -94,7 +97,7 @@ void display() {
   window_state& w = g_window;
   if (w.in_display) return;
   w.in_display = true;
-  bool changed = false;
+  bool changed = false;  // not needed: the presentation knows the render its texture holds
   const int chosen = render_select(changed);
   if (chosen < 0) {
     w.in_display = false;
@@ -143,10 +146,45 @@ void display() {
   w.resized = false;
   const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
                                            fullscreen_mode.load(), fullscreen_smooth.load());
-  present_draw(slot, changed, view, w.window_w, w.window_h);
+  present_draw(slot, view, w.window_w, w.window_h);
   w.drawn_render = published;
-  if (!g_flags.program_paused.load()) glutSwapBuffers();
+  const bool paused = g_flags.program_paused.load();
+  if (!paused) glutSwapBuffers();
+  w.front_current = !paused && !w.reshape_pending;
+  w.front_view = view;
   w.in_display = false;
+}
+
+bool same_view(const view_rect& a, const view_rect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+         a.smooth == b.smooth && a.bars == b.bars;
+}
+
+// A new render while the window shows the one before it whole: drawn and
+// shown only where it changed. False when the display callback has to draw
+// it whole (or nothing new was published).
+bool show_changes() {
+  window_state& w = g_window;
+  if (!w.front_current || w.reshape_pending || w.resized || fullscreen_request.load() != -1 ||
+      g_flags.program_paused.load())
+    return false;
+  const int64_t published = g_renders.published_render.load();
+  bool changed = false;
+  const int chosen = render_select(changed);
+  if (chosen < 0) return false;
+  if (!changed) {  // the newest render is the one the window shows
+    w.drawn_render = published;
+    return true;
+  }
+  const render_slot& slot = g_renders.slots[chosen];
+  const int render_w = int(slot.width), render_h = int(slot.height);
+  if (render_w != w.render_w_seen || render_h != w.render_h_seen) return false;
+  const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
+                                           fullscreen_mode.load(), fullscreen_smooth.load());
+  if (!same_view(view, w.front_view)) return false;
+  if (!present_changes(slot, view, w.window_w, w.window_h)) return false;
+  w.drawn_render = published;
+  return true;
 }
 
 // Something the display callback has to draw: a render newer than the one
@@ -167,19 +205,20 @@ void arm_timer(int interval_ms) {
   g_window.timer_due_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
 }
 
-// The render timer runs only while something is to be drawn: the event
-// loop arms it when a render is published (the screen update's hook wakes
-// the loop), a full-screen request comes or the window was resized; with
-// nothing to draw the display thread sleeps on its connections alone.
+// The render timer ticks only while something is to be drawn: the event
+// loop ticks it (at once, or armed for when it may) when a render is
+// published (the screen update's hook wakes the loop), a full-screen request
+// comes or the window was resized; with nothing to draw the display thread
+// sleeps on its connections alone. Ticks come at most render_rate a second.
 void timer(int) {
   g_window.timer_armed = false;
   if (!redraw_due()) return;
-  glutPostRedisplay();
+  if (!show_changes()) glutPostRedisplay();
   int interval_ms = int(1000 / g_window.render_rate);
   plat_sleep_ms(4);
   interval_ms -= 4;
   if (interval_ms <= 0) interval_ms = 1;
-  arm_timer(interval_ms);
+  g_window.next_tick_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
 }
 
 // The screen update's hook (main-loop thread): wakes the event loop.
@@ -196,6 +235,7 @@ void reshape(int width, int height) {
   g_window.window_h = height;
   g_window.reshape_pending = false;
   g_window.resized = true;
+  g_window.front_current = false;
   present_reset_mode();
 }
 
@@ -214,9 +254,21 @@ void wheel(int, int, int, int) {}
     x11_pump_keys();
     host_dialogs_serve();
     glutMainLoopEvent();
-    if (XPending(g_x11.glut_display) || (g_x11.key_display && XPending(g_x11.key_display)))
+    // Both queues were emptied above; what came since is in the queue (read
+    // while waiting for a reply) or waits on the socket for the poll below.
+    if (XEventsQueued(g_x11.glut_display, QueuedAlready) ||
+        (g_x11.key_display && XEventsQueued(g_x11.key_display, QueuedAlready)))
       continue;
-    if (!g_window.timer_armed && redraw_due()) arm_timer(1);
+    if (!g_window.timer_armed && redraw_due()) {
+      const int wait = g_window.next_tick_ms - glutGet(GLUT_ELAPSED_TIME);
+      if (wait <= 0) {
+        timer(0);
+        continue;  // freeglut draws a posted redisplay on the next pass
+      }
+      arm_timer(wait);
+    }
+    XFlush(g_x11.glut_display);
+    if (g_x11.key_display) XFlush(g_x11.key_display);
     // Sleep until an X event, a message box request, a published render or
     // the armed render timer; at least 1 ms so that a timer freeglut finds
     // not quite due yet is never waited for in a busy loop.
@@ -251,12 +303,13 @@ void run(int argc, char** argv) {
   // less. Hardware drivers ignore the setting, and a user's own value stays.
   setenv("LP_NUM_THREADS", "0", 0);
   glutInit(&count, args.data());
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);  // 146
+  // No multisampling: the one rectangle is drawn without it anyway, and a
+  // multisampled buffer would be resolved whole for every picture shown,
+  // even for one changed cell.
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(640, 400);
   if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-    std::fprintf(stderr,
-                 "window: the display offers no double-buffered RGBA mode with depth and "
-                 "multisampling\n");
+    std::fprintf(stderr, "window: the display offers no double-buffered RGBA mode with depth\n");
     plat_exit(1);
   }
   glutCreateWindow("Untitled");

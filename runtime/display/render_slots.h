@@ -16,6 +16,11 @@
 
 enum slot_state : uint32_t { slot_free = 1, slot_drawing = 2, slot_complete = 3, slot_shown = 4 };
 
+// Render pixels x0 <= x < x1, y0 <= y < y1 (y down); empty when x0 >= x1.
+struct pixel_rect {
+  uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct render_slot {
   std::atomic<uint32_t> state{slot_free};  // 1 free, 2 drawing, 3 complete, 4 shown
   std::atomic<int64_t> order{0};            // render_counter when taken; larger is newer
@@ -23,6 +28,11 @@ struct render_slot {
   uint32_t width = 0;                       // render size in pixels
   uint32_t height = 0;
   uint32_t capacity = 0;                    // bytes allocated for pixels
+  // The render this one was copied from and drawn over (0: drawn whole), and
+  // the pixels where the two differ, so that a display holding the base
+  // needs only those.
+  int64_t base_order = 0;
+  pixel_rect dirty;
 };
 
 struct render_store {
@@ -33,9 +43,18 @@ struct render_store {
 };
 extern render_store g_renders;
 
+// A render the screen update drew, and the pixels it changed.
+struct drawn_render {
+  int64_t order = 0;
+  pixel_rect dirty;
+};
+
 // What the screen update keeps between runs (main-loop thread only).
 struct render_state {
   std::vector<uint8_t> kept_cells;  // the page's cells as last drawn, 2 bytes each
+  std::vector<uint8_t> page_cells;  // the page's cells read for this update
+  drawn_render history[8];          // the renders drawn last, oldest first
+  uint32_t history_count = 0;
   uint32_t working_palette[256] = {};  // colour table the last render used
   uint32_t blink_phase = 0;         // phases used by the last render
   uint32_t cursor_phase = 0;

@@ -95,7 +95,11 @@ void answer_display_lock() {
 
 // An update that drew nothing frees its slot and publishes nothing: the
 // display keeps the render it shows and has no reason to draw it again.
-void give_back(render_slot& slot) { slot.state.store(slot_free, std::memory_order_release); }
+// The slot keeps the number of the render its pixels show (`held`).
+void give_back(render_slot& slot, int64_t held) {
+  slot.order.store(held);
+  slot.state.store(slot_free, std::memory_order_release);
+}
 
 bool ensure_pixels(render_slot& slot, uint32_t width, uint32_t height) {
   uint64_t bytes = uint64_t(width) * height * 4;
@@ -194,6 +198,44 @@ void screen_update() {
 
 namespace {
 
+// Notes a render drawn and what it changed, forgetting the oldest.
+void remember(int64_t order, const pixel_rect& dirty) {
+  render_state& r = g_render;
+  const uint32_t capacity = sizeof r.history / sizeof r.history[0];
+  if (r.history_count == capacity) {
+    for (uint32_t i = 1; i < capacity; ++i) r.history[i - 1] = r.history[i];
+    --r.history_count;
+  }
+  r.history[r.history_count++] = drawn_render{order, dirty};
+}
+
+// Brings `slot`, whose pixels show render `held` (-1: unknown), to the
+// picture of `base`: only the pixels that the renders drawn since `held`
+// changed, when they are all remembered; every pixel otherwise.
+void copy_from_base(render_slot& slot, const render_slot& base, int64_t held) {
+  const render_state& r = g_render;
+  const uint32_t count = r.history_count;
+  uint32_t first = count;  // the first render drawn after `held`
+  for (uint32_t i = 0; i < count && held >= 0; ++i)
+    if (r.history[i].order == held) first = i + 1;
+  if (first >= count || r.history[count - 1].order != base.order.load()) {
+    std::memcpy(slot.pixels, base.pixels, size_t(slot.width) * slot.height * 4);
+    return;
+  }
+  pixel_rect area{slot.width, slot.height, 0, 0};
+  for (uint32_t i = first; i < count; ++i) {
+    const pixel_rect& d = r.history[i].dirty;
+    if (d.x0 >= d.x1) continue;
+    if (d.x0 < area.x0) area.x0 = d.x0;
+    if (d.y0 < area.y0) area.y0 = d.y0;
+    if (d.x1 > area.x1) area.x1 = d.x1;
+    if (d.y1 > area.y1) area.y1 = d.y1;
+  }
+  for (uint32_t y = area.y0; y < area.y1; ++y)
+    std::memcpy(slot.pixels + size_t(y) * slot.width + area.x0,
+                base.pixels + size_t(y) * slot.width + area.x0, size_t(area.x1 - area.x0) * 4);
+}
+
 // Takes a slot, compares the page with the last render, draws the cells
 // that changed and publishes the render (or gives the slot back).
 void render_page() {
@@ -203,6 +245,8 @@ void render_page() {
     return;
   }
   render_slot& slot = g_renders.slots[index];
+  const int64_t held = slot.order.load();  // the render the slot's pixels show
+  const uint32_t held_width = slot.width, held_height = slot.height;
   int64_t order = g_renders.render_counter.fetch_add(1);
   slot.order.store(order);
 
@@ -220,6 +264,9 @@ void render_page() {
     r.kept_cells.assign(2 * size_t(cell_count), 0);
     r.previous_valid = false;
   }
+  r.page_cells.resize(2 * size_t(cell_count));
+  const uint8_t* cells = r.page_cells.data();
+  page_cells_read(page, r.page_cells.data(), cell_count);
   const uint32_t* palette = page->palette ? page->palette : g_palettes.colors_256;
   if (!r.previous_valid) {
     std::memcpy(r.working_palette, palette, sizeof r.working_palette);
@@ -232,17 +279,15 @@ void render_page() {
   const bool cursor_visible = page->cursor_visible.load() != 0;
   const bool cursor_moved = cursor_x != r.cursor_x || cursor_y != r.cursor_y;
   const bool phase_changed = phase != r.blink_phase;
-  bool changed = !r.previous_valid || cursor_moved;
-  bool blinking = false;  // a cell the blink phase shows or hides
-  for (uint32_t i = 0; i < cell_count && !changed; ++i) {
-    const uint8_t attr = page_cell_attr(page, i);
-    changed = page_cell_char(page, i) != r.kept_cells[2 * i] || attr != r.kept_cells[2 * i + 1];
-    blinking |= (attr & 0x80) != 0;
-  }
+  bool changed = !r.previous_valid || cursor_moved ||
+                 std::memcmp(cells, r.kept_cells.data(), r.page_cells.size()) != 0;
   // A new phase changes the picture only where something blinks: a blinking
   // cell, a visible cursor, or a cursor still drawn in the last render.
-  if (!changed && (phase_changed || phase != r.cursor_phase))
-    changed = (g_render.blink_mode && blinking) || cursor_visible || r.cursor_drawn;
+  if (!changed && (phase_changed || phase != r.cursor_phase)) {
+    changed = cursor_visible || r.cursor_drawn;
+    for (uint32_t i = 0; i < cell_count && !changed && g_render.blink_mode; ++i)
+      changed = (cells[2 * i + 1] & 0x80) != 0;
+  }
 
   // The render the kept copy describes must still be there to build on; a
   // render lost to a hand-over race is drawn anew.
@@ -255,12 +300,12 @@ void render_page() {
     changed = true;
   }
   if (!changed) {
-    give_back(slot);
+    give_back(slot, held);
     return;
   }
 
   if (!ensure_pixels(slot, width, height)) {
-    give_back(slot);
+    give_back(slot, 0);  // its pixels are gone
     return;
   }
   if (r.previous_valid) {
@@ -268,9 +313,13 @@ void render_page() {
       alert_text("Text Screen Update: Failed to locate previous frame's data for comparison");
       r.previous_valid = false;
     } else {
-      std::memcpy(slot.pixels, g_renders.slots[base].pixels, size_t(width) * height * 4);
+      copy_from_base(slot, g_renders.slots[base], held_width == width && held_height == height ? held : -1);
     }
   }
+  slot.base_order = r.previous_valid ? r.previous_order : 0;
+  pixel_rect dirty;
+  dirty.x0 = columns;  // in cells until the end
+  dirty.y0 = rows;
 
   const uint32_t start_line = page->cursor_start_line.load(), end_line = page->cursor_end_line.load();
   const bool cursor_phase_changed = phase != r.cursor_phase;
@@ -280,7 +329,7 @@ void render_page() {
   for (uint32_t y = 0; y < rows; ++y)
     for (uint32_t x = 0; x < columns; ++x) {
       const uint32_t i = y * columns + x;
-      const uint8_t code = page_cell_char(page, i), attr = page_cell_attr(page, i);
+      const uint8_t code = cells[2 * i], attr = cells[2 * i + 1];
       const bool is_cursor = int32_t(x) == cursor_x && int32_t(y) == cursor_y;
       const bool was_cursor = int32_t(x) == r.cursor_x && int32_t(y) == r.cursor_y;
       // A moved cursor redraws both its old and its new cell.
@@ -294,9 +343,19 @@ void render_page() {
                          metrics};
       draw_cell(job, code, attr, phase);
       ++r.cells_drawn;
+      if (x < dirty.x0) dirty.x0 = x;
+      if (x + 1 > dirty.x1) dirty.x1 = x + 1;
+      if (y < dirty.y0) dirty.y0 = y;
+      if (y + 1 > dirty.y1) dirty.y1 = y + 1;
       if (is_cursor) r.cursor_drawn = cursor_visible && phase;
       if (cursor_visible && phase && is_cursor) draw_cursor(job, attr, start_line, end_line);
     }
+
+  if (dirty.x0 >= dirty.x1) dirty = pixel_rect{};
+  slot.dirty = pixel_rect{dirty.x0 * metrics->cell_width, dirty.y0 * metrics->cell_height,
+                          dirty.x1 * metrics->cell_width, dirty.y1 * metrics->cell_height};
+
+  remember(order, slot.dirty);
 
   r.blink_phase = r.cursor_phase = phase;
   r.cursor_x = cursor_x;

@@ -59,3 +59,19 @@ padded_frame view_pad_pow2(const uint32_t* pixels, uint32_t width, uint32_t heig
   }
   return out;
 }
+
+window_box view_window_box(const pixel_rect& rect, int render_w, int render_h, const view_rect& view,
+                           int window_w, int window_h) {
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || render_w <= 0 || render_h <= 0) return {};
+  const int64_t rw = render_w, rh = render_h;
+  int x0 = view.x + int(int64_t(rect.x0) * view.width / rw) - 1;
+  int y0 = view.y + int(int64_t(rect.y0) * view.height / rh) - 1;
+  int x1 = view.x + int((int64_t(rect.x1) * view.width + rw - 1) / rw) + 1;
+  int y1 = view.y + int((int64_t(rect.y1) * view.height + rh - 1) / rh) + 1;
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 > window_w) x1 = window_w;
+  if (y1 > window_h) y1 = window_h;
+  if (x1 <= x0 || y1 <= y0) return {};
+  return window_box{x0, window_h - y1, x1 - x0, y1 - y0};
+}

@@ -253,7 +253,7 @@ void keyboard_init_state() {
 
 void sync_lock_keys() {
   plat_keys_snapshot system;
-  plat_keys_read(system);
+  plat_keys_read_locks(system);
   // A system without a Scroll Lock state of its own leaves ours alone.
   if (system.scroll_lock_known && system.scroll_lock_on != held_has(key_state_scroll)) {
     held_toggle(key_state_scroll);

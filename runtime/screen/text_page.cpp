@@ -74,6 +74,11 @@ uint8_t text_attribute(uint32_t fg_color, uint32_t bg_color) {
 uint8_t page_cell_char(const text_page* page, uint32_t index) { return load_byte(page->cells + 2 * index); }
 uint8_t page_cell_attr(const text_page* page, uint32_t index) { return load_byte(page->cells + 2 * index + 1); }
 
+void page_cells_read(const text_page* page, uint8_t* out, uint32_t count) {
+  const uint8_t* cells = page->cells;
+  for (uint32_t i = 0; i < 2 * count; ++i) out[i] = load_byte(cells + i);
+}
+
 void text_screen_init() {
   if (g_error.error_pending) return;
   palette_load();

@@ -60,3 +60,5 @@ void page_free(text_page* copy);
 // Atomic cell access (character byte, attribute byte).
 uint8_t page_cell_char(const text_page* page, uint32_t index);
 uint8_t page_cell_attr(const text_page* page, uint32_t index);
+// The first `count` cells, 2 bytes each, into `out` (one atomic load a byte).
+void page_cells_read(const text_page* page, uint8_t* out, uint32_t count);

@@ -2,6 +2,8 @@
 // detection and the redraw of changed cells only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tests/display/display_fixture.h"
@@ -178,6 +180,97 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
   s = newest_complete();
   std::vector<uint32_t> full(g_renders.slots[s].pixels, g_renders.slots[s].pixels + 640 * 400);
   EXPECT_TRUE(incremental == full);
+}
+
+// Each render is built on a copy of the one before it, brought up to date
+// only where renders since the slot's own picture changed it; and it names
+// the rectangle where it differs from that one, which the window uploads
+// and shows alone. Over a long run of random changes, with the display
+// taking renders now and then, every render must equal a full redraw of its
+// page (the cursor shows or hides from the next blink phase on), and every pixel that differs from its base must lie in its
+// rectangle.
+TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_changed) {
+  struct page_state {
+    std::vector<uint8_t> cells;
+    int16_t column, row;
+    uint8_t visible;
+    uint32_t phase;
+  };
+  struct drawn {
+    int64_t order, base_order;
+    pixel_rect dirty;
+    std::vector<uint32_t> pixels;
+    page_state page;
+  };
+  std::vector<drawn> renders;
+  std::mt19937 random(20261213);
+  auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+  uint32_t phase = 0;
+  for (int step = 0; step < 300; ++step) {
+    switch (pick(6)) {
+      case 0:
+      case 1:
+        for (uint32_t n = 1 + pick(3); n > 0; --n)
+          set_cell(pick(2000), uint8_t(pick(256)), uint8_t(pick(256)));
+        break;
+      case 2:
+        display_page->cursor_column = int16_t(1 + pick(80));
+        display_page->cursor_row = int16_t(1 + pick(25));
+        break;
+      case 3:  // shown or hidden from the next blink phase on
+        display_page->cursor_visible = uint8_t(pick(2));
+        set_phase(phase ^= 1);
+        break;
+      case 4:
+        set_phase(phase ^= 1);
+        break;
+      default: {  // the display shows the newest render
+        bool changed = false;
+        render_select(changed);
+      }
+    }
+    const int64_t before = g_renders.published_render.load();
+    screen_update();
+    if (g_renders.published_render.load() == before) continue;
+    const render_slot& slot = g_renders.slots[newest_complete()];
+    drawn d{slot.order.load(), slot.base_order, slot.dirty,
+            std::vector<uint32_t>(slot.pixels, slot.pixels + 640 * 400), {}};
+    d.page.cells.resize(4000);
+    page_cells_read(display_page, d.page.cells.data(), 2000);
+    d.page.column = display_page->cursor_column.load();
+    d.page.row = display_page->cursor_row.load();
+    d.page.visible = display_page->cursor_visible.load();
+    d.page.phase = phase;
+    renders.push_back(std::move(d));
+  }
+  ASSERT_GT(renders.size(), 100u);
+
+  for (size_t k = 0; k < renders.size(); ++k) {
+    const drawn& d = renders[k];
+    if (d.base_order != 0) {
+      ASSERT_GT(k, 0u);
+      ASSERT_EQ(d.base_order, renders[k - 1].order) << "render " << k;
+      const std::vector<uint32_t>& base = renders[k - 1].pixels;
+      for (uint32_t y = 0; y < 400; ++y)
+        for (uint32_t x = 0; x < 640; ++x)
+          if (d.pixels[y * 640 + x] != base[y * 640 + x])
+            ASSERT_TRUE(x >= d.dirty.x0 && x < d.dirty.x1 && y >= d.dirty.y0 && y < d.dirty.y1)
+                << "render " << k << " changed " << x << "," << y << " outside its rectangle";
+    }
+    // The same page drawn whole from nothing.
+    render_slots_reset();
+    for (uint32_t i = 0; i < 2000; ++i) set_cell(i, d.page.cells[2 * i], d.page.cells[2 * i + 1]);
+    display_page->cursor_column = d.page.column;
+    display_page->cursor_row = d.page.row;
+    display_page->cursor_visible = d.page.visible;
+    set_phase(d.page.phase);
+    screen_update();
+    const render_slot& full = g_renders.slots[newest_complete()];
+    const auto differ = std::mismatch(d.pixels.begin(), d.pixels.end(), full.pixels);
+    ASSERT_TRUE(differ.first == d.pixels.end())
+        << "render " << k << " differs from a full redraw at pixel "
+        << (differ.first - d.pixels.begin()) % 640 << "," << (differ.first - d.pixels.begin()) / 640;
+  }
 }
 
 TEST_F(screen_update_test, a_changed_colour_table_redraws_everything) {

@@ -35,6 +35,39 @@ TEST(view_rect, placement_by_window_mode) {
   }
 }
 
+// The window pixels a changed part of the render lands on, in GL's terms
+// (rows from the bottom), a pixel wider on every side, cut to the window.
+TEST(view_rect, window_box_of_changed_render_pixels) {
+  struct box_case {
+    const char* what;
+    pixel_rect rect;
+    view_rect view;
+    int window_w, window_h;
+    window_box want;
+  };
+  const view_rect same{0, 0, 640, 400, false, false};
+  const box_case cases[] = {
+      {"one cell, 1:1", {16, 32, 24, 48}, same, 640, 400, {15, 351, 10, 18}},
+      {"top-left corner, cut", {0, 0, 8, 16}, same, 640, 400, {0, 383, 9, 17}},
+      {"bottom-right corner, cut", {632, 384, 640, 400}, same, 640, 400, {631, 0, 9, 17}},
+      {"whole render", {0, 0, 640, 400}, same, 640, 400, {0, 0, 640, 400}},
+      {"doubled", {16, 32, 24, 48}, {0, 0, 1280, 800, true, false}, 1280, 800, {31, 703, 18, 34}},
+      {"letterboxed", {0, 0, 8, 16}, {96, 0, 1728, 1080, false, true}, 1920, 1080,
+       {95, 1035, 24, 45}},
+      {"uneven scale rounds outward", {8, 0, 16, 16}, {0, 0, 1000, 400, true, false}, 1000, 400,
+       {11, 383, 15, 17}},
+      {"nothing changed", {0, 0, 0, 0}, same, 640, 400, {0, 0, 0, 0}},
+      {"minimised window", {16, 32, 24, 48}, {0, 0, 0, 0, false, false}, 0, 0, {0, 0, 0, 0}},
+  };
+  for (const box_case& c : cases) {
+    const window_box b = view_window_box(c.rect, 640, 400, c.view, c.window_w, c.window_h);
+    EXPECT_EQ(b.x, c.want.x) << c.what;
+    EXPECT_EQ(b.y, c.want.y) << c.what;
+    EXPECT_EQ(b.width, c.want.width) << c.what;
+    EXPECT_EQ(b.height, c.want.height) << c.what;
+  }
+}
+
 TEST(view_rect, padding_repeats_the_last_column_and_row) {
   const std::vector<uint32_t> image = {1, 2, 3, 4, 5, 6};  // 3 x 2
   padded_frame p = view_pad_pow2(image.data(), 3, 2);

@@ -48,7 +48,7 @@ wait_for 20 grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 
 start_probe() {
-  WC_PROBE_KEYS="$work/keys" WC_PROBE_BEAT="$work/beat" "$@" "$probe" \
+  WC_PROBE_KEYS="$work/keys" WC_PROBE_BEAT="$work/beat" WC_PROBE_LOCKS="$work/locks" "$@" "$probe" \
     </dev/null >"$work/out" 2>"$work/err" &
   probe_pid=$!
 }
@@ -216,6 +216,33 @@ case "$case_name" in
     # screen, where X cannot read it back: move it fully onto the screen.
     xdotool windowmove --sync "$main" 0 0 || fail "cannot move the window"
     "$xtool" frame "$main" || fail "the window does not show the frame"
+    ;;
+  typed_frame)
+    # Keys typed one by one change a cell at a time: each new render is
+    # shown only where it changed. The window must end up showing exactly
+    # the whole render.
+    start_probe env WC_PROBE_MODE=echo
+    main=$(wait_window Untitled)
+    xdotool windowmove --sync "$main" 0 0 || fail "cannot move the window"
+    focus "$main"
+    xdotool type --delay 60 "Typed: 0123 xyz" || fail "xdotool type"
+    "$xtool" frame "$main" "Typed: 0123 xyz" || fail "the window does not show the typed frame"
+    ;;
+  locks)
+    # Caps Lock and Num Lock as the X server keeps them reach the keyboard
+    # flags (Caps 0x40, Num 0x20).
+    start_probe
+    main=$(wait_window Untitled)
+    focus "$main"
+    last_locks() { tail -n1 "$work/locks" 2>/dev/null; }
+    locks_are() { [ "$(last_locks)" = "$1" ]; }
+    wait_for 10 locks_are 00 || fail "locks at start: '$(last_locks)'"
+    press Caps_Lock
+    wait_for 10 locks_are 40 || fail "after Caps Lock: '$(last_locks)'"
+    press Num_Lock
+    wait_for 10 locks_are 60 || fail "after Num Lock: '$(last_locks)'"
+    press Caps_Lock Num_Lock
+    wait_for 10 locks_are 00 || fail "after both again: '$(last_locks)'"
     ;;
   size_hints)
     start_probe

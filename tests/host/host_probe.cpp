@@ -3,7 +3,10 @@
 // key per line) to the file named by WC_PROBE_KEYS, and counts its passes
 // in WC_PROBE_BEAT so a test can see it held while paused.
 //   WC_PROBE_MODE=dialog  ask "Probe Question" first; No ends the program.
+//   WC_PROBE_MODE=echo    also print every printable key at the cursor.
 //   WC_PROBE_CAPTION      another caption for that question.
+//   WC_PROBE_LOCKS        a file that gets the lock bits of the keyboard
+//                         flags (hex) whenever they change.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +18,9 @@
 #include "runtime/control/message_box.h"
 #include "runtime/control/startup.h"
 #include "hosts/window/window_host.h"
+#include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/screen/text_page.h"
 #include "tests/host/probe_screen.h"
 
 namespace {
@@ -40,6 +45,9 @@ void probe_program() {
   const char* keys = std::getenv("WC_PROBE_KEYS");
   const char* beat_file = std::getenv("WC_PROBE_BEAT");
   const char* mode = std::getenv("WC_PROBE_MODE");
+  const char* locks_file = std::getenv("WC_PROBE_LOCKS");
+  const bool echo = mode && std::strcmp(mode, "echo") == 0;
+  int locks_seen = -1;
   probe_draw_screen();
   if (mode && std::strcmp(mode, "dialog") == 0) {
     // Wait for the window host to take boxes (it does once its window is
@@ -65,8 +73,16 @@ void probe_program() {
       for (int32_t i = 0; i < k->length; ++i)
         std::snprintf(line + 2 * i, 3, "%02x", k->chars[i]);
       append(keys, line);
+      if (echo && k->length == 1 && k->chars[0] >= 32) print_str(k, false);
     }
     str_free_temps(mark, 0);
+    const int locks = lowmem_load(lowmem_key_flags_1) & 0x70;  // Caps, Num, Scroll
+    if (locks_file && locks != locks_seen) {
+      char line[8];
+      std::snprintf(line, sizeof line, "%02x", locks);
+      append(locks_file, line);
+      locks_seen = locks;
+    }
     write_beat(beat_file, beat);
     plat_sleep_ms(10);
     check_events(1);

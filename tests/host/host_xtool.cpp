@@ -1,8 +1,11 @@
 // Xlib helper of the window tests.
 //   host_xtool close WINDOW   sends WM_DELETE_WINDOW as a window manager does
 //                             for the close button (the window is not destroyed)
-//   host_xtool frame WINDOW    waits up to 10 s until the window shows exactly
+//   host_xtool frame WINDOW [TEXT]
+//                             waits up to 10 s until the window shows exactly
 //                             the probe's render, rendered here by the runtime
+//                             (with TEXT printed after the probe's screen, as
+//                             the probe echoes typed keys)
 //   host_xtool text WINDOW X Y TEXT
 //                             waits up to 10 s until TEXT shows at (X, Y) in
 //                             the window in the 8x16 glyphs, black on a
@@ -38,12 +41,13 @@ int send_close(Display* display, Window window) {
 }
 
 // The probe's render as the runtime renders it.
-const render_slot* expected_frame() {
+const render_slot* expected_frame(const char* text) {
   lowmem_reset();
   strings_init();
   text_screen_init();
   render_slots_reset();
   probe_draw_screen();
+  if (text) print_str(str_from_cstring(text), false);
   screen_update();
   const render_slot* best = nullptr;
   for (const render_slot& s : g_renders.slots)
@@ -51,8 +55,8 @@ const render_slot* expected_frame() {
   return best;
 }
 
-int check_frame(Display* display, Window window) {
-  const render_slot* want = expected_frame();
+int check_frame(Display* display, Window window, const char* text) {
+  const render_slot* want = expected_frame(text);
   if (!want) {
     std::fprintf(stderr, "no frame rendered\n");
     return 2;
@@ -117,8 +121,8 @@ int main(int argc, char** argv) {
     return check_text(display, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]),
                       std::atoi(argv[4]), argv[5]);
   }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: host_xtool close|frame WINDOW | text WINDOW X Y TEXT\n");
+  if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "frame") == 0)) {
+    std::fprintf(stderr, "usage: host_xtool close WINDOW | frame WINDOW [TEXT] | text WINDOW X Y TEXT\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -128,6 +132,6 @@ int main(int argc, char** argv) {
   }
   const Window window = std::strtoul(argv[2], nullptr, 0);
   if (std::strcmp(argv[1], "close") == 0) return send_close(display, window);
-  if (std::strcmp(argv[1], "frame") == 0) return check_frame(display, window);
+  if (std::strcmp(argv[1], "frame") == 0) return check_frame(display, window, argc == 4 ? argv[3] : nullptr);
   return 2;
 }
