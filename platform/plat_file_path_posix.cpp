@@ -196,6 +196,7 @@ int32_t resolve(const char* name, plat_path& out, std::string& folder) {
     // A bare drive or folder: the folder itself (opening it is refused later).
     out.path = folder.empty() ? "." : folder;
     out.exists = true;
+    out.mode = S_IFDIR;
     return 0;
   }
 
@@ -206,6 +207,7 @@ int32_t resolve(const char* name, plat_path& out, std::string& folder) {
   if (stat(whole.c_str(), &info) == 0) {
     out.path = whole;
     out.exists = true;
+    out.mode = info.st_mode;
     return 0;
   }
 
@@ -247,6 +249,7 @@ int32_t resolve(const char* name, plat_path& out, std::string& folder) {
   }
   out.path = current;
   out.exists = true;
+  out.mode = info.st_mode;
   return 0;
 }
 

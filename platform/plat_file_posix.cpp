@@ -238,13 +238,10 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   }
   if (!where.exists && disposition != plat_file_open_always) return fail(ENOENT);
   if (where.exists) {
-    struct stat info {};
-    if (stat(where.path.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) return fail(EISDIR);
-      // Not a file: refused before the open (a FIFO without a reader would
-      // fail an open for writing with ENXIO); the check after it holds.
-      if (!S_ISREG(info.st_mode)) return refuse(ENXIO);
-    }
+    if (S_ISDIR(where.mode)) return fail(EISDIR);
+    // Not a file: refused before the open (a FIFO without a reader would
+    // fail an open for writing with ENXIO); the check after it holds.
+    if (!S_ISREG(where.mode)) return refuse(ENXIO);
   }
 
   // Non-blocking until the file is known to be a regular file.

@@ -175,11 +175,15 @@ int32_t serial_name(const std::string& name, int32_t& port) {
   return 1;
 }
 
-// True when a live slot other than `slot` reads the file `handle` is on.
-bool open_for_reading(int32_t slot, plat_file_handle handle) {
+// True when a live slot other than `slot` reads the file `handle` is on
+// (`identity` is the file's).
+bool open_for_reading(int32_t slot, plat_file_handle handle, uint64_t identity) {
   for (int32_t other = 0; other < static_cast<int32_t>(g_slots.entries.size()); ++other) {
     const slot_entry& e = g_slots.entries[other];
-    if (other != slot && e.record.is_open && e.record.can_read && plat_file_same(e.handle, handle))
+    // Identities differ only for different files (0: not known).
+    const bool may_be_same = e.identity == identity || e.identity == 0 || identity == 0;
+    if (other != slot && e.record.is_open && e.record.can_read && may_be_same &&
+        plat_file_same(e.handle, handle))
       return true;
   }
   return false;
@@ -269,7 +273,8 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   for (;;) {
     plat_file_handle handle = plat_file_no_handle;
     int32_t code = plat_file_open(os_text, desired, share, disposition, handle);
-    if (code == 0 && creation == create_truncate && open_for_reading(slot, handle)) {
+    uint64_t identity = code == 0 ? plat_file_identity(handle) : 0;
+    if (code == 0 && creation == create_truncate && open_for_reading(slot, handle, identity)) {
       // Emptying a file this run is reading would lose what is still to be read.
       plat_file_close(handle);
       give_back(slot);
@@ -281,15 +286,16 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
         plat_file_close(handle);
         handle = plat_file_no_handle;
         code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
+        identity = code == 0 ? plat_file_identity(handle) : 0;
         // Emptying the file changes bytes other slots may have read ahead.
-        drop_ahead_of_file(code == 0 ? plat_file_identity(handle) : 0);
+        drop_ahead_of_file(identity);
       }
     }
     if (code == 0) {
       slot_entry& e = g_slots.entries[slot];
       e.name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
       e.handle = handle;
-      e.identity = plat_file_identity(handle);
+      e.identity = identity;
       e.os_position = 0;
       record.is_open = 1;
       return slot;

@@ -5,7 +5,7 @@
 // ten within 10^-27..10^27 takes one multiplication or division of two
 // exact extended values, which rounds once, to nearest, as a correctly
 // rounded conversion does (the common measurement fields such as 23.4567
-// all take this road). Everything else goes through a normalised text
+// all take this road, through a shorter scan of their own). Everything else goes through a normalised text
 // (d.dddE<exp>) converted with correct rounding in the "C" locale, so the
 // user's locale never changes the decimal point. Radix literals (&H, &O,
 // &B) read 64 bits.
@@ -77,12 +77,55 @@ long double radix_literal(const uint8_t* p, int64_t n) {
   return static_cast<long double>(static_cast<int64_t>(value));
 }
 
+// The common field on its own: an optional sign, digits with at most one
+// point, nothing else, at most 19 significant digits and 27 after the point.
+// Takes exactly the scan's road (the same one multiplication or division of
+// the same two exact values); false for anything else, which the scan reads.
+bool plain_decimal(const uint8_t* p, int64_t n, long double& value) {
+  int64_t i = 0;
+  bool negative = false;
+  if (p[0] == '-' || p[0] == '+') {
+    negative = p[0] == '-';
+    i = 1;
+  }
+  uint64_t mantissa = 0;
+  int significant = 0;
+  int after_point = 0;  // digits after the point, leading zeros included
+  bool point = false;
+  bool digit = false;
+  for (; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      after_point += point;
+      if (significant == 0 && c == '0') continue;
+      if (significant == max_scaled_digits) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++significant;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit || after_point > max_scaled_power) return false;
+  if (mantissa == 0) {
+    value = 0;  // no sign on zero, as the scan gives
+    return true;
+  }
+  const long double m = static_cast<long double>(mantissa);
+  const long double v = after_point == 0 ? m : m / powers_of_ten[after_point];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 long double str_val(const str_desc* s) {
   if (s->length <= 0) return 0;
   const uint8_t* p = s->chars;
   const int64_t n = s->length;
+  if (long double plain = 0; plain_decimal(p, n, plain)) return plain;
 
   scan_state state = scan_state::start;
   bool negative = false;
