@@ -241,17 +241,27 @@ def startup(args):
 
 
 def process_counters(pid):
-    """CPU seconds of all threads, context switches of all threads, bytes written."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    """CPU seconds of all threads, context switches of all threads, bytes written.
+
+    CPU time is the scheduler's own account of each thread's time on a CPU
+    (/proc/PID/task/TID/schedstat, in nanoseconds); where the kernel keeps
+    none, the clock-tick sampled user and system time of /proc/PID/stat."""
+    cpu = 0.0
     switches = 0
+    exact = True
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
             for line in (task / "status").read_text().splitlines():
                 if "ctxt_switches" in line:
                     switches += int(line.split()[1])
+            cpu += int((task / "schedstat").read_text().split()[0]) / 1e9
         except (FileNotFoundError, ProcessLookupError):
             pass
+        except (OSError, ValueError, IndexError):
+            exact = False
+    if not exact:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
     written = 0
     for line in Path(f"/proc/{pid}/io").read_text().splitlines():
         if line.startswith("wchar:"):
@@ -259,14 +269,18 @@ def process_counters(pid):
     return cpu, switches, written
 
 
-def measure_idle(pid, seconds, settle_s=1.5):
+def measure_idle(pid, seconds, windows=3, settle_s=1.5):
+    """The median over `windows` back-to-back windows of `seconds` each."""
     time.sleep(settle_s)  # let the prompt's own drawing finish
-    cpu0, sw0, w0 = process_counters(pid)
-    t0 = time.perf_counter()
-    time.sleep(seconds)
-    cpu1, sw1, w1 = process_counters(pid)
-    elapsed = time.perf_counter() - t0
-    return 100 * (cpu1 - cpu0) / elapsed, (sw1 - sw0) / elapsed, w1 - w0
+    samples = []
+    for _ in range(windows):
+        cpu0, sw0, w0 = process_counters(pid)
+        t0 = time.perf_counter()
+        time.sleep(seconds)
+        cpu1, sw1, w1 = process_counters(pid)
+        elapsed = time.perf_counter() - t0
+        samples.append((100 * (cpu1 - cpu0) / elapsed, (sw1 - sw0) / elapsed, w1 - w0))
+    return sorted(samples)[len(samples) // 2]
 
 
 def wait_for(predicate, timeout_s, what):
@@ -364,8 +378,8 @@ def idle_terminal(args, work, env):
 def idle(args, work):
     env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_DRIVE_")}
     env["WCMERGE_DRIVE_W"] = str(work)
-    print(f"== idle at a prompt: CPU of the wcmerge process over {args.idle_seconds:g} s "
-          f"(/proc/PID/stat), target under 1% of one core")
+    print(f"== idle at a prompt: CPU of the wcmerge process over {args.idle_seconds:g} s, median of "
+          f"3 windows (all threads, /proc/PID/task/*/schedstat), target under 1% of one core")
     print(f"{'':22} {'CPU %':>7} {'switches/s':>11} {'bytes written':>14}")
     rows = []
     if shutil.which("Xvfb") and shutil.which("xdotool"):

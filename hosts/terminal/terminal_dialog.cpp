@@ -4,6 +4,7 @@
 // Shift+Tab and the arrows move the focus, Esc answers an OK box, and
 // Ctrl+C answers No (or OK) and ends the program.
 #include "hosts/terminal/terminal_dialog.h"
+#include "hosts/terminal/terminal_wake.h"
 
 #include <curses.h>
 
@@ -112,6 +113,7 @@ int terminal_dialog(const char* text, const char* caption, uint32_t style) {
   g_yes_no = (style & 0xF) == mb_yesno;
   g_answer.store(0);
   g_state.store(box_asked);
+  terminal_wake();
   const int fallback = g_yes_no ? id_no : id_ok;
   while (g_state.load() != box_answered) {
     if (g_flags.stop_requested.load()) return fallback;

@@ -1,10 +1,12 @@
-// The host's thread (the process's first) owns the terminal: it reads keys
-// with a short timeout, hands them to the runtime (or to an open box),
-// serves boxes and writes what changed on the screen. Nothing else calls
-// ncurses, except the exit path when the host's thread does not answer.
+// The host's thread (the process's first) owns the terminal: it waits for a
+// key or a wake-up (a changed page, a box, a resize, the end), hands keys to
+// the runtime (or to an open box), serves boxes and writes what changed on
+// the screen. Nothing else calls ncurses, except the exit path when the
+// host's thread does not answer.
 #include "hosts/terminal/terminal_host.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,12 +16,15 @@
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
 #include "runtime/control/message_box.h"
 
 namespace {
 
-constexpr int key_timeout_ms = 20;        // the longest a key or a screen change waits
+// The longest wait without a key or a wake-up: a safety net only, every
+// change wakes the host itself.
+constexpr int wait_limit_ms = 250;
 constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host's thread
 
 std::atomic<bool> g_started{false};   // the terminal is in the program's mode
@@ -79,6 +84,7 @@ void run(int, char**) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  terminal_wake_start();
   terminal_screen_start();
   bool redraw = false;
   for (;;) {
@@ -89,10 +95,13 @@ void run(int, char**) {
     const bool box_open = terminal_dialog_serve();
     uint32_t key = 0;
     bool is_code = false;
-    if (read_key(key_timeout_ms, key, is_code)) {
-      handle_key(key, is_code, redraw);
-      while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
-    }
+    // Keys ncurses has already read wait in its own buffer, not on the
+    // descriptor: take those before sleeping.
+    while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
+    pollfd waits[2] = {{0, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
+    poll(waits, 2, wait_limit_ms);
+    terminal_wake_clear();
+    while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
     if (!box_open || !terminal_dialog_serve()) {
       terminal_screen_draw(redraw);
       redraw = false;
@@ -102,6 +111,7 @@ void run(int, char**) {
 
 int before_exit(int code) {
   g_end_asked.store(true);
+  terminal_wake();
   const uint32_t started = plat_clock_ms();
   while (!g_restored.load() && plat_clock_ms() - started < restore_wait_ms) plat_sleep_ms(5);
   if (!g_restored.load()) restore();
@@ -121,4 +131,5 @@ bool terminal_host_prepare() {
   return true;
 }
 
-const display_host terminal_host = {"terminal", run, false, before_exit};
+const display_host terminal_host = {"terminal", run, false, before_exit,
+                                    terminal_wake_on_page_change};

@@ -145,7 +145,10 @@ void main_loop_iteration(uint32_t& phase) {
   phase ^= 1;
   if (phase == 1) {
     const display_host* host = g_host.load();
-    if (host == nullptr || host->draws_pixels) screen_update();
+    if (host == nullptr || host->draws_pixels)
+      screen_update();
+    else if (host->screen_tick)
+      host->screen_tick();
     g_startup.screen_update_counter.fetch_add(1);
   } else {
     sync_lock_keys();

@@ -20,6 +20,10 @@ struct display_host {
   // Runs last before the process exits, on the exiting thread, with the
   // exit code the runtime chose; returns the code to exit with. May be null.
   int (*before_exit)(int code);
+  // For a host that does not draw pixels: called on the main-loop thread
+  // where the screen update would run, so that the host can look at the
+  // page then instead of polling it. Must not block. May be null.
+  void (*screen_tick)() = nullptr;
 };
 
 struct startup_state {

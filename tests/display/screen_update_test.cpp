@@ -252,10 +252,11 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
       ASSERT_EQ(d.base_order, renders[k - 1].order) << "render " << k;
       const std::vector<uint32_t>& base = renders[k - 1].pixels;
       for (uint32_t y = 0; y < 400; ++y)
-        for (uint32_t x = 0; x < 640; ++x)
-          if (d.pixels[y * 640 + x] != base[y * 640 + x])
-            ASSERT_TRUE(x >= d.dirty.x0 && x < d.dirty.x1 && y >= d.dirty.y0 && y < d.dirty.y1)
-                << "render " << k << " changed " << x << "," << y << " outside its rectangle";
+        for (uint32_t x = 0; x < 640; ++x) {
+          const bool inside = x >= d.dirty.x0 && x < d.dirty.x1 && y >= d.dirty.y0 && y < d.dirty.y1;
+          ASSERT_TRUE(inside || d.pixels[y * 640 + x] == base[y * 640 + x])
+              << "render " << k << " changed " << x << "," << y << " outside its rectangle";
+        }
     }
     // The same page drawn whole from nothing.
     render_slots_reset();
