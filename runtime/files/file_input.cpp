@@ -41,7 +41,7 @@ void raise_read_error(int32_t code) { file_raise_slot_error(code); }
 
 // The target takes `length` bytes (at most str_max_length) as its text.
 void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
-  str_assign(target, str_from_chars(bytes, static_cast<uint32_t>(length)));
+  str_assign_chars(target, bytes, static_cast<uint32_t>(length));
 }
 
 // The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.

@@ -3,6 +3,7 @@
 // bytes or free space behind, or relocating to the end of the pool.
 #include <cstring>
 
+#include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
 
 using namespace strings_internal;
@@ -111,4 +112,18 @@ str_desc* str_assign(str_desc* dest, str_desc* src) {
   if (src->is_temp) str_free(src);
   low_desc_write(dest);
   return dest;
+}
+
+str_desc* str_assign_chars(str_desc* dest, const void* chars, uint32_t length) {
+  if (length > str_max_length) {
+    raise_error(14);  // a text longer than a string can be reads as empty
+    length = 0;
+  }
+  // A descriptor of its own on the stack: not a temporary, so nothing is
+  // listed, and the pool never holds or moves its characters.
+  str_desc source{};
+  source.chars = static_cast<uint8_t*>(const_cast<void*>(chars));
+  source.length = static_cast<int32_t>(length);
+  source.is_readonly = 1;
+  return str_assign(dest, &source);
 }

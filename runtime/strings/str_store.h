@@ -37,6 +37,9 @@ str_desc* str_new_fixed(void* address, uint32_t length, bool temporary);
 str_desc* str_make_temp(str_desc* s);
 // dest takes src's text; a temporary src is consumed. Returns dest.
 str_desc* str_assign(str_desc* dest, str_desc* src);
+// Assigns `length` bytes that live outside the store (a read buffer), as
+// str_assign of a read-only string over them would, without making one.
+str_desc* str_assign_chars(str_desc* dest, const void* chars, uint32_t length);
 // Releases the descriptor and, for pool strings, its characters.
 void str_free(str_desc* s);
 // Releases every live temporary at or above `mark`; returns `value`.

@@ -150,6 +150,35 @@ TEST_F(StrStore, FixedLengthDestinationPadsOrCuts) {
   EXPECT_EQ(str_store_view().temp_count, 1u);  // both sources were consumed
 }
 
+// Bytes from a read buffer land as a read-only string over them would: in
+// place, grown, into a fixed-length string, or into a low-memory string,
+// and nothing is left on the temporaries' list.
+TEST_F(StrStore, AssigningOutsideBytesListsNoTemporary) {
+  const uint32_t temps = str_store_view().temp_count;
+  const std::string longer(300, 'L');
+  str_desc* v = var("0123456789");
+  str_desc* next = var("next");  // makes the growth move or pass it
+  str_assign_chars(v, "abc", 3);
+  EXPECT_EQ(text(v), "abc");
+  str_assign_chars(v, longer.data(), static_cast<uint32_t>(longer.size()));
+  EXPECT_EQ(text(v), longer);
+  EXPECT_EQ(text(next), "next");
+  str_assign_chars(v, nullptr, 0);
+  EXPECT_EQ(v->length, 0);
+
+  char storage[5] = {'x', 'x', 'x', 'x', 'x'};
+  str_desc* f = str_new_fixed(storage, 5, false);
+  str_assign_chars(f, "ab", 2);
+  EXPECT_EQ(std::string(storage, 5), "ab   ");
+  str_assign_chars(f, "1234567", 7);
+  EXPECT_EQ(std::string(storage, 5), "12345");
+
+  str_desc* low = str_new_low(2, false);
+  str_assign_chars(low, longer.data(), 40);
+  EXPECT_EQ(text(low), longer.substr(0, 40));
+  EXPECT_EQ(str_store_view().temp_count, temps);
+}
+
 TEST_F(StrStore, FixedStringInTheSegmentGetsALowDescriptor) {
   uint8_t* place = lowmem_ptr(lowmem_string_segment) + 1000;
   str_desc* f = str_new_fixed(place, 6, false);
