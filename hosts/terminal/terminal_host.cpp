@@ -87,6 +87,7 @@ void run(int, char**) {
   terminal_wake_start();
   terminal_screen_start();
   bool redraw = false;
+  bool input_gone = false;  // the terminal hung up: no key can come any more
   for (;;) {
     if (g_end_asked.load()) {
       restore();
@@ -98,8 +99,9 @@ void run(int, char**) {
     // Keys ncurses has already read wait in its own buffer, not on the
     // descriptor: take those before sleeping.
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
-    pollfd waits[2] = {{0, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
+    pollfd waits[2] = {{input_gone ? -1 : 0, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
     poll(waits, 2, wait_limit_ms);
+    if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) input_gone = true;
     terminal_wake_clear();
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
     if (!box_open || !terminal_dialog_serve()) {
