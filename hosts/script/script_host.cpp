@@ -1,6 +1,7 @@
 // The script host. Its thread (the process's first) waits for the program
 // to wait for a key and types only then: a line of standard input (or the
-// host's own answer) and Enter at INPUT, a key at the end prompt. So no
+// host's own answer) and Enter for each INPUT statement begun (one line
+// each, however the host's wake-ups fall), a key at the end prompt. So no
 // scripted key is ever in the queue while the program merges, where a key
 // would stop the run. Dialogs are answered on the program thread from the
 // next line of standard input.
@@ -125,22 +126,21 @@ bool next_answer(std::string& line) {
 // ---- the host ----
 
 void run(int, char**) {
+  uint32_t lines_typed = 0;
   for (;;) {
     const uint32_t seen = g_flags.key_wait_count.load();
-    switch (g_flags.key_wait.load()) {
-      case key_wait_input: {
-        std::string line;
-        if (!next_answer(line)) stop_for_lack_of_input();
-        for (unsigned char c : line) type_key(c);
-        type_key(13);
-        break;
-      }
-      case key_wait_end:
-        g_end_reached.store(true);
-        type_key(' ');
-        break;
-      default:
-        break;
+    // An INPUT that has its line in the queue already, still unread, is not
+    // given another.
+    while (lines_typed < g_flags.inputs_begun.load()) {
+      std::string line;
+      if (!next_answer(line)) stop_for_lack_of_input();
+      for (unsigned char c : line) type_key(c);
+      type_key(13);
+      ++lines_typed;
+    }
+    if (g_flags.key_wait.load() == key_wait_end) {
+      g_end_reached.store(true);
+      type_key(' ');
     }
     g_flags.key_wait_count.wait(seen);
   }

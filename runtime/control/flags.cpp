@@ -14,6 +14,7 @@ void flags_reset() {
   g_flags.program_paused.store(0);
   g_flags.key_wait.store(key_wait_none);
   g_flags.key_wait_count.store(0);
+  g_flags.inputs_begun.store(0);
   g_flags.stop_signal.store(0);
 }
 

@@ -21,6 +21,7 @@ struct control_flags {
   std::atomic<uint8_t> program_paused{0};   // set and cleared by the keyboard (Pause)
   std::atomic<uint8_t> key_wait{key_wait_none};  // program thread: what waits for a key now
   std::atomic<uint32_t> key_wait_count{0};  // program thread: changes of key_wait (waited on, notified)
+  std::atomic<uint32_t> inputs_begun{0};    // program thread: INPUT statements begun, each wanting a line
   std::atomic<int32_t> stop_signal{0};      // signal handler: the signal that asked to end, or 0
 };
 

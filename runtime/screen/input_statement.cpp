@@ -238,6 +238,7 @@ void input_statement(int32_t count, bool new_line_after) {
   for (int32_t i = 1; i <= count; ++i) st.input_args[i] = str_new(0, false);
   for (int32_t i = 1; i <= count; ++i) clear_variable(i);
 
+  g_flags.inputs_begun.fetch_add(1);  // before the wait is announced
   key_wait_set(key_wait_input);
   for (;;) {
     settle_line(st);
