@@ -181,8 +181,8 @@ bool script_host_prepare(const script_options& options) {
     const size_t folder_at = folder_path.find_last_of('/');
     std::string parent = folder_path.substr(0, folder_at);
     std::string folder = folder_path.substr(folder_at + 1);
-    if (parent.empty()) parent = "/";
-    if (folder.empty()) folder = ".";
+    if (parent.empty()) parent.assign(1, '/');
+    if (folder.empty()) folder.assign(1, '.');
     std::string typed_folder, typed_name;
     if (!typeable(folder, typed_folder) || !typeable(name.substr(0, name.size() - 4), typed_name)) {
       std::fprintf(stderr, "wcmerge: %s: a folder or list name with a double quote cannot be answered\n",

@@ -143,6 +143,17 @@ void put_back(int32_t slot) { slot_unread(slot); }
 }  // namespace
 
 void file_skip_line_end(int32_t slot, int32_t terminator) {
+  // The usual case: the byte after the terminator, and the one after a
+  // pair, are in the read-ahead and neither is the end marker.
+  const int32_t first = slot_peek(slot, 0);
+  if (first >= 0 && first != end_marker) {
+    const bool pair = (terminator == lf && first == cr) || (terminator == cr && first == lf);
+    const int32_t second = pair ? slot_peek(slot, 1) : 0;
+    if (second >= 0 && second != end_marker) {
+      slot_step_ahead(slot, pair ? 1 : 0);
+      return;
+    }
+  }
   int32_t c = next_byte(slot);
   if (c < 0) return;
   bool pair = (terminator == lf && c == cr) || (terminator == cr && c == lf);

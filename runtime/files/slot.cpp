@@ -512,6 +512,22 @@ int32_t slot_unread(int32_t slot) {
   return seek_back(slot);
 }
 
+int32_t slot_peek(int32_t slot, int64_t offset) {
+  if (!valid_index(slot)) return -1;
+  const slot_entry& e = g_slots.entries[slot];
+  const file_slot& record = e.record;
+  if (!record.is_open || !record.can_read) return -1;
+  const uint64_t at = static_cast<uint64_t>(record.position + offset - e.ahead_start);
+  return at < e.ahead.size() ? e.ahead[at] : -1;
+}
+
+void slot_step_ahead(int32_t slot, int64_t count) {
+  file_slot& record = g_slots.entries[slot].record;
+  record.position += count;
+  record.past_end = 0;
+  g_slots.last_read_count = 1;
+}
+
 // ---- Write, seek, size ----
 
 int32_t slot_write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count) {

@@ -125,6 +125,12 @@ int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint
 // Puts back the byte just read: position - 1, without an OS call while
 // the byte is in the read-ahead. Returns the code of slot_seek.
 int32_t slot_unread(int32_t slot);
+// The byte `offset` bytes past the current position when the read-ahead of
+// an open, readable slot holds it; -1 otherwise. Changes nothing.
+int32_t slot_peek(int32_t slot, int64_t offset);
+// Steps over `count` bytes that slot_peek showed, leaving the slot as
+// reading count + 1 bytes and putting the last one back would.
+void slot_step_ahead(int32_t slot, int64_t count);
 
 // Closes every live slot and returns both tables to their start-up state.
 void slots_reset();

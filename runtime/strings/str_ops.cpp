@@ -115,13 +115,13 @@ str_desc* str_mid(str_desc* s, int32_t start, int32_t n, bool n_given) {
   return part(s, static_cast<int32_t>(from - 1), static_cast<int32_t>(count));
 }
 
-str_desc* str_rtrim(str_desc* s) {
+str_desc* strings_internal::cut_trailing_blanks(str_desc* s) {
   int32_t n = s->length;
   while (n > 0 && s->chars[n - 1] == ' ') --n;
   return part(s, 0, n);
 }
 
-str_desc* str_ltrim(str_desc* s) {
+str_desc* strings_internal::cut_leading_blanks(str_desc* s) {
   int32_t skip = 0;
   while (skip < s->length && s->chars[skip] == ' ') ++skip;
   return part(s, skip, s->length - skip);

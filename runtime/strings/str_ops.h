@@ -10,8 +10,18 @@ str_desc* str_concat(str_desc* a, str_desc* b);
 str_desc* str_left(str_desc* s, int32_t n);
 str_desc* str_right(str_desc* s, int32_t n);
 str_desc* str_mid(str_desc* s, int32_t start, int32_t n, bool n_given);
-str_desc* str_ltrim(str_desc* s);
-str_desc* str_rtrim(str_desc* s);
+namespace strings_internal {
+str_desc* cut_leading_blanks(str_desc* s);
+str_desc* cut_trailing_blanks(str_desc* s);
+}  // namespace strings_internal
+// LTRIM$ and RTRIM$. A string with no blank to take off is the result
+// itself, found without a call (every field of a merged row is trimmed).
+inline str_desc* str_ltrim(str_desc* s) {
+  return s->length > 0 && s->chars[0] == ' ' ? strings_internal::cut_leading_blanks(s) : s;
+}
+inline str_desc* str_rtrim(str_desc* s) {
+  return s->length > 0 && s->chars[s->length - 1] == ' ' ? strings_internal::cut_trailing_blanks(s) : s;
+}
 str_desc* str_trim(str_desc* s);
 str_desc* str_ucase(str_desc* s);
 str_desc* str_lcase(str_desc* s);

@@ -42,10 +42,23 @@ str_desc* str_assign(str_desc* dest, str_desc* src);
 str_desc* str_assign_chars(str_desc* dest, const void* chars, uint32_t length);
 // Releases the descriptor and, for pool strings, its characters.
 void str_free(str_desc* s);
-// Releases every live temporary at or above `mark`; returns `value`.
-int32_t str_free_temps(uint32_t mark, int32_t value);
+namespace strings_internal {
+// Slots in use in the temporaries' list (temp_count), read by the inline
+// functions below; the store alone changes it.
+extern const uint32_t& temp_count;
+// str_free_temps when there is something above `mark` (at least 1).
+void free_temps_above(uint32_t mark);
+}  // namespace strings_internal
+
+// Releases every live temporary at or above `mark`; returns `value`. Costs
+// one comparison when there is none: every statement calls it.
+inline int32_t str_free_temps(uint32_t mark, int32_t value) {
+  if (mark < 1) mark = 1;  // slot 0 is reserved
+  if (strings_internal::temp_count > mark) strings_internal::free_temps_above(mark);
+  return value;
+}
 // The current temp mark (temp_count).
-uint32_t str_temp_mark();
+inline uint32_t str_temp_mark() { return strings_internal::temp_count; }
 
 // Bump allocator for static variables; never returns memory.
 void* static_alloc(uint32_t size_bytes);

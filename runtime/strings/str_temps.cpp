@@ -14,17 +14,15 @@ str_desc* str_make_temp(str_desc* s) {
   return s;
 }
 
-int32_t str_free_temps(uint32_t mark, int32_t value) {
+const uint32_t& strings_internal::temp_count = g_strings.temp_list.count;
+
+void strings_internal::free_temps_above(uint32_t mark) {
   str_list& temps = g_strings.temp_list;
-  if (mark < 1) mark = 1;  // slot 0 is reserved
   while (temps.count > mark) {
     str_desc* d = temps.slots[--temps.count];
     if (slot_live(d)) str_free(d);
   }
-  return value;
 }
-
-uint32_t str_temp_mark() { return g_strings.temp_list.count; }
 
 str_desc* str_from_chars(const void* chars, uint32_t length) {
   if (length > str_max_length) {
