@@ -82,33 +82,38 @@ long double radix_literal(const uint8_t* p, int64_t n) {
 // Takes exactly the scan's road (the same one multiplication or division of
 // the same two exact values); false for anything else, which the scan reads.
 bool plain_decimal(const uint8_t* p, int64_t n, long double& value) {
-  int64_t i = 0;
+  const uint8_t* q = p;
+  const uint8_t* const end = p + n;
   bool negative = false;
-  if (p[0] == '-' || p[0] == '+') {
-    negative = p[0] == '-';
-    i = 1;
+  if (*q == '-' || *q == '+') {
+    negative = *q == '-';
+    ++q;
   }
   uint64_t mantissa = 0;
   int significant = 0;
-  int after_point = 0;  // digits after the point, leading zeros included
-  bool point = false;
-  bool digit = false;
-  for (; i < n; ++i) {
-    const uint8_t c = p[i];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-      after_point += point;
-      if (significant == 0 && c == '0') continue;
+  // Takes digits while they come; false when a 20th significant one does.
+  auto take_digits = [&]() {
+    for (; q < end && static_cast<uint8_t>(*q - '0') < 10; ++q) {
       if (significant == max_scaled_digits) return false;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
       ++significant;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
     }
+    return true;
+  };
+  const uint8_t* const integer_start = q;
+  while (q < end && *q == '0') ++q;  // leading zeros are not significant
+  if (!take_digits()) return false;
+  bool digit = q > integer_start;
+  int after_point = 0;  // digits after the point, leading zeros included
+  if (q < end && *q == '.') {
+    const uint8_t* const fraction_start = ++q;
+    if (significant == 0)
+      while (q < end && *q == '0') ++q;
+    if (!take_digits()) return false;
+    after_point = static_cast<int>(q - fraction_start);
+    digit = digit || after_point > 0;
   }
-  if (!digit || after_point > max_scaled_power) return false;
+  if (q != end || !digit || after_point > max_scaled_power) return false;
   if (mantissa == 0) {
     value = 0;  // no sign on zero, as the scan gives
     return true;
