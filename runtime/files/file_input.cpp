@@ -89,6 +89,13 @@ bool append_char(std::vector<uint8_t>& field, int32_t c) {
   return true;
 }
 
+// Byte 26 was just read: it stays unread, and the input has ended there.
+int32_t end_marker_met(int32_t slot) {
+  slot_unread(slot);
+  slot_at(slot).past_end = 1;
+  return end_of_input;
+}
+
 // Appends the run of ordinary characters that follows and returns the
 // byte that ended it, as file_getc would: a stop byte (consumed), -1 at
 // the end of the input (byte 26 stays unread), -2 after raising the error
@@ -105,11 +112,7 @@ int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t
     raise_error(14);
     return read_failed;
   }
-  if (stop == end_marker) {
-    slot_unread(slot);
-    slot_at(slot).past_end = 1;
-    return end_of_input;
-  }
+  if (stop == end_marker) return end_marker_met(slot);
   return stop;
 }
 
@@ -125,11 +128,7 @@ int32_t file_getc(int32_t slot) {
     raise_read_error(code);
     return read_failed;
   }
-  if (byte == end_marker) {
-    slot_unread(slot);
-    slot_at(slot).past_end = 1;
-    return end_of_input;
-  }
+  if (byte == end_marker) return end_marker_met(slot);
   return byte;
 }
 

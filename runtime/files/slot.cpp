@@ -283,12 +283,15 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     if (code == 0 && creation == create_truncate) {
       int64_t size = 0;
       if (plat_file_size(handle, size) == 0 && size != 0) {
-        plat_file_close(handle);
-        handle = plat_file_no_handle;
-        code = plat_file_open(os_text, desired, share, plat_file_truncate_existing, handle);
-        identity = code == 0 ? plat_file_identity(handle) : 0;
+        // Emptied through the handle just opened: the file the sharing rules
+        // allowed, without opening its name a second time.
+        code = plat_file_truncate(handle, 0);
+        if (code != 0) {
+          plat_file_close(handle);
+          handle = plat_file_no_handle;
+        }
         // Emptying the file changes bytes other slots may have read ahead.
-        drop_ahead_of_file(identity);
+        drop_ahead_of_file(code == 0 ? identity : 0);
       }
     }
     if (code == 0) {
