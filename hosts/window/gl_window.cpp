@@ -23,6 +23,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,12 +222,15 @@ void timer(int) {
   g_window.next_tick_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
 }
 
-// The screen update's hook (main-loop thread): wakes the event loop.
-int g_wake_fd = -1;
-void on_render_published() {
-  if (g_wake_fd < 0) return;
+// Wakes the event loop from another thread: the screen update's hook
+// (main-loop thread) after a render is published, and a message box asked
+// for by the program thread.
+std::atomic<int> g_wake_fd{-1};
+void wake_event_loop() {
+  const int fd = g_wake_fd.load();
+  if (fd < 0) return;
   const uint64_t one = 1;
-  ssize_t ignored = write(g_wake_fd, &one, sizeof one);
+  ssize_t ignored = write(fd, &one, sizeof one);
   (void)ignored;
 }
 
@@ -249,6 +253,7 @@ void wheel(int, int, int, int) {}
 [[noreturn]] void event_loop() {
   const int glut_fd = ConnectionNumber(g_x11.glut_display);
   const int key_fd = g_x11.key_display ? ConnectionNumber(g_x11.key_display) : -1;
+  const int wake_fd = g_wake_fd.load();
   for (;;) {
     x11_take_close_requests();
     x11_pump_keys();
@@ -280,11 +285,11 @@ void wheel(int, int, int, int) {}
     pollfd fds[4] = {{glut_fd, POLLIN, 0},
                      {key_fd, POLLIN, 0},
                      {host_dialogs_fd(), POLLIN, 0},
-                     {g_wake_fd, POLLIN, 0}};
+                     {wake_fd, POLLIN, 0}};
     poll(fds, 4, wait_ms);
     if (fds[3].revents & POLLIN) {
       uint64_t count = 0;
-      ssize_t ignored = read(g_wake_fd, &count, sizeof count);
+      ssize_t ignored = read(wake_fd, &count, sizeof count);
       (void)ignored;
     }
   }
@@ -317,15 +322,15 @@ void run(int argc, char** argv) {
   g_x11.window = glXGetCurrentDrawable();
   x11_extras_start();
   x11_set_size_limits(640, 400, true);
-  host_dialogs_start(XDisplayString(g_x11.glut_display), g_x11.window);
+  g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  host_dialogs_start(XDisplayString(g_x11.glut_display), g_x11.window, wake_event_loop);
 
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   g_window.fbo_supported = glewIsSupported("GL_EXT_framebuffer_object");
 
   glutDisplayFunc(display);
-  g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  render_set_published_hook(on_render_published);
+  render_set_published_hook(wake_event_loop);
   arm_timer(8);
   glutMouseFunc(mouse);
   glutMotionFunc(motion);

@@ -29,6 +29,7 @@ struct dialog_host {
   std::atomic<bool> open{false};                  // a box is on screen
   std::string display_name;
   unsigned long owner = 0;
+  std::atomic<void (*)()> wake{nullptr};          // wakes the display thread's loop
 };
 dialog_host g_host_dialogs;
 
@@ -76,6 +77,9 @@ int provide(const char* text, const char* caption, uint32_t style) {
     empty = nullptr;
     plat_sleep_ms(5);
   }
+  // The display thread may be asleep with nothing to draw: the request
+  // alone would wait there until the next X event.
+  if (void (*wake)() = g_host_dialogs.wake.load()) wake();
   int answer;
   while ((answer = request.answer.load(std::memory_order_acquire)) == 0) plat_sleep_ms(5);
   return answer;
@@ -83,8 +87,9 @@ int provide(const char* text, const char* caption, uint32_t style) {
 
 }  // namespace
 
-void host_dialogs_start(const char* display_name, unsigned long owner) {
+void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)()) {
   on_display_thread = true;
+  g_host_dialogs.wake.store(wake);
   g_host_dialogs.display_name = display_name ? display_name : "";
   g_host_dialogs.owner = owner;
   message_box_set_provider(provide);

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Installs the provider; boxes asked for before this answer No or OK.
-void host_dialogs_start(const char* display_name, unsigned long owner);
+// `wake` (display-thread loop's wake-up, callable from any thread) is
+// called after a box is asked for, so a loop asleep at rest serves it at once.
+void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)());
 // Display thread: opens a waiting box, or serves the open one.
 void host_dialogs_serve();
 // True while a box is open (keys of the program window are not delivered).

@@ -209,6 +209,17 @@ case "$case_name" in
       keys_are "answer 7 " || fail "keys '$(tr '\n' ' ' <"$work/keys")'"
     fi
     ;;
+  dialog_at_rest)
+    # The box is asked for after 2 s with nothing drawn and no input: the
+    # display thread sleeps, and the request alone must wake it.
+    start_probe env WC_PROBE_MODE=dialog WC_PROBE_REST_MS=2000
+    main=$(wait_window Untitled)
+    wait_for 20 grep -q '^asking$' "$work/keys" || fail "the probe never asked"
+    box=$(wait_window "Probe Question")
+    focus "$box"
+    press y
+    expect_keys "asking answer 6 "
+    ;;
   frame)
     start_probe
     main=$(wait_window Untitled)

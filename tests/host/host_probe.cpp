@@ -5,6 +5,9 @@
 //   WC_PROBE_MODE=dialog  ask "Probe Question" first; No ends the program.
 //   WC_PROBE_MODE=echo    also print every printable key at the cursor.
 //   WC_PROBE_CAPTION      another caption for that question.
+//   WC_PROBE_REST_MS      before asking, leave the window at rest that long
+//                         (a still screen: nothing is drawn) and write
+//                         "asking" to the keys file.
 //   WC_PROBE_LOCKS        a file that gets the lock bits of the keyboard
 //                         flags (hex) whenever they change.
 #include <cstdio>
@@ -54,6 +57,10 @@ void probe_program() {
     // up): before that a box answers No by itself.
     for (int waited_ms = 0; !message_box_has_provider() && waited_ms < 20000; waited_ms += 10)
       plat_sleep_ms(10);
+    if (const char* rest_ms = std::getenv("WC_PROBE_REST_MS")) {
+      plat_sleep_ms(static_cast<uint32_t>(std::atoi(rest_ms)));
+      append(keys, "asking");
+    }
     const char* caption = std::getenv("WC_PROBE_CAPTION");
     const int answer = message_box("Something happened.\nContinue?",
                                    caption ? caption : "Probe Question", mb_yesno | mb_systemmodal);
