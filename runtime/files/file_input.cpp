@@ -39,7 +39,7 @@ bool is_line_end(int32_t c) { return c == cr || c == lf; }
 // Raises the error of a failed read (not the end of the file).
 void raise_read_error(int32_t code) { file_raise_slot_error(code); }
 
-// The target takes `length` bytes (at most str_max_length) as its text.
+// The target takes `length` bytes (at most str_length_limit()) as its text.
 void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
   str_assign_chars(target, bytes, static_cast<uint32_t>(length));
 }
@@ -81,7 +81,7 @@ constexpr slot_stop_set field_start_stops =
 // Appends one character to a field; false after raising 14 when the field
 // would be longer than a string can be.
 bool append_char(std::vector<uint8_t>& field, int32_t c) {
-  if (static_cast<int64_t>(field.size()) >= str_max_length) {
+  if (static_cast<int64_t>(field.size()) >= str_length_limit()) {
     raise_error(14);
     return false;
   }
@@ -101,7 +101,7 @@ int32_t end_marker_met(int32_t slot) {
 // the end of the input (byte 26 stays unread), -2 after raising the error
 // of a failed read or 14 for a field longer than a string can be.
 int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& field) {
-  int64_t room = str_max_length - static_cast<int64_t>(field.size());
+  int64_t room = str_length_limit() - static_cast<int64_t>(field.size());
   int32_t stop = 0;
   int32_t code = slot_read_run(slot, stops, field, room, stop);
   if (code != 0) {
@@ -305,7 +305,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
   int64_t lf_at = -1;
   while (lf_at < 0 && start + static_cast<int64_t>(line.size()) < size) {
     // A line (with its one CR) longer than a string can be.
-    if (static_cast<int64_t>(line.size()) > str_max_length) return raise_error(14);
+    if (static_cast<int64_t>(line.size()) > str_length_limit()) return raise_error(14);
     block += 512;
     int64_t from = start + static_cast<int64_t>(line.size());
     int64_t count = std::min(block, size - from);
@@ -337,7 +337,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
     record->past_end = (start + lf_at + 1 >= size) ? 1 : 0;
     if (!line.empty() && line.back() == cr) line.pop_back();
   }
-  if (static_cast<int64_t>(line.size()) > str_max_length) return raise_error(14);
+  if (static_cast<int64_t>(line.size()) > str_length_limit()) return raise_error(14);
   assign_bytes(target, line.data(), line.size());
 }
 
@@ -492,7 +492,7 @@ str_desc* number_item(int32_t slot) {
   item.clear();
   bool too_long = false;
   auto take = [&](int32_t byte) {
-    if (static_cast<int64_t>(item.size()) >= str_max_length) {
+    if (static_cast<int64_t>(item.size()) >= str_length_limit()) {
       too_long = true;
       return read_failed;  // ends the scan; 14 is raised below
     }

@@ -115,7 +115,7 @@ str_desc* str_assign(str_desc* dest, str_desc* src) {
 }
 
 str_desc* str_assign_chars(str_desc* dest, const void* chars, uint32_t length) {
-  if (length > str_max_length) {
+  if (length > str_length_limit()) {
     raise_error(14);  // a text longer than a string can be reads as empty
     length = 0;
   }

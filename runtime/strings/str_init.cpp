@@ -74,6 +74,12 @@ void strings_init() {
   g_strings.initialised = true;
 }
 
+const int64_t& strings_internal::length_limit = g_strings.length_limit;
+
+void str_set_length_limit(int64_t limit) {
+  g_strings.length_limit = limit < 0 ? 0 : limit > str_max_length ? str_max_length : limit;
+}
+
 void strings_reset() {
   release_all();
   strings_init();

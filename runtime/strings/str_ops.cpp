@@ -74,7 +74,7 @@ str_desc* str_concat(str_desc* a, str_desc* b) {
   if (b->length == 0) return a;
   if (a->length == 0) return b;
   const int64_t total = static_cast<int64_t>(a->length) + b->length;
-  if (total > str_max_length) {
+  if (total > str_length_limit()) {
     raise_error(14);
     release_if_temp(a);
     if (b != a) release_if_temp(b);

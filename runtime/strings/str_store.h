@@ -57,6 +57,14 @@ inline int32_t str_free_temps(uint32_t mark, int32_t value) {
   if (strings_internal::temp_count > mark) strings_internal::free_temps_above(mark);
   return value;
 }
+namespace strings_internal {
+extern const int64_t& length_limit;  // str_length_limit's value
+}  // namespace strings_internal
+// The longest string operations build before they raise 14: str_max_length,
+// unless a test lowered it with str_set_length_limit so that "too long" is
+// reached on kilobytes instead of gigabytes. strings_reset restores it.
+inline int64_t str_length_limit() { return strings_internal::length_limit; }
+void str_set_length_limit(int64_t limit);
 // The current temp mark (temp_count).
 inline uint32_t str_temp_mark() { return strings_internal::temp_count; }
 

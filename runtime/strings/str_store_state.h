@@ -42,6 +42,7 @@ struct string_store {
   uint64_t static_cursor = 0;           // offset of the next allocation in the block
   uint64_t static_block_bytes = 0;      // size of the current block
 
+  int64_t length_limit = str_max_length;  // str_length_limit (tests lower it)
   bool initialised = false;  // strings_init has run
 };
 extern string_store g_strings;

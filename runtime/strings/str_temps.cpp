@@ -25,7 +25,7 @@ void strings_internal::free_temps_above(uint32_t mark) {
 }
 
 str_desc* str_from_chars(const void* chars, uint32_t length) {
-  if (length > str_max_length) {
+  if (length > str_length_limit()) {
     raise_error(14);  // a text longer than a string can be reads as empty
     length = 0;
   }

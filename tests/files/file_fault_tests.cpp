@@ -269,26 +269,39 @@ TEST_F(file_fault_test, injected_open_failures) {
   EXPECT_FALSE(exists("drive/NEW-WC.CSV"));
 }
 
-// A field of 2 GiB (a sparse file: NUL bytes are ordinary characters)
-// would wrap the string length: INPUT # and LINE INPUT # raise 14 and leave
-// the target as it was.
+// A field longer than a string can be would wrap the string length:
+// INPUT # and LINE INPUT # raise 14 and leave the target as it was. The
+// limit is lowered to 4 KiB so that the edge is met on kilobytes (a real
+// 2 GiB field takes the same paths; the file-input fuzzer reaches them too).
 TEST_F(file_fault_test, field_longer_than_a_string) {
-  {
-    int fd = ::open(path("drive/huge.csv").c_str(), O_CREAT | O_WRONLY, 0666);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, (int64_t{1} << 31) + 16), 0);
-    ::close(fd);
+  constexpr int64_t limit = 4096;
+  str_set_length_limit(limit);
+  struct Case {
+    int64_t length;  // bytes of the one field (a NUL is an ordinary character)
+    bool fits;
+  };
+  const Case cases[] = {{limit - 1, true}, {limit, true}, {limit + 1, false}, {3 * limit, false}};
+  for (const Case& c : cases) {
+    write_file("drive/huge.csv", std::string(static_cast<size_t>(c.length), '\0') + "\r\nnext\r\n");
+    for (bool whole_line : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.length << (whole_line ? " LINE INPUT #" : " INPUT #"));
+      str_desc* field = string_var("before");
+      ASSERT_EQ(open_as("Q:\\huge.csv", input_mode, 11), 0u);
+      if (whole_line)
+        file_line_input(11, field);
+      else
+        file_input_string(11, field);
+      if (c.fits) {
+        EXPECT_EQ(take_error(), 0u);
+        EXPECT_EQ(field->length, c.length);
+      } else {
+        EXPECT_EQ(take_error(), 14u);
+        EXPECT_EQ(text_of(field), "before");
+      }
+      file_close(11, 1);
+    }
   }
-  str_desc* field = string_var("before");
-  ASSERT_EQ(open_as("Q:\\huge.csv", input_mode, 11), 0u);
-  file_input_string(11, field);
-  EXPECT_EQ(take_error(), 14u);
-  EXPECT_EQ(text_of(field), "before");
-  file_close(11, 1);
-  ASSERT_EQ(open_as("Q:\\huge.csv", input_mode, 11), 0u);
-  file_line_input(11, field);
-  EXPECT_EQ(take_error(), 14u);
-  EXPECT_EQ(text_of(field), "before");
+  str_set_length_limit(str_max_length);
 }
 
 // Lengths computed from other strings are checked too. Run in a child:

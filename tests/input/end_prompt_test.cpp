@@ -17,12 +17,11 @@ const std::string prompt = "Press any key to continue";
 class end_prompt_test : public input_fixture {
  protected:
   void TearDown() override {
-    // The END thread must be parked, and past its wait for the stop, before
-    // the next test resets the state it reads; it touches nothing after that.
+    // The END thread must be parked before the next test resets the state
+    // it used; parked, it reads nothing but the atomic stop flag.
     if (started_) {
       g_flags.stop_requested.store(1);
       EXPECT_TRUE(wait_until(parked, 2000));
-      plat_sleep_ms(40);
     }
     input_fixture::TearDown();
   }
@@ -33,6 +32,8 @@ class end_prompt_test : public input_fixture {
   }
 
   static bool prompt_shown() { return row_text(25) == padded(prompt); }
+  // The prompt is shown and the keys typed before it are discarded.
+  static bool waiting_for_key() { return g_flags.key_wait.load() == key_wait_end; }
   static bool parked() { return (g_flags.threads_done.load() & 1) != 0; }
 
   bool started_ = false;
@@ -53,13 +54,14 @@ TEST_F(end_prompt_test, ShowsThePromptAndEndsOnlyOnANewKey) {
   key_down('w');
   start_end_statement();
   ASSERT_TRUE(wait_until(prompt_shown, 2000));
-  plat_sleep_ms(350);
+  ASSERT_TRUE(wait_until(waiting_for_key, 2000));
   EXPECT_EQ(g_flags.end_requested.load(), 0);
   EXPECT_TRUE(key_queue_empty());
 
-  key_down(key_left_shift);  // no keystroke
-  plat_sleep_ms(350);
+  key_down(key_left_shift);  // no keystroke: nothing the prompt could take
+  EXPECT_TRUE(key_queue_empty());
   key_up(key_left_shift);
+  EXPECT_TRUE(key_queue_empty());
   EXPECT_EQ(g_flags.end_requested.load(), 0);
   EXPECT_FALSE(parked());
 
@@ -87,8 +89,7 @@ TEST_F(end_prompt_test, StopWhileWaitingParksWithoutEnding) {
 TEST_F(end_prompt_test, PromptAppearsEvenWithAnErrorLeftPending) {
   g_error.error_pending = 62;
   start_end_statement();
-  ASSERT_TRUE(wait_until(prompt_shown, 2000));
-  plat_sleep_ms(100);  // past the discarding of earlier keys
+  ASSERT_TRUE(wait_until(waiting_for_key, 2000));
   key_down(k_enter);
   ASSERT_TRUE(wait_until(parked, 2000));
   EXPECT_EQ(g_flags.end_requested.load(), 1);

@@ -250,9 +250,10 @@ TEST_F(input_statement_test, StopWhileWaitingReturnsWithoutNewLine) {
   input_var_refs[1] = v;
   print_text("? ", false);
   key_feeder feeder({'a', 'b'});
+  // Stops once both keys are echoed: INPUT then settles the variable before
+  // it waits for the next key and sees the stop.
   std::thread stopper([] {
-    wait_until(key_queue_empty, 5000);
-    plat_sleep_ms(50);
+    wait_until([] { return row_text(1) == padded("? ab"); }, 5000);
     g_flags.stop_requested.store(1);
   });
   const auto start = std::chrono::steady_clock::now();
