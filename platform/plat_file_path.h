@@ -20,6 +20,10 @@ struct plat_path {
 // folder; another code when a folder cannot be searched.
 int32_t plat_path_resolve(const char* name, plat_path& out);
 
+// True when this system's file names are UTF-8 text, so that a name typed
+// in the screen's characters must be converted before it is looked up.
+bool plat_path_names_utf8();
+
 // Tells the name lookup that this process created the file at `path` (a
 // path plat_path_resolve gave), so the folder need not be read again.
 void plat_path_note_created(const std::string& path);

@@ -123,6 +123,9 @@ int32_t resolve(const char* name, plat_path& out, std::string& folder);
 
 }  // namespace
 
+// Linux keeps names as bytes; every desktop and shell shows them as UTF-8.
+bool plat_path_names_utf8() { return true; }
+
 void plat_path_note_created(const std::string& path) {
   const size_t cut = path.find_last_of('/');
   const std::string key = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);

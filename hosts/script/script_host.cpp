@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hosts/cp437.h"
+#include "runtime/screen/cp437.h"
 #include "hosts/script/stdin_lines.h"
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
@@ -134,6 +134,10 @@ void run(int, char**) {
     while (lines_typed < g_flags.inputs_begun.load()) {
       std::string line;
       if (!next_answer(line)) stop_for_lack_of_input();
+      // Typed as a keyboard types it: each character as its screen byte
+      // (the file layer turns names back into UTF-8). A line the code page
+      // cannot hold is typed byte for byte.
+      cp437_from_utf8(line, line);
       for (unsigned char c : line) type_key(c);
       type_key(13);
       ++lines_typed;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/cp437.h"
+#include "runtime/screen/cp437.h"
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"

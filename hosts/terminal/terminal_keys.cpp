@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-#include "hosts/cp437.h"
+#include "runtime/screen/cp437.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {

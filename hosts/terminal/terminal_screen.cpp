@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "hosts/cp437.h"
+#include "runtime/screen/cp437.h"
 #include "runtime/screen/text_page.h"
 
 namespace {

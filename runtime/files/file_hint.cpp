@@ -5,6 +5,7 @@
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
 #include "runtime/control/error.h"
+#include "runtime/files/file_name.h"
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
@@ -52,8 +53,9 @@ file_hint_scope::file_hint_scope(int32_t number, bool reading)
 file_hint_scope::~file_hint_scope() {
   if (!armed_ || g_error.error_pending == 0) return;
   if (name_) {
-    const std::string name(reinterpret_cast<const char*>(name_->chars),
-                           static_cast<size_t>(name_->length > 0 ? name_->length : 0));
+    std::string name(reinterpret_cast<const char*>(name_->chars),
+                     static_cast<size_t>(name_->length > 0 ? name_->length : 0));
+    file_name_for_system(name);
     if (name.find('\0') == std::string::npos) error_hint_set(mapped(name));
     return;
   }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/files/file_name.h"
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
@@ -228,6 +229,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   flush_file(0);  // an open may empty or share a file with buffered statements
   std::string& os_name = g_slots.os_name;
   os_name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
+  file_name_for_system(os_name);
 
   int32_t slot = slot_alloc();
   file_slot& record = g_slots.entries[slot].record;
@@ -297,6 +299,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     if (code == 0) {
       slot_entry& e = g_slots.entries[slot];
       e.name.assign(reinterpret_cast<const char*>(name->chars), static_cast<size_t>(name->length));
+      file_name_for_system(e.name);  // as the system and the user's messages spell it
       e.handle = handle;
       e.identity = identity;
       e.os_position = 0;

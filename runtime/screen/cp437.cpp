@@ -1,4 +1,6 @@
-#include "hosts/cp437.h"
+#include "runtime/screen/cp437.h"
+
+#include <utility>
 
 namespace {
 
@@ -64,4 +66,78 @@ void cp437_append_utf8(std::string& out, uint8_t byte) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+namespace {
+
+// Decodes the UTF-8 character at text[i] into c and moves i past it; false
+// for a malformed or cut-short sequence, an overlong form, a surrogate or a
+// code point past U+10FFFF.
+bool next_utf8(std::string_view text, size_t& i, char32_t& c) {
+  const uint8_t lead = static_cast<uint8_t>(text[i]);
+  size_t follow = 0;
+  if (lead < 0x80) {
+    c = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    follow = 1;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    follow = 2;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    follow = 3;
+    c = lead & 0x07;
+  } else {
+    return false;
+  }
+  if (i + follow >= text.size() && follow > 0) return false;  // cut short
+  for (size_t k = 1; k <= follow; ++k) {
+    const uint8_t b = static_cast<uint8_t>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return false;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if ((follow == 2 && c < 0x800) || (follow == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+      (c >= 0xD800 && c <= 0xDFFF))
+    return false;
+  i += follow + 1;
+  return true;
+}
+
+}  // namespace
+
+bool cp437_is_utf8(std::string_view text) {
+  char32_t c = 0;
+  for (size_t i = 0; i < text.size();)
+    if (!next_utf8(text, i, c)) return false;
+  return true;
+}
+
+bool cp437_from_utf8(std::string_view text, std::string& screen) {
+  std::string out;
+  out.reserve(text.size());
+  char32_t c = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (!next_utf8(text, i, c)) return false;
+    uint8_t byte = 0;
+    if (c < 0x80)
+      byte = static_cast<uint8_t>(c);  // control bytes too: they stay what they are
+    else if (!cp437_from_unicode(c, byte))
+      return false;
+    out += static_cast<char>(byte);
+  }
+  screen = std::move(out);
+  return true;
+}
+
+std::string cp437_text_to_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 0x80)
+      out += c;
+    else
+      cp437_append_utf8(out, byte);
+  }
+  return out;
 }

@@ -339,4 +339,34 @@ TEST_F(file_table_test, drive_mapping_and_case_through_open) {
   EXPECT_EQ(take_error(), 68u);
 }
 
+// Names typed on the screen are in its characters (code page 437); the
+// disk's names are UTF-8. A name is converted unless it is UTF-8 already.
+TEST_F(file_table_test, screen_characters_in_names) {
+  std::filesystem::create_directories(folder_ / "Pr\xC3\xBC" "fung");  // "Prüfung"
+  write_file("Pr\xC3\xBC" "fung/Ma\xC3\x9F.csv", "a");                 // "Maß.csv"
+  setenv("WCMERGE_DRIVE_D", folder_.c_str(), 1);
+  struct Case {
+    const char* name;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {"D:\\Pr\x81" "fung\\Ma\xE1.csv", 0},           // typed: ü is 0x81, ß is 0xE1
+      {"D:\\PR\x9A" "FUNG\\MA\xE1.CSV", 76},          // Ü (0x9A) is not ü ignoring ASCII case
+      {"D:\\Pr\xC3\xBC" "fung\\Ma\xC3\x9F.csv", 0},  // from a list saved as UTF-8
+      {"D:\\Pr\xC3" "fung\\Ma\xE1.csv", 76},          // neither: "├fung" is no folder here
+  };
+  for (const Case& c : cases) {
+    file_open(str_from_cstring(c.name), input_mode, 0, 0, 1, 0, 0);
+    EXPECT_EQ(take_error(), c.want) << c.name;
+    file_close(1, 1);
+  }
+  // A new file gets the name the user sees: "Neuä.csv".
+  file_open(str_from_cstring("D:\\Pr\x81" "fung\\Neu\x84.csv"), output_mode, 0, 0, 2, 0, 0);
+  EXPECT_EQ(take_error(), 0u);
+  print_line(2, "x");
+  file_close(2, 1);
+  EXPECT_EQ(read_file("Pr\xC3\xBC" "fung/Neu\xC3\xA4.csv"), "x\r\n");
+  unsetenv("WCMERGE_DRIVE_D");
+}
+
 }  // namespace

@@ -91,6 +91,27 @@ class Scripted(unittest.TestCase):
         self.assertIn("MOTORDRIVE_RE_HORIZ-WC.CSV\n", out)
         self.assertNotIn("\x1b", out)
 
+    def test_folder_with_letters_beyond_ascii(self):
+        """A folder named in UTF-8 on disk is answered as the user writes it;
+        the transcript shows it as written, not as code-page bytes."""
+        folder = "Pr\u00fcfung \u00e4\u00df"  # Prüfung äß
+        shutil.copytree(EXAMPLES / "data", self.work / folder)
+        for answers in ([folder], None):  # piped, then the list argument
+            if answers:
+                run = self.run_tool(stdin=f"E\n{folder}\nFILELIST\n".encode())
+                drive = "E"
+            else:
+                run = self.run_tool(str(self.work / folder / "FILELIST.CSV"), stdin=None)
+                drive = "W"
+            self.assertEqual(run.returncode, 0, run.stderr)
+            out = run.stdout.decode()
+            self.assertTrue(out.startswith(PROMPTS.format(drive=drive, folder=folder, name="FILELIST")), out)
+            self.assertIn(f"{drive}:\\{folder}\\FILELIST.CSV\n", out)
+            for want in sorted((EXAMPLES / "expected").iterdir()):
+                got = self.work / folder / want.name
+                self.assertEqual(got.read_bytes(), want.read_bytes(), want.name)
+                got.unlink()
+
     def test_dialog_answers_come_from_the_next_lines(self):
         self.copy_examples()
         # Group 1 names a missing curve: Yes goes on to the merge, whose
