@@ -67,9 +67,11 @@ constexpr int32_t plat_file_truncate_existing = 5;  // must exist; emptied
 // Sharing conflicts with other openers give -7.
 // Opened for writing, a name is held inside the folder of its drive: a
 // name whose real path (after symbolic links) leaves it fails with -7, a
-// dangling link is never followed to create a file (-7), and a read-only
-// file (no write permission for anyone) fails with -7 even for root. No
-// space or inodes left to create the file gives -12.
+// dangling link is never followed to create a file (-7), a read-only
+// file (no write permission for anyone) fails with -7 even for root, and so
+// does a file with more than one hard link (writing it would change the
+// same bytes under another name, perhaps outside the folder). No space or
+// inodes left to create the file gives -12.
 int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
                        plat_file_handle& handle);
 // Reads up to `count` bytes at the file pointer; `done` is the count
@@ -116,6 +118,12 @@ uint64_t plat_file_identity(plat_file_handle handle);
 bool plat_file_same(plat_file_handle a, plat_file_handle b);
 // Closes the handle; its locks go with it.
 void plat_file_close(plat_file_handle handle);
+
+// From now on every file opened for writing must lie inside `folder` (a
+// path of this system), on top of its drive's rule: a scripted run confines
+// its outputs to the list's own folder even when the list's drive is the
+// whole file system. "" lifts the rule.
+void plat_file_confine_writes(const std::string& folder);
 
 // The system error number of the last failure (diagnostics).
 int plat_file_last_error();

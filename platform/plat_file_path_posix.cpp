@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/plat_file.h"
+#include "platform/plat_process.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ bool drive_folder(char letter, std::string& folder) {
   const char* value = std::getenv(setting.c_str());
   if (value && *value) {
     folder = value;
+    // A relative setting is taken from the folder wcmerge was started in,
+    // as the user who wrote it meant, not from the program's own folder.
+    if (folder[0] != '/') folder = plat_start_dir() + "/" + folder;
   } else if (upper(letter) == 'C') {
     folder.assign(1, '/');
   } else {

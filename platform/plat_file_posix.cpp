@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/plat_file_path.h"
 
@@ -42,6 +44,7 @@ struct file_faults {
   int64_t short_write_bytes = -1;                              // next write stops here; -1 = off
 };
 file_faults g_faults;
+std::string g_write_folder;  // plat_file_confine_writes; "" when only the drive's rule holds
 thread_local int g_last_error = 0;
 
 // Returns true (with errno set) when a fault is armed for `op`.
@@ -162,6 +165,11 @@ int32_t plat_file_code(int system_error, int32_t fallback) {
 
 int plat_file_last_error() { return g_last_error; }
 
+void plat_file_confine_writes(const std::string& folder) {
+  g_write_folder = folder;
+  while (g_write_folder.size() > 1 && g_write_folder.back() == '/') g_write_folder.pop_back();
+}
+
 void plat_file_fail_next(plat_file_op op, int system_error) {
   g_faults.fail_next[static_cast<int>(op)] = system_error;
 }
@@ -177,15 +185,32 @@ namespace {
 // and the open are one step; where openat2 is missing the path the handle
 // reached is checked instead. -1 with errno on failure.
 int open_resolved(const plat_path& where, int flags, bool confine) {
-  bool confined = confine && !where.drive_folder.empty() && where.drive_folder != "/";
+  std::string root = where.drive_folder;
+  std::string_view inside_root = where.inside;
+  if (confine && !g_write_folder.empty()) {
+    // The name must lie inside the folder writes are confined to.
+    const std::string& folder = g_write_folder;
+    const std::string_view path = where.path;
+    const bool below = folder == "/" ||
+                       (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                        path[folder.size()] == '/');
+    if (!below) {
+      errno = EXDEV;
+      return -1;
+    }
+    root = folder;
+    inside_root = path.substr(folder == "/" ? 1 : folder.size() + 1);
+  }
+  bool confined = confine && !root.empty() && root != "/";
   if (!confined) return open(where.path.c_str(), flags, 0666);
-  int folder = open(where.drive_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int folder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return -1;
   struct open_how how {};
   how.flags = static_cast<uint64_t>(flags);
   how.mode = (flags & O_CREAT) ? 0666 : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  const char* inside = where.inside.empty() ? "." : where.inside.c_str();
+  const std::string inside_text(inside_root);
+  const char* inside = inside_text.empty() ? "." : inside_text.c_str();
   int fd = static_cast<int>(syscall(SYS_openat2, folder, inside, &how, sizeof how));
   if (fd < 0 && errno == ENOSYS) {
     fd = open(where.path.c_str(), flags, 0666);
@@ -194,7 +219,7 @@ int open_resolved(const plat_path& where, int flags, bool confine) {
     char real_file[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = fd < 0 ? -1 : readlink(link, real_file, sizeof real_file - 1);
-    if (fd >= 0 && (n < 0 || !realpath(where.drive_folder.c_str(), real_folder) ||
+    if (fd >= 0 && (n < 0 || !realpath(root.c_str(), real_folder) ||
                     std::strncmp(real_file, real_folder, std::strlen(real_folder)) != 0 ||
                     (real_file[std::strlen(real_folder)] != '/' &&
                      static_cast<size_t>(n) != std::strlen(real_folder)))) {
@@ -270,6 +295,10 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   if (writes && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     close(fd);
     return refuse(EACCES);  // read-only, also for root
+  }
+  if (writes && info.st_nlink > 1) {
+    close(fd);
+    return refuse(EMLINK);  // the same bytes under another name: not written through
   }
   // O_NONBLOCK stays: it changes nothing for a regular file.
   if (!claim_sharing(fd, access, share)) {

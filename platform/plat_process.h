@@ -9,15 +9,24 @@ std::string plat_exe_path();
 std::string plat_current_dir();
 // Changes the working directory; false on failure.
 bool plat_chdir(const std::string& path);
+// The working directory the process started in, before any plat_chdir
+// ("" when unknown): relative paths the user gave are taken from there.
+std::string plat_start_dir();
 // Ends the process at once with `code`; standard streams are flushed first.
 [[noreturn]] void plat_exit(int code);
 // Starts a detached thread running fn with the default stack size.
 bool plat_thread_start(void (*fn)());
 // Installs fn as the handler of the floating-point exception signal.
 void plat_on_fpe(void (*fn)());
+// Holds back the signals that ask a process to end (SIGINT, SIGTERM,
+// SIGHUP) until plat_on_stop_signals installs their handler: one that comes
+// during start-up is then handled, not the default end of the process.
+// Called first thing in main, before any thread starts.
+void plat_hold_stop_signals();
 // Installs fn as the handler of the signals that ask a process to end
-// (SIGINT, SIGTERM, SIGHUP); fn gets the signal number and must only store
-// to lock-free atomics.
+// (SIGINT, SIGTERM, SIGHUP) and lets them through again (one held back
+// meanwhile is handled at once); fn gets the signal number and must only
+// store to lock-free atomics.
 void plat_on_stop_signals(void (*fn)(int signal_number));
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void plat_fpu_extended_precision();

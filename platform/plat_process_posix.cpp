@@ -24,7 +24,20 @@ std::string plat_current_dir() {
   return buffer;
 }
 
-bool plat_chdir(const std::string& path) { return chdir(path.c_str()) == 0; }
+namespace {
+std::string g_start_dir;   // the working directory before the first plat_chdir
+bool g_moved = false;      // plat_chdir has run (program thread of start-up only)
+}  // namespace
+
+bool plat_chdir(const std::string& path) {
+  if (!g_moved) {
+    g_start_dir = plat_current_dir();
+    g_moved = true;
+  }
+  return chdir(path.c_str()) == 0;
+}
+
+std::string plat_start_dir() { return g_moved ? g_start_dir : plat_current_dir(); }
 
 void plat_exit(int code) {
   std::fflush(nullptr);
@@ -52,12 +65,28 @@ void plat_on_fpe(void (*fn)()) {
   signal(SIGFPE, on_sigfpe);
 }
 
+namespace {
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  return set;
+}
+}  // namespace
+
+void plat_hold_stop_signals() {
+  const sigset_t set = stop_signal_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void plat_on_stop_signals(void (*fn)(int signal_number)) {
   struct sigaction action {};
   action.sa_handler = fn;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  const sigset_t set = stop_signal_set();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void plat_fpu_extended_precision() {

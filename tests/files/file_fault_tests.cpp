@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/plat_file.h"
+#include "platform/plat_process.h"
 #include "runtime/control/error.h"
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_output.h"
@@ -82,6 +83,9 @@ TEST_F(file_fault_test, hostile_output_names) {
   link("../outside/victim.csv", "drive/relative_out.csv");         // climbing by ".."
   link("inside.csv", "drive/sub_link.csv");                        // a file inside: fine
   link("../inside.csv", "drive/sub/up_link.csv");                  // inside by "..": fine
+  ASSERT_EQ(::link(path("outside/victim.csv").c_str(), path("drive/hard_out.csv").c_str()), 0);
+  write_file("drive/twice.csv", "twice\r\n");                       // two names inside
+  ASSERT_EQ(::link(path("drive/twice.csv").c_str(), path("drive/sub/twice.csv").c_str()), 0);
   std::string before = outside_listing();
 
   struct Case {
@@ -96,6 +100,8 @@ TEST_F(file_fault_test, hostile_output_names) {
       {"Q:\\outdir\\victim.csv", 70},
       {"Q:\\outdir\\fresh.csv", 70},
       {"Q:\\relative_out.csv", 70},
+      {"Q:\\hard_out.csv", 70},  // a hard link: the same bytes as the victim's
+      {"Q:\\twice.csv", 70},     // more than one name, even inside
       {"Q:\\..\\outside\\victim.csv", 0},  // ".." stops at the top of the drive
       {"Q:\\sub_link.csv", 0},
       {"Q:\\sub\\up_link.csv", 0},
@@ -116,12 +122,62 @@ TEST_F(file_fault_test, hostile_output_names) {
   EXPECT_EQ(read_file("drive/outside/victim.csv"), "x\r\nx\r\n");
   // The links inside were written through (emptied twice, appended twice).
   EXPECT_EQ(read_file("drive/inside.csv"), "x\r\nx\r\nx\r\n");
+  EXPECT_EQ(read_file("drive/twice.csv"), "twice\r\n");
 
   // Inputs may be links anywhere: data folders are often linked shares.
   EXPECT_EQ(open_as("Q:\\to_victim.csv", input_mode, 1), 0u);
   str_desc* field = string_var();
   file_input_string(1, field);
   EXPECT_EQ(text_of(field), "precious");
+}
+
+// Where C: is the whole file system, the drive's rule holds nothing back:
+// a scripted run confines its writes to the list's folder instead.
+TEST_F(file_fault_test, writes_confined_to_a_folder) {
+  unsetenv("WCMERGE_DRIVE_C");
+  fs::create_directories(folder_ / "drive/sub");
+  link(path("outside/victim.csv"), "drive/to_victim.csv");
+  const std::string drive = "C:" + path("drive");
+  const std::string before = outside_listing();
+  struct Case {
+    std::string name;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {drive + "\\new.csv", 0},
+      {drive + "\\sub\\new.csv", 0},
+      {drive + "\\to_victim.csv", 70},  // leads out of the folder
+      {"C:" + path("outside") + "\\fresh.csv", 70},
+  };
+  plat_file_confine_writes(path("drive"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(open_as(c.name, output_mode, 15), c.want) << c.name;
+    file_close(15, 1);
+  }
+  EXPECT_EQ(open_as(drive + "\\to_victim.csv", input_mode, 1), 0u);  // reading is free
+  file_close(1, 1);
+  plat_file_confine_writes("");
+  EXPECT_EQ(outside_listing(), before);
+  EXPECT_FALSE(fs::exists(folder_ / "outside/fresh.csv"));
+  EXPECT_TRUE(fs::exists(folder_ / "drive/sub/new.csv"));
+}
+
+// A relative drive setting is taken from the folder the process started
+// in, not from the folder start-up moved to (the program's own).
+TEST_F(file_fault_test, relative_drive_setting) {
+  const fs::path started = plat_start_dir();
+  const std::string relative = "wcmerge-relative-drive-" + std::to_string(::getpid());
+  fs::create_directories(started / relative);
+  fs::create_directories(folder_ / "outside" / relative);
+  ASSERT_TRUE(plat_chdir(path("outside")));  // as start-up moves to the program's folder
+  setenv("WCMERGE_DRIVE_R", relative.c_str(), 1);
+  EXPECT_EQ(open_as("R:\\rel.csv", output_mode, 15), 0u);
+  file_close(15, 1);
+  ASSERT_TRUE(plat_chdir(started));
+  unsetenv("WCMERGE_DRIVE_R");
+  EXPECT_TRUE(fs::exists(started / relative / "rel.csv"));
+  EXPECT_FALSE(fs::exists(folder_ / "outside" / relative / "rel.csv"));
+  fs::remove_all(started / relative);
 }
 
 // Names no file can have, files that must not be emptied or written, and

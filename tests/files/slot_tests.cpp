@@ -232,12 +232,12 @@ TEST_F(slot_test, read_ahead_never_shows_stale_bytes) {
 // name; once the reader is closed it may be.
 TEST_F(slot_test, a_file_being_read_is_not_emptied) {
   write_file("e.txt", "abcdef");
-  ASSERT_EQ(::link(path("e.txt").c_str(), path("hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(path("e.txt").c_str(), path("alias.txt").c_str()), 0);
   int32_t reader = open_slot(path("e.txt"), 1, create_never);
   uint8_t byte = 0;
   ASSERT_EQ(slot_read_byte(reader, byte), 0);
   EXPECT_EQ(open_slot(path("E.TXT"), 2, create_truncate), -7);
-  EXPECT_EQ(open_slot(path("hard.txt"), 2, create_truncate), -7);
+  EXPECT_EQ(open_slot(path("alias.txt"), 2, create_truncate), -7);
   EXPECT_EQ(read_file("e.txt"), "abcdef");
   ASSERT_EQ(slot_read_byte(reader, byte), 0);
   EXPECT_EQ(byte, 'b');
@@ -247,12 +247,12 @@ TEST_F(slot_test, a_file_being_read_is_not_emptied) {
 }
 
 // The file is told by identity, not by name: a write through another name
-// of the same file (another letter case, a hard link) is seen too, while a
+// of the same file (another letter case, a symbolic link) is seen too, while a
 // write to another file leaves the read-ahead alone.
 TEST_F(slot_test, read_ahead_follows_the_file_under_any_name) {
   write_file("f.txt", "abcdef");
   write_file("other.txt", "xyz");
-  ASSERT_EQ(::link(path("f.txt").c_str(), path("link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(path("f.txt").c_str(), path("link.txt").c_str()), 0);
   int32_t reader = open_slot(path("f.txt"), 1, create_never);
   int32_t by_case = open_slot(path("F.TXT"), 2, create_always);
   int32_t by_link = open_slot(path("link.txt"), 2, create_always);
