@@ -50,6 +50,9 @@ const display_host* choose_host(const command_line& line) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "report") == 0) return report_main(argc - 1, argv + 1);
+  // From here on, a stop signal during start-up ends the run as one during
+  // the merge does (files closed, status 3 for a script), not by default.
+  plat_hold_stop_signals();
   command_line line = parse_command_line(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "wcmerge: %s (wcmerge --help shows the usage)\n", line.error.c_str());

@@ -19,12 +19,14 @@
 
 #include "runtime/screen/cp437.h"
 #include "hosts/script/stdin_lines.h"
+#include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
+#include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_tap.h"
 
@@ -138,6 +140,9 @@ void run(int, char**) {
       // (the file layer turns names back into UTF-8). A line the code page
       // cannot hold is typed byte for byte.
       cp437_from_utf8(line, line);
+      // INPUT takes no more characters than this: typing the rest would
+      // only cost time.
+      if (line.size() > static_cast<size_t>(input_max_length)) line.resize(input_max_length);
       for (unsigned char c : line) type_key(c);
       type_key(13);
       ++lines_typed;
@@ -195,6 +200,9 @@ bool script_host_prepare(const script_options& options) {
     }
     const std::string setting = std::string("WCMERGE_DRIVE_") + drive_for_list;
     setenv(setting.c_str(), parent.c_str(), 1);
+    // The outputs go next to the list: nothing is written outside its
+    // folder, even where W: is the whole file system (a list in /mnt).
+    plat_file_confine_writes(folder_path.empty() ? "/" : folder_path);
     g_answers = {std::string(1, drive_for_list), typed_folder, typed_name};
     // A list that cannot be opened would only give dialog after dialog:
     // look it up as the program will, and say why it cannot be read.

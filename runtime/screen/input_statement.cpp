@@ -179,9 +179,15 @@ bool wait_key(input_state& st) {
       --st.pending_spaces;
       str_assign(st.key_text, space_string);
     } else {
-      plat_sleep_ms(poll_interval_ms);
+      // Keys already in the queue are taken at once (a paste, a scripted
+      // answer); the wait between polls comes only when there was none.
       str_assign(st.key_text, inkey_str());
       str_free_temps(st.temp_mark, 0);
+      if (st.key_text->length == 0) {
+        if (g_flags.stop_requested.load(std::memory_order_acquire)) return false;
+        plat_sleep_ms(poll_interval_ms);
+        continue;
+      }
     }
     if (g_flags.stop_requested.load(std::memory_order_acquire)) return false;
     if (st.key_text->length == 1) return true;  // "" and extended keys are ignored

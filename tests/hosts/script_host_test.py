@@ -353,6 +353,37 @@ class Scripted(unittest.TestCase):
                     data = f.read_bytes()
                     self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
 
+    def test_answer_lines_of_any_length(self):
+        """An answer line of 20 MB is taken as INPUT takes typing: its first
+        255 characters, at once, with the rest dropped as it is read."""
+        self.copy_examples()
+        run = self.run_tool(stdin=b"E\n" + b"d" * 20_000_000 + b"\nFILELIST\nn\n", timeout=300)
+        self.assertEqual(run.returncode, 1, run.stderr[-2000:])
+        out = run.stdout.decode()
+        self.assertIn("\n? " + "d" * 255 + "\n", out)
+        self.assertIn("E:\\" + "d" * 255 + "\\FILELIST.CSV\n", out)
+        self.assertIn(b"Path not found", run.stderr)
+
+    def test_signal_during_start_up_is_status_3(self):
+        """A signal that comes before the program's handler is in place (here
+        held back from the very start, so that it is sure to come that early)
+        is handled once start-up installs the handler: status 3 with whole
+        lines, never the default death by signal or a run that goes on."""
+        self.copy_examples()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                proc = subprocess.Popen(
+                    [EXE, str(self.work / "data" / "FILELIST.CSV")], env=self.env,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {sig}))
+                proc.send_signal(sig)
+                out, err = proc.communicate(timeout=60)
+                self.assertEqual(proc.returncode, 3, err)
+                for f in (self.work / "data").glob("*-WC.CSV"):
+                    data = f.read_bytes()
+                    self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+                    f.unlink()
+
     def test_many_groups_piped(self):
         """200 groups through a pipe (fewer in slow builds: WCMERGE_TEST_GROUPS);
         the time is printed, never asserted."""
