@@ -126,6 +126,10 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
     case 4: lock = 2; break;
     default: lock = 0; break;
   }
+  // A file written sequentially is written by this opener alone: a second
+  // writer (another run writing the same output) is refused while it is
+  // open, instead of mixing its lines into this one's. Readers may share it.
+  if (lock_clause == 0 && (mode == 4 || mode == 5)) lock = 2;
 
   int32_t slot = -1;
   try {

@@ -267,7 +267,9 @@ class Scripted(unittest.TestCase):
 
     def test_lines_are_on_disk_while_a_dialog_waits(self):
         """Output lines wait in a buffer while the merge runs; when a dialog
-        comes up in the middle of a group, every line before it is on disk."""
+        comes up in the middle of a group, every line before it is on disk.
+        A second run writing the same output meanwhile is refused: nothing
+        of it is mixed into the first run's file."""
         d = self.work / "d"
         d.mkdir()
         for i in range(1, 5):
@@ -287,6 +289,10 @@ class Scripted(unittest.TestCase):
             seen += line
         self.assertIn(b"Unhandled Error #62", seen)
         want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        second = self.run_tool("--yes", str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(second.returncode, 1, second.stderr)
+        self.assertIn(b"Permission denied", second.stderr)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
         proc.stdin.write(b"n\n")
         proc.stdin.close()
