@@ -119,6 +119,20 @@ bool plat_file_same(plat_file_handle a, plat_file_handle b);
 // Closes the handle; its locks go with it.
 void plat_file_close(plat_file_handle handle);
 
+// A file that takes the new contents of `target` (a file open for writing)
+// until plat_file_replace puts it in the target's place: "<name>.part" in
+// the target's real folder, new and empty, with the target's permission
+// bits. A part file left behind by a run that was killed is replaced;
+// anything else of that name (a link, a folder) makes it fail. Returns 0,
+// or a code when the folder takes no new file.
+int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part);
+// Renames the part file over its target's name in one step: the name holds
+// the old file or the new one, never a part of the new one. The handles
+// stay open.
+int32_t plat_file_replace(plat_file_handle part, plat_file_handle target);
+// The ending a part file's name adds to its target's name.
+constexpr const char* plat_file_part_ending = ".part";
+
 // From now on every file opened for writing must lie inside `folder` (a
 // path of this system), on top of its drive's rule: a scripted run confines
 // its outputs to the list's own folder even when the list's drive is the
@@ -127,6 +141,8 @@ void plat_file_confine_writes(const std::string& folder);
 
 // The system error number of the last failure (diagnostics).
 int plat_file_last_error();
+// The system's own words for a system error number (diagnostics).
+std::string plat_file_error_text(int system_error);
 // The handle layer's code for a system error number, or `fallback` for an
 // error the table does not name. The one translation of system errors;
 // every failure above goes through it.

@@ -165,6 +165,8 @@ int32_t plat_file_code(int system_error, int32_t fallback) {
 
 int plat_file_last_error() { return g_last_error; }
 
+std::string plat_file_error_text(int system_error) { return std::strerror(system_error); }
+
 void plat_file_confine_writes(const std::string& folder) {
   g_write_folder = folder;
   while (g_write_folder.size() > 1 && g_write_folder.back() == '/') g_write_folder.pop_back();
@@ -504,4 +506,52 @@ int32_t plat_file_unlock(plat_file_handle handle, uint64_t offset, uint64_t leng
 
 void plat_file_close(plat_file_handle handle) {
   if (handle >= 0) close(fd_of(handle));
+}
+
+namespace {
+
+// The path an open file has now; false when it has none (it was deleted).
+bool path_of(plat_file_handle handle, std::string& path) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_of(handle));
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink(link, buffer, sizeof buffer - 1);
+  if (n <= 0 || buffer[0] != '/') return false;
+  path.assign(buffer, static_cast<size_t>(n));
+  constexpr std::string_view gone = " (deleted)";
+  return !(path.size() > gone.size() && path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
+}
+
+}  // namespace
+
+int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
+  part = plat_file_no_handle;
+  std::string path;
+  struct stat info {};
+  if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
+  const size_t cut = path.find_last_of('/');
+  const std::string folder_path = cut == 0 ? "/" : path.substr(0, cut);
+  const std::string name = path.substr(cut + 1) + plat_file_part_ending;
+  const int folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return fail(errno);
+  struct stat old {};
+  if (fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+      old.st_nlink == 1)
+    unlinkat(folder, name.c_str(), 0);  // left by a run that was killed
+  const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+  const int error = errno;
+  close(folder);
+  if (fd < 0) return error == EEXIST ? refuse(error) : fail(error);
+  fchmod(fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
+  part = fd;
+  return 0;
+}
+
+int32_t plat_file_replace(plat_file_handle part, plat_file_handle target) {
+  std::string from, to;
+  if (!path_of(part, from) || !path_of(target, to)) return fail(ENOENT, handle_io_failure);
+  if (rename(from.c_str(), to.c_str()) != 0) return fail(errno, handle_io_failure);
+  plat_path_note_created(to);
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "runtime/files/file_hint.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/plat_file.h"
@@ -15,6 +16,7 @@ namespace {
 std::string mapped(const std::string& name) {
   plat_path found;
   const int32_t code = plat_path_resolve(name.c_str(), found);
+  const int system_error = errno;
   if (code == 0) return name + " -> " + found.path;
   const bool drive = name.size() >= 2 && name[1] == ':';
   if (code == handle_not_ready && drive) {
@@ -23,7 +25,9 @@ std::string mapped(const std::string& name) {
            " to a folder";
   }
   if (code == handle_path_not_found) return name + ": a folder on its way does not exist";
-  return name;
+  // Anything else (links that lead to each other, a folder that cannot be
+  // searched): the system's own words.
+  return name + ": " + plat_file_error_text(system_error);
 }
 
 std::string describe_number(int32_t number, bool reading) {

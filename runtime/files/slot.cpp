@@ -41,6 +41,10 @@ struct slot_entry {
   int64_t pending_start = 0;     // file offset of pending[0]
   int64_t reserved_end = 0;      // disk room is reserved up to this offset
   std::string name;              // the name the file was opened by, as the program wrote it
+  // A file opened for output takes its new contents in a part file
+  // (`handle`) that replaces it at the close; `target` is the file itself,
+  // held open (and emptied) meanwhile. No handle for every other file.
+  plat_file_handle target = plat_file_no_handle;
 };
 
 struct slot_table {
@@ -190,6 +194,28 @@ bool open_for_reading(int32_t slot, plat_file_handle handle, uint64_t identity) 
   return false;
 }
 
+// An output's lines go to a part file that takes the output's name at the
+// close, so that however the process ends (even killed, or the power lost)
+// the name never holds a line cut in two: it holds the emptied file until
+// the close and the whole of what was written after it. Where the folder
+// takes no new file, the output is written in place.
+void write_to_part(slot_entry& e) {
+  plat_file_handle part = plat_file_no_handle;
+  if (plat_file_open_part(e.handle, part) != 0) return;
+  e.target = e.handle;
+  e.handle = part;
+}
+
+// Puts an output's part file in its place and closes the output's own
+// handle; returns the code of a failed rename (the part file then stays).
+int32_t put_part_in_place(slot_entry& e) {
+  if (e.target == plat_file_no_handle) return handle_ok;
+  const int32_t code = plat_file_replace(e.handle, e.target);
+  plat_file_close(e.target);
+  e.target = plat_file_no_handle;
+  return code;
+}
+
 }  // namespace
 
 // ---- Slot table ----
@@ -207,6 +233,7 @@ int32_t slot_alloc() {
   e.record = file_slot{};
   e.record.slot_id = g_slots.next_slot_id++;
   e.handle = plat_file_no_handle;
+  e.target = plat_file_no_handle;
   drop_ahead(e);
   e.identity = 0;
   e.os_position = -1;
@@ -304,6 +331,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
       e.identity = identity;
       e.os_position = 0;
       record.is_open = 1;
+      if (creation == create_truncate && access == 2) write_to_part(e);  // OUTPUT
       return slot;
     }
     if (creation == create_fallback) {
@@ -716,10 +744,11 @@ int32_t slot_close(int32_t slot) {
   if (screen) return handle_ok;  // no handle
   drop_ahead(e);
   unreserve(e);
+  const int32_t replaced = put_part_in_place(e);
   plat_file_close(e.handle);
   e.handle = plat_file_no_handle;
   e.os_position = -1;
-  return written;
+  return written != handle_ok ? written : replaced;
 }
 
 int32_t slot_flush_all() { return flush_file(0); }
@@ -734,6 +763,7 @@ void slots_reset() {
     if (e.record.is_open) {
       flush_pending(e);
       unreserve(e);
+      put_part_in_place(e);
       plat_file_close(e.handle);
     }
     delete[] e.record.record_buffer;

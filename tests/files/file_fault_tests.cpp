@@ -190,6 +190,8 @@ TEST_F(file_fault_test, refused_opens) {
   ASSERT_EQ(::mkfifo(path("drive/pipe.csv").c_str(), 0666), 0);
   link("/dev/zero", "drive/zero.csv");
   link("/dev/null", "drive/null.csv");
+  link("loop_b.csv", "drive/loop_a.csv");
+  link("loop_a.csv", "drive/loop_b.csv");
 
   ASSERT_EQ(open_as("Q:\\LIST.CSV", input_mode, 1), 0u);
   ASSERT_EQ(open_as("Q:\\RUN_POS01B.CSV", input_mode, 11), 0u);
@@ -213,6 +215,10 @@ TEST_F(file_fault_test, refused_opens) {
       {"Q:\\pipe.csv", output_mode, 70},
       {"Q:\\zero.csv", input_mode, 70},
       {"Q:\\null.csv", output_mode, 70},
+      // links that lead to each other: the file is not found (the hint
+      // on standard error says why)
+      {"Q:\\loop_a.csv", input_mode, 53},
+      {"Q:\\loop_a.csv", output_mode, 53},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(open_as(c.name, c.mode, 15), c.want) << c.name << " mode " << c.mode;

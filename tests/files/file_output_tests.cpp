@@ -60,8 +60,8 @@ TEST_F(file_output_test, bytes_and_columns) {
     if (!before.empty()) print(1, before, 0, 0, 0);
     print(1, c.text, c.extra, c.zone, c.newline);
     EXPECT_EQ(take_error(), 0u) << c.label;
-    // On disk before CLOSE: nothing is held back.
-    EXPECT_EQ(read_file("out.txt"), before + c.bytes) << c.label;
+    // On disk before CLOSE, in the part file: nothing is held back.
+    EXPECT_EQ(read_file("out.txt.part"), before + c.bytes) << c.label;
     EXPECT_EQ(column(1), c.column) << c.label;
   }
 }
@@ -112,11 +112,11 @@ TEST_F(file_output_test, failed_writes_leave_no_cut_line) {
     else plat_file_short_next_write(3);
     print(1, "673.0,58.10", 1, 1, 1);  // text, padding and line end
     EXPECT_EQ(take_error(), c.want) << c.label;
-    EXPECT_EQ(read_file("out.txt"), "672.") << c.label;
+    EXPECT_EQ(read_file("out.txt.part"), "672.") << c.label;
     EXPECT_EQ(column(1), 5) << c.label;
     print(1, "5,1", 0, 0, 1);
     EXPECT_EQ(take_error(), 0u) << c.label;
-    EXPECT_EQ(read_file("out.txt"), "672.5,1\r\n") << c.label;
+    EXPECT_EQ(read_file("out.txt.part"), "672.5,1\r\n") << c.label;
   }
 }
 

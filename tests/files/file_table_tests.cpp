@@ -326,6 +326,7 @@ TEST_F(file_table_test, drive_mapping_and_case_through_open) {
   file_open(str_from_cstring("D:\\work\\DATA.CSV"), output_mode, 0, 0, 2, 0, 0);
   EXPECT_EQ(take_error(), 0u);
   print_line(2, "new");
+  file_close(2, 1);
   EXPECT_EQ(read_file("Work/data.csv"), "new\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "Work"),
                           std::filesystem::directory_iterator{}),

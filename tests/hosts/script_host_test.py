@@ -6,6 +6,7 @@ compared byte for byte. Runs in every build, the sanitizer builds included.
 
     script_host_test.py PATH_TO_wcmerge [unittest options]
 """
+import errno
 import os
 import shutil
 import signal
@@ -240,6 +241,8 @@ class Scripted(unittest.TestCase):
         for i in (1, 2, 4):
             shutil.copy(d / f"RUN_A0{i}B.CSV", d / f"CUT_A0{i}B.CSV")
         (d / "MISS.CSV").write_bytes(b"RUN_A01A.CSV,NONE_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        os.symlink("LOOP_A02B.CSV", d / "LOOP_A02B.CSV")  # a link to itself
+        (d / "LOOP.CSV").write_bytes(b"RUN_A01A.CSV,LOOP_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
         (d / "CUT.CSV").write_bytes(b"CUT_A01A.CSV,CUT_A02A.CSV,CUT_A03A.CSV,CUT_A04A.CSV\r\n")
         (d / "SHORT.CSV").write_bytes(b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n"
                                       b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n")
@@ -248,6 +251,8 @@ class Scripted(unittest.TestCase):
             ("E\nd\nMISS\nn\n",
              f"Unhandled Error #53\n  Line: 58 (in main module)\n  File not found\n  Continue?\n"
              f"wcmerge: E:\\d\\NONE_A02B.CSV -> {d}/NONE_A02B.CSV\n"),
+            ("E\nd\nLOOP\nn\n",
+             f"wcmerge: E:\\d\\LOOP_A02B.CSV: {os.strerror(errno.ELOOP)}\n"),
             ("Q\nd\nLIST\nn\n",
              "Unhandled Error #68\n  Line: 22 (in main module)\n  Device unavailable\n  Continue?\n"
              "wcmerge: Q:\\d\\LIST.CSV: drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder\n"),
@@ -265,16 +270,12 @@ class Scripted(unittest.TestCase):
                 run = self.run_tool(stdin=stdin.encode())
                 self.assertIn(want, run.stderr.decode())
 
-    def test_lines_are_on_disk_while_a_dialog_waits(self):
-        """Output lines wait in a buffer while the merge runs; when a dialog
-        comes up in the middle of a group, every line before it is on disk.
-        A second run writing the same output meanwhile is refused: nothing
-        of it is mixed into the first run's file."""
-        d = self.work / "d"
+    def start_run_to_a_dialog(self, d):
+        """A run whose group stops at row 1,001 (curve 4 ends early): returns
+        the process, waiting at the dialog with 1,000 lines written."""
         d.mkdir()
         for i in range(1, 5):
             write_curve(d / f"RUN_A0{i}B.CSV", [f"{i}.5"] * ROWS)
-        # Curve 4 ends after 1,000 rows: row 1,001 cannot be read.
         lines = (d / "RUN_A04B.CSV").read_bytes().split(b"\r\n")
         (d / "RUN_A04B.CSV").write_bytes(b"\r\n".join(lines[:1000]) + b"\r\n")
         (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
@@ -288,17 +289,47 @@ class Scripted(unittest.TestCase):
             self.assertTrue(line, f"no dialog; stderr: {seen!r}")
             seen += line
         self.assertIn(b"Unhandled Error #62", seen)
+        return proc
+
+    def test_lines_are_on_disk_while_a_dialog_waits(self):
+        """Output lines wait in a buffer while the merge runs; when a dialog
+        comes up in the middle of a group, every line before it is on disk, in
+        the output's part file, and the output takes them when the run stops.
+        A second run writing the same output meanwhile is refused: nothing
+        of it is mixed into the first run's file."""
+        d = self.work / "d"
+        proc = self.start_run_to_a_dialog(d)
         want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
-        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        self.assertEqual((d / "R-WC.CSV.part").read_bytes(), want)
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), b"")
         second = self.run_tool("--yes", str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(second.returncode, 1, second.stderr)
         self.assertIn(b"Permission denied", second.stderr)
-        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        self.assertEqual((d / "R-WC.CSV.part").read_bytes(), want)
         proc.stdin.write(b"n\n")
         proc.stdin.close()
         proc.stderr.read()
         self.assertEqual(proc.wait(timeout=60), 1)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        self.assertFalse((d / "R-WC.CSV.part").exists())
+
+    def test_killed_run_leaves_no_cut_line_under_the_output_name(self):
+        """SIGKILL (no orderly exit) while a group is half written: the output's
+        name holds the emptied file, never part of a group; what was written
+        is in the part file, which the next run replaces."""
+        d = self.work / "d"
+        proc = self.start_run_to_a_dialog(d)
+        proc.kill()
+        proc.wait(timeout=60)
+        want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), b"")
+        self.assertEqual((d / "R-WC.CSV.part").read_bytes(), want)
+        write_curve(d / "RUN_A04B.CSV", ["4.5"] * ROWS)
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual((d / "R-WC.CSV").read_bytes(),
+                         "".join(f"{r},4.5\r\n" for r in range(ROWS)).encode())
+        self.assertFalse((d / "R-WC.CSV.part").exists())
 
     def test_end_of_input_at_a_prompt_is_status_3(self):
         run = self.run_tool(stdin=b"E\n")
