@@ -1,8 +1,9 @@
 // The host's thread (the process's first) owns the terminal: it waits for a
 // key or a wake-up (a changed page, a box, a resize, the end), hands keys to
 // the runtime (or to an open box), serves boxes and writes what changed on
-// the screen. Nothing else calls ncurses, except the exit path when the
-// host's thread does not answer.
+// the screen. Keys the key queue has no room for are kept and handed on as
+// it drains (terminal_typeahead.h). Nothing else calls ncurses, except the
+// exit path when the host's thread does not answer.
 #include "hosts/terminal/terminal_host.h"
 
 #include <curses.h>
@@ -16,6 +17,7 @@
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
 #include "runtime/control/message_box.h"
@@ -25,6 +27,9 @@ namespace {
 // The longest wait without a key or a wake-up: a safety net only, every
 // change wakes the host itself.
 constexpr int wait_limit_ms = 250;
+// The wait while typed keys are kept for a full key queue: the program
+// takes a key from it every few milliseconds while it reads an answer.
+constexpr int typeahead_wait_ms = 10;
 constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host's thread
 
 std::atomic<bool> g_started{false};   // the terminal is in the program's mode
@@ -72,7 +77,7 @@ void handle_key(uint32_t key, bool is_code, bool& redraw) {
       alt = true;
     }
   }
-  terminal_key(key, is_code, alt);
+  terminal_typeahead_key(key, is_code, alt);
 }
 
 void run(int, char**) {
@@ -99,8 +104,9 @@ void run(int, char**) {
     // Keys ncurses has already read wait in its own buffer, not on the
     // descriptor: take those before sleeping.
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
+    terminal_typeahead_feed();
     pollfd waits[2] = {{input_gone ? -1 : 0, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-    poll(waits, 2, wait_limit_ms);
+    poll(waits, 2, terminal_typeahead_waiting() ? typeahead_wait_ms : wait_limit_ms);
     if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) input_gone = true;
     terminal_wake_clear();
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);

@@ -108,10 +108,33 @@ class TerminalHost(unittest.TestCase):
             self.assertIn(line, screen)
         t.keys("x")
         self.assertEqual(t.exit_code(), 0)
-        for want in sorted((EXAMPLES / "expected").iterdir()):
-            self.assertEqual((self.work / "data" / want.name).read_bytes(), want.read_bytes())
+        self.assert_outputs_expected(self.work / "data")
         # The terminal is given back: the program's screen is gone.
         self.assertNotIn("Press any key", t.screen())
+
+    def assert_outputs_expected(self, folder):
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            self.assertEqual((folder / want.name).read_bytes(), want.read_bytes(), want.name)
+
+    def test_pasted_answer_arrives_whole(self):
+        # 80 characters in one burst: far more than the runtime's 15-key queue.
+        parts = ["emc_lab_measurements", "radiated_emission_scans_2026", "charger_motordrive"]
+        folder = "\\".join(parts)
+        folder += "_" + "x" * (79 - len(folder))
+        self.assertEqual(len(folder), 80)
+        target = self.work.joinpath(*folder.split("\\"))
+        shutil.copytree(EXAMPLES / "data", target)
+        t = self.start()
+        t.wait_text("Enter disk letter for the system data (e.g., C)?")
+        t.keys("E", "Enter")
+        t.wait_text("Output files will appear in this folder.")
+        t.keys("-l", folder + "\r")  # the Enter too: it must come after every kept key
+        t.wait_text(".CSV file name extension is implied.")
+        t.keys("FILELIST", "Enter")
+        t.wait_text("Press any key to continue")
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_outputs_expected(target)
 
     def test_dialog_answered_yes_then_no(self):
         names = (self.work / "data" / "FILELIST.CSV").read_text()
