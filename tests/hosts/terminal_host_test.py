@@ -156,11 +156,25 @@ class TerminalHost(unittest.TestCase):
         self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
 
     def test_small_terminal_shows_a_notice_until_it_grows(self):
-        t = self.start(width=60, height=20)
-        t.wait_text("wcmerge needs a terminal of at least 80 x 25")
-        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+        t = self.start(width=80, height=23)
+        t.wait_text("wcmerge needs a terminal of at least 80 x 24 (this one is 80 x 23)")
+        t.tmux("resize-window", "-t", "t", "-x", "79", "-y", "40")
+        t.wait_text("(this one is 79 x 40)")
+        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
         t.wait_text("Enter disk letter for the system data (e.g., C)?")
         self.assertNotIn("needs a terminal", t.screen())
+
+    def test_80_by_24_shows_the_rows_that_hold_the_cursor(self):
+        t = self.start(height=24)
+        self.answer_prompts(t, "FILELIST")
+        # The end prompt is on row 25: the view moves down one row to it.
+        screen = t.wait_text("Press any key to continue")
+        lines = screen.split("\n")
+        self.assertIn("MOTORDRIVE_RE_HORIZ-WC.CSV", screen)
+        self.assertTrue(lines[23].startswith("Press any key to continue"), screen)
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_outputs_expected(self.work / "data")
 
     def test_ctrl_c_at_a_prompt_ends_the_program(self):
         t = self.start()
