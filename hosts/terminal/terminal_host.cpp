@@ -17,6 +17,7 @@
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/terminal/terminal_stderr.h"
 #include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
@@ -34,14 +35,20 @@ constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host'
 
 std::atomic<bool> g_started{false};   // the terminal is in the program's mode
 std::atomic<bool> g_end_asked{false};  // the process ends: give the terminal back
+std::atomic<bool> g_restore_claimed{false};  // one thread gives it back
 std::atomic<bool> g_restored{false};
 
+// Gives the terminal back, then writes out what standard error kept
+// meanwhile, so it lands on the terminal's own screen. Once: a second
+// caller returns at once.
 void restore() {
-  if (g_started.exchange(false)) {
+  if (g_restore_claimed.exchange(true)) return;
+  if (g_started.load()) {
     curs_set(1);
     endwin();
     std::fflush(stdout);
   }
+  terminal_stderr_release();
   g_restored.store(true);
 }
 
@@ -134,8 +141,12 @@ bool terminal_host_prepare() {
     return false;
   }
   message_box_set_provider(terminal_dialog);
-  // The boxes' copy on standard error would write over the screen.
-  message_box_set_log(!isatty(2));
+  // Standard error on the terminal would write over the screen: it is kept
+  // until the screen is left. Should that fail, the boxes' copies are not
+  // written at all.
+  const bool stderr_on_terminal = isatty(2);
+  const bool kept = stderr_on_terminal && terminal_stderr_keep();
+  message_box_set_log(kept || !stderr_on_terminal);
   return true;
 }
 

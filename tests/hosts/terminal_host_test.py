@@ -136,11 +136,15 @@ class TerminalHost(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
         self.assert_outputs_expected(target)
 
-    def test_dialog_answered_yes_then_no(self):
+    def write_list_missing_a_curve(self):
+        """BAD.CSV: the example list with group 1's second curve missing."""
         names = (self.work / "data" / "FILELIST.CSV").read_text()
         names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
         names[1] = "MISSING_POS02A.CSV"
         (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+
+    def test_dialog_answered_yes_then_no(self):
+        self.write_list_missing_a_curve()
         t = self.start()
         self.answer_prompts(t, "BAD")
         screen = t.wait_text("Unhandled Error #53")
@@ -154,6 +158,23 @@ class TerminalHost(unittest.TestCase):
         # Group 1's output was opened and nothing was written; no later group ran.
         self.assertEqual((self.work / "data" / "CHARGER_RE_HORIZ-WC.CSV").read_bytes(), b"")
         self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
+
+    def test_standard_error_appears_after_the_screen_is_left(self):
+        self.write_list_missing_a_curve()
+        t = self.start()
+        self.answer_prompts(t, "BAD")
+        t.wait_text("Unhandled Error #53")
+        t.keys("n")
+        self.assertEqual(t.exit_code(), 0)
+        # The box's copy and the hint, on the terminal's own screen.
+        joined = t.tmux("capture-pane", "-p", "-J", "-t", "t")  # long lines unwrapped
+        lines = [line.rstrip() for line in joined.split("\n")]
+        at = lines.index("Unhandled Error #53")
+        self.assertEqual(lines[at + 1:at + 5], [
+            "  Line: 58 (in main module)",
+            "  File not found",
+            "  Continue?",
+            f"wcmerge: E:\\data\\MISSING_POS02B.CSV -> {self.work}/data/MISSING_POS02B.CSV"])
 
     def test_small_terminal_shows_a_notice_until_it_grows(self):
         t = self.start(width=80, height=23)
