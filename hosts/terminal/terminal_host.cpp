@@ -13,11 +13,13 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_stderr.h"
+#include "hosts/terminal/terminal_type.h"
 #include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
@@ -90,7 +92,13 @@ void handle_key(uint32_t key, bool is_code, bool& redraw) {
 void run(int, char**) {
   std::setlocale(LC_CTYPE, "");  // wide characters; numbers keep the "C" locale
   set_escdelay(25);
-  initscr();
+  // newterm, unlike initscr, returns rather than ending the process; the
+  // type was checked before the threads started, so this is a last resort.
+  if (!newterm(nullptr, stdout, stdin)) {
+    restore();
+    std::fputs("wcmerge: the terminal cannot be set up; run wcmerge --script\n", stderr);
+    process_exit(1);
+  }
   g_started.store(true);
   raw();
   noecho();
@@ -138,6 +146,12 @@ int before_exit(int code) {
 bool terminal_host_prepare() {
   if (!isatty(0) || !isatty(1)) {
     std::fputs("wcmerge: --terminal needs a terminal on standard input and output\n", stderr);
+    return false;
+  }
+  std::string why;
+  if (!terminal_type_usable(why)) {
+    std::fprintf(stderr, "wcmerge: %s; set TERM to the terminal's type, or run wcmerge --script\n",
+                 why.c_str());
     return false;
   }
   message_box_set_provider(terminal_dialog);

@@ -33,7 +33,8 @@ def wait_for(condition, what, bound=60):
 class Terminal:
     """One tmux server of its own with one pane running wcmerge --terminal."""
 
-    def __init__(self, work, env, width=80, height=25, args=()):
+    def __init__(self, work, env, width=80, height=25, args=(), command=None):
+        """Runs wcmerge, or with `command` that shell command instead."""
         self.work = work
         self.socket = f"wcmerge-test-{os.getpid()}-{time.monotonic_ns()}"
         self.rc = work / "rc"
@@ -43,7 +44,8 @@ class Terminal:
                 f.unlink()
         settings = " ".join(f"{k}='{v}'" for k, v in env.items())
         inner = f"echo \\$\\$ > '{self.pid}'; exec env {settings} '{EXE}' --terminal {' '.join(args)}"
-        command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
+        if command is None:
+            command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
         self.tmux("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), command)
 
     def tmux(self, *args):
@@ -175,6 +177,32 @@ class TerminalHost(unittest.TestCase):
             "  File not found",
             "  Continue?",
             f"wcmerge: E:\\data\\MISSING_POS02B.CSV -> {self.work}/data/MISSING_POS02B.CSV"])
+
+    def test_terminal_that_cannot_show_the_screen_gets_one_line_and_status_1(self):
+        # A terminal without cursor addressing, none named, and one the
+        # system does not know (ten runs: ncurses' own exit used to crash).
+        cases = [("TERM=dumb", 1, "the terminal (TERM=dumb) cannot place the cursor"),
+                 ("-u TERM", 1, "TERM is not set"),
+                 ("TERM=nonexistent-xyz", 10, "the terminal type TERM=nonexistent-xyz is unknown")]
+        runs = []
+        for setting, times, _ in cases:
+            runs += [f"env {setting} LANG=C.UTF-8 '{EXE}' --terminal; echo \"status $?\""] * times
+        script = self.work / "runs.sh"
+        script.write_text("\n".join(runs) + "\necho all run\n")
+        t = self.start(height=60, command=f"sh '{script}'; sleep 600")
+        t.wait_text("all run")
+        lines = [line.rstrip() for line in t.tmux("capture-pane", "-p", "-J", "-t", "t").split("\n")]
+        want = []
+        for _, times, reason in cases:
+            want += [reason, "status 1"] * times
+        got = lines[:lines.index("all run")]
+        self.assertEqual(len(got), len(want), "\n".join(got))
+        for line, start in zip(got, want):
+            if start == "status 1":
+                self.assertEqual(line, start)
+            else:
+                self.assertTrue(line.startswith("wcmerge: " + start), line)
+                self.assertTrue(line.endswith("; set TERM to the terminal's type, or run wcmerge --script"), line)
 
     def test_small_terminal_shows_a_notice_until_it_grows(self):
         t = self.start(width=80, height=23)
