@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "hosts/cp437.h"
@@ -105,7 +106,10 @@ void show_notice(int columns, int rows) {
 }  // namespace
 
 void terminal_screen_start() {
-  make_pairs();
+  // NO_COLOR (set and not empty) asks for no colour: the page's
+  // backgrounds become reverse video and its bright colours bold.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (!no_colour || !*no_colour) make_pairs();
   terminal_screen_draw(true);
 }
 

@@ -4,7 +4,8 @@
 // rows that hold the cursor: rows 1-24, or 2-25 while the cursor is on 25.
 #pragma once
 
-// Once, after the terminal is set up: colours and the first full draw.
+// Once, after the terminal is set up: colours (none when NO_COLOR is set
+// and not empty) and the first full draw.
 void terminal_screen_start();
 // Writes the cells and cursor that changed since the last call; with
 // `again`, every cell (after a resize or a box). Shows a one-line notice

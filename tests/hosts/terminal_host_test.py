@@ -6,6 +6,7 @@ exit code is read from the shell that ran the program.
     terminal_host_test.py PATH_TO_wcmerge [unittest options]
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -42,7 +43,9 @@ class Terminal:
         for f in (self.rc, self.pid):
             if f.exists():
                 f.unlink()
-        settings = " ".join(f"{k}='{v}'" for k, v in env.items())
+        # A value of None unsets the setting.
+        settings = " ".join([f"-u {k}" for k, v in env.items() if v is None] +
+                            [f"{k}='{v}'" for k, v in env.items() if v is not None])
         inner = f"echo \\$\\$ > '{self.pid}'; exec env {settings} '{EXE}' --terminal {' '.join(args)}"
         if command is None:
             command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
@@ -52,8 +55,9 @@ class Terminal:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
                               capture_output=True, text=True, check=True).stdout
 
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "t")
+    def screen(self, escapes=False):
+        """The pane's text; with `escapes`, with its colours and attributes."""
+        return self.tmux("capture-pane", "-p", *(["-e"] if escapes else []), "-t", "t")
 
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "t", *keys)
@@ -203,6 +207,21 @@ class TerminalHost(unittest.TestCase):
             else:
                 self.assertTrue(line.startswith("wcmerge: " + start), line)
                 self.assertTrue(line.endswith("; set TERM to the terminal's type, or run wcmerge --script"), line)
+
+    def test_no_color_set_and_not_empty_gives_no_colours(self):
+        def colour_codes(screen):
+            codes = []
+            for params in re.findall(r"\x1b\[([0-9;:]*)m", screen):
+                codes += [p for p in re.split("[;:]", params)
+                          if p and (30 <= int(p) <= 48 or 90 <= int(p) <= 107)]
+            return codes
+        for setting, coloured in ((None, True), ("", True), ("1", False)):
+            with self.subTest(NO_COLOR=setting):
+                self.env["NO_COLOR"] = setting
+                t = self.start()
+                t.wait_text("Enter disk letter for the system data (e.g., C)?")
+                self.assertEqual(bool(colour_codes(t.screen(escapes=True))), coloured)
+                t.close()
 
     def test_small_terminal_shows_a_notice_until_it_grows(self):
         t = self.start(width=80, height=23)
