@@ -223,6 +223,20 @@ class TerminalHost(unittest.TestCase):
                 self.assertEqual(bool(colour_codes(t.screen(escapes=True))), coloured)
                 t.close()
 
+    def test_box_on_a_large_terminal_is_centred_on_the_page(self):
+        self.write_list_missing_a_curve()
+        t = self.start(width=120, height=40)
+        self.answer_prompts(t, "BAD")
+        lines = t.wait_text("Unhandled Error #53").split("\n")
+        top = next(r for r, line in enumerate(lines) if "┌" in line)
+        bottom = next(r for r, line in enumerate(lines) if "└" in line)
+        left, right = lines[top].index("┌"), lines[top].index("┐")
+        # The page is the terminal's top left 80 x 25.
+        self.assertLessEqual(abs((left + right) - 79), 1, lines[top])
+        self.assertLessEqual(abs((top + bottom) - 24), 1, "\n".join(lines[:30]))
+        t.keys("n")
+        self.assertEqual(t.exit_code(), 0)
+
     def test_small_terminal_shows_a_notice_until_it_grows(self):
         t = self.start(width=80, height=23)
         t.wait_text("wcmerge needs a terminal of at least 80 x 24 (this one is 80 x 23)")
