@@ -105,6 +105,17 @@ class TerminalHost(unittest.TestCase):
         t.wait_text(".CSV file name extension is implied.")
         t.keys(list_name, "Enter")
 
+    def assert_outputs_expected(self, folder):
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            self.assertEqual((folder / want.name).read_bytes(), want.read_bytes(), want.name)
+
+    def write_list_missing_a_curve(self):
+        """BAD.CSV: the example list with group 1's second curve missing."""
+        names = (self.work / "data" / "FILELIST.CSV").read_text()
+        names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
+        names[1] = "MISSING_POS02A.CSV"
+        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+
     def test_whole_run_matches_the_expected_outputs(self):
         t = self.start()
         self.answer_prompts(t, "FILELIST")
@@ -117,10 +128,6 @@ class TerminalHost(unittest.TestCase):
         self.assert_outputs_expected(self.work / "data")
         # The terminal is given back: the program's screen is gone.
         self.assertNotIn("Press any key", t.screen())
-
-    def assert_outputs_expected(self, folder):
-        for want in sorted((EXAMPLES / "expected").iterdir()):
-            self.assertEqual((folder / want.name).read_bytes(), want.read_bytes(), want.name)
 
     def test_pasted_answer_arrives_whole(self):
         # 80 characters in one burst: far more than the runtime's 15-key queue.
@@ -141,13 +148,6 @@ class TerminalHost(unittest.TestCase):
         t.keys("x")
         self.assertEqual(t.exit_code(), 0)
         self.assert_outputs_expected(target)
-
-    def write_list_missing_a_curve(self):
-        """BAD.CSV: the example list with group 1's second curve missing."""
-        names = (self.work / "data" / "FILELIST.CSV").read_text()
-        names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
-        names[1] = "MISSING_POS02A.CSV"
-        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
 
     def test_dialog_answered_yes_then_no(self):
         self.write_list_missing_a_curve()
