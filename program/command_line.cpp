@@ -69,7 +69,7 @@ Front ends (without one, a LIST.CSV argument or piped standard input means
 --script; otherwise the window opens when an X display can be opened and
 the terminal when it cannot):
   --window      the 80 x 25 text screen in an X window
-  --terminal    the same screen in this terminal (80 x 25 or larger)
+  --terminal    the same screen in this terminal (80 x 24 or larger)
   --script      no screen: keys from standard input, a transcript on
                 standard output
 

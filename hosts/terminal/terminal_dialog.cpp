@@ -4,6 +4,7 @@
 // Shift+Tab and the arrows move the focus, Esc answers an OK box, and
 // Ctrl+C answers No (or OK) and ends the program.
 #include "hosts/terminal/terminal_dialog.h"
+#include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_wake.h"
 
 #include <curses.h>
@@ -82,9 +83,16 @@ void open_box() {
   const std::vector<std::string> lines = text_lines();
   int width = static_cast<int>(g_caption.size()) + 6;
   for (const std::string& line : lines) width = std::max(width, static_cast<int>(line.size()) + 4);
-  width = std::min(std::max(width, 24), std::max(COLS, 1));
-  const int height = std::min(static_cast<int>(lines.size()) + 5, std::max(LINES, 1));
-  g_box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
+  // Centred on the page as the terminal shows it, at its top left corner,
+  // however large the terminal is.
+  int area_rows = 0, area_columns = 0;
+  terminal_screen_area(area_rows, area_columns);
+  area_rows = std::max(area_rows, 1);
+  area_columns = std::max(area_columns, 1);
+  width = std::min(std::max(width, 24), area_columns);
+  const int height = std::min(static_cast<int>(lines.size()) + 5, area_rows);
+  g_box = newwin(height, width, std::max(0, (area_rows - height) / 2),
+                 std::max(0, (area_columns - width) / 2));
   if (!g_box) return;
   werase(g_box);
   box(g_box, 0, 0);

@@ -1,8 +1,9 @@
 // The host's thread (the process's first) owns the terminal: it waits for a
 // key or a wake-up (a changed page, a box, a resize, the end), hands keys to
 // the runtime (or to an open box), serves boxes and writes what changed on
-// the screen. Nothing else calls ncurses, except the exit path when the
-// host's thread does not answer.
+// the screen. Keys the key queue has no room for are kept and handed on as
+// it drains (terminal_typeahead.h). Nothing else calls ncurses, except the
+// exit path when the host's thread does not answer.
 #include "hosts/terminal/terminal_host.h"
 
 #include <curses.h>
@@ -12,10 +13,14 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/terminal/terminal_stderr.h"
+#include "hosts/terminal/terminal_type.h"
+#include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
 #include "runtime/control/message_box.h"
@@ -25,18 +30,27 @@ namespace {
 // The longest wait without a key or a wake-up: a safety net only, every
 // change wakes the host itself.
 constexpr int wait_limit_ms = 250;
+// The wait while typed keys are kept for a full key queue: the program
+// takes a key from it every few milliseconds while it reads an answer.
+constexpr int typeahead_wait_ms = 10;
 constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host's thread
 
 std::atomic<bool> g_started{false};   // the terminal is in the program's mode
 std::atomic<bool> g_end_asked{false};  // the process ends: give the terminal back
+std::atomic<bool> g_restore_claimed{false};  // one thread gives it back
 std::atomic<bool> g_restored{false};
 
+// Gives the terminal back, then writes out what standard error kept
+// meanwhile, so it lands on the terminal's own screen. Once: a second
+// caller returns at once.
 void restore() {
-  if (g_started.exchange(false)) {
+  if (g_restore_claimed.exchange(true)) return;
+  if (g_started.load()) {
     curs_set(1);
     endwin();
     std::fflush(stdout);
   }
+  terminal_stderr_release();
   g_restored.store(true);
 }
 
@@ -72,13 +86,19 @@ void handle_key(uint32_t key, bool is_code, bool& redraw) {
       alt = true;
     }
   }
-  terminal_key(key, is_code, alt);
+  terminal_typeahead_key(key, is_code, alt);
 }
 
 void run(int, char**) {
   std::setlocale(LC_CTYPE, "");  // wide characters; numbers keep the "C" locale
   set_escdelay(25);
-  initscr();
+  // newterm, unlike initscr, returns rather than ending the process; the
+  // type was checked before the threads started, so this is a last resort.
+  if (!newterm(nullptr, stdout, stdin)) {
+    restore();
+    std::fputs("wcmerge: the terminal cannot be set up; run wcmerge --script\n", stderr);
+    process_exit(1);
+  }
   g_started.store(true);
   raw();
   noecho();
@@ -99,8 +119,9 @@ void run(int, char**) {
     // Keys ncurses has already read wait in its own buffer, not on the
     // descriptor: take those before sleeping.
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
+    terminal_typeahead_feed();
     pollfd waits[2] = {{input_gone ? -1 : 0, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-    poll(waits, 2, wait_limit_ms);
+    poll(waits, 2, terminal_typeahead_waiting() ? typeahead_wait_ms : wait_limit_ms);
     if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) input_gone = true;
     terminal_wake_clear();
     while (read_key(0, key, is_code)) handle_key(key, is_code, redraw);
@@ -127,9 +148,19 @@ bool terminal_host_prepare() {
     std::fputs("wcmerge: --terminal needs a terminal on standard input and output\n", stderr);
     return false;
   }
+  std::string why;
+  if (!terminal_type_usable(why)) {
+    std::fprintf(stderr, "wcmerge: %s; set TERM to the terminal's type, or run wcmerge --script\n",
+                 why.c_str());
+    return false;
+  }
   message_box_set_provider(terminal_dialog);
-  // The boxes' copy on standard error would write over the screen.
-  message_box_set_log(!isatty(2));
+  // Standard error on the terminal would write over the screen: it is kept
+  // until the screen is left. Should that fail, the boxes' copies are not
+  // written at all.
+  const bool stderr_on_terminal = isatty(2);
+  const bool kept = stderr_on_terminal && terminal_stderr_keep();
+  message_box_set_log(kept || !stderr_on_terminal);
   return true;
 }
 

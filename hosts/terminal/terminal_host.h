@@ -4,7 +4,9 @@
 #include "runtime/control/startup.h"
 
 // Sets the host up before the runtime starts. False, after one line on
-// standard error, when standard input and output are not a terminal.
+// standard error, when standard input and output are not a terminal or the
+// terminal cannot show the screen (TERM unset, unknown, or a terminal that
+// cannot place the cursor).
 bool terminal_host_prepare();
 
 extern const display_host terminal_host;

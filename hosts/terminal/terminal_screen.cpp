@@ -2,7 +2,9 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "runtime/screen/cp437.h"
@@ -12,12 +14,18 @@ namespace {
 
 enum class colour_mode { full, eight, mono };
 
+// A terminal may lack this many of the page's rows: 80 x 24 is the default
+// size of most terminals, and the print region ends at row 24 (the end
+// prompt alone writes row 25, and the view follows it there).
+constexpr int rows_may_lack = 1;
+
 struct screen_copy {
   std::vector<uint16_t> cells;  // character and attribute of each cell as last written
   int cursor_row = -1;          // from 0; -1 when hidden
   int cursor_column = -1;
   int columns = 0;
   int rows = 0;
+  int first_row = 0;            // the page row shown on the terminal's first row
   bool notice_shown = false;
   colour_mode colours = colour_mode::mono;
 };
@@ -68,6 +76,14 @@ attr_t attributes_of(uint8_t attribute, short& pair) {
   return a;
 }
 
+// The page row shown first: 0, or as many as it takes to show the cursor's
+// row on a terminal shorter than the page.
+int first_row_for(const text_page* page) {
+  const int shown = std::min(LINES, static_cast<int>(page->rows));
+  const int cursor_row = page->cursor_row.load() - 1;
+  return std::clamp(cursor_row - shown + 1, 0, page->rows - shown);
+}
+
 void draw_cell(int row, int column, uint8_t c, uint8_t attribute) {
   short pair = 0;
   const attr_t a = attributes_of(attribute, pair);
@@ -90,24 +106,36 @@ void show_notice(int columns, int rows) {
 }  // namespace
 
 void terminal_screen_start() {
-  make_pairs();
+  // NO_COLOR (set and not empty) asks for no colour: the page's
+  // backgrounds become reverse video and its bright colours bold.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (!no_colour || !*no_colour) make_pairs();
   terminal_screen_draw(true);
 }
 
 bool terminal_screen_too_small() {
   const text_page* page = display_page;
-  return COLS < page->columns || LINES < page->rows;
+  return COLS < page->columns || LINES < page->rows - rows_may_lack;
+}
+
+void terminal_screen_area(int& rows, int& columns) {
+  const text_page* page = display_page;
+  rows = std::min(LINES, static_cast<int>(page->rows));
+  columns = std::min(COLS, static_cast<int>(page->columns));
 }
 
 bool terminal_screen_draw(bool again) {
   const text_page* page = display_page;
   const int columns = page->columns, rows = page->rows;
   if (terminal_screen_too_small()) {
-    if (again || !g_copy.notice_shown) show_notice(columns, rows);
+    if (again || !g_copy.notice_shown) show_notice(columns, rows - rows_may_lack);
     g_copy.notice_shown = true;
     return true;
   }
-  if (g_copy.notice_shown || columns != g_copy.columns || rows != g_copy.rows) {
+  const int first_row = first_row_for(page);
+  const int last_row = first_row + std::min(LINES, rows);  // one past the last row shown
+  if (g_copy.notice_shown || columns != g_copy.columns || rows != g_copy.rows ||
+      first_row != g_copy.first_row) {
     again = true;
     g_copy.notice_shown = false;
     erase();
@@ -116,16 +144,17 @@ bool terminal_screen_draw(bool again) {
     g_copy.cells.assign(static_cast<size_t>(columns * rows), 0xFFFF);
     g_copy.columns = columns;
     g_copy.rows = rows;
+    g_copy.first_row = first_row;
     g_copy.cursor_row = g_copy.cursor_column = -2;
   }
   bool wrote = again;
-  for (int index = 0; index < columns * rows; ++index) {
+  for (int index = first_row * columns; index < last_row * columns; ++index) {
     const uint8_t c = page_cell_char(page, static_cast<uint32_t>(index));
     const uint8_t a = page_cell_attr(page, static_cast<uint32_t>(index));
     const uint16_t packed = static_cast<uint16_t>(c | a << 8);
     if (g_copy.cells[static_cast<size_t>(index)] == packed) continue;
     g_copy.cells[static_cast<size_t>(index)] = packed;
-    draw_cell(index / columns, index % columns, c, a);
+    draw_cell(index / columns - first_row, index % columns, c, a);
     wrote = true;
   }
   const bool visible = page->cursor_visible.load() != 0;
@@ -134,9 +163,9 @@ bool terminal_screen_draw(bool again) {
   if (wrote || cursor_row != g_copy.cursor_row || cursor_column != g_copy.cursor_column) {
     g_copy.cursor_row = cursor_row;
     g_copy.cursor_column = cursor_column;
-    if (visible && cursor_row >= 0 && cursor_row < rows && cursor_column >= 0 &&
+    if (visible && cursor_row >= first_row && cursor_row < last_row && cursor_column >= 0 &&
         cursor_column < columns) {
-      move(cursor_row, cursor_column);
+      move(cursor_row - first_row, cursor_column);
       curs_set(1);
     } else {
       curs_set(0);

@@ -6,6 +6,7 @@ exit code is read from the shell that ran the program.
     terminal_host_test.py PATH_TO_wcmerge [unittest options]
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,7 +34,8 @@ def wait_for(condition, what, bound=60):
 class Terminal:
     """One tmux server of its own with one pane running wcmerge --terminal."""
 
-    def __init__(self, work, env, width=80, height=25, args=()):
+    def __init__(self, work, env, width=80, height=25, args=(), command=None):
+        """Runs wcmerge, or with `command` that shell command instead."""
         self.work = work
         self.socket = f"wcmerge-test-{os.getpid()}-{time.monotonic_ns()}"
         self.rc = work / "rc"
@@ -41,17 +43,21 @@ class Terminal:
         for f in (self.rc, self.pid):
             if f.exists():
                 f.unlink()
-        settings = " ".join(f"{k}='{v}'" for k, v in env.items())
+        # A value of None unsets the setting.
+        settings = " ".join([f"-u {k}" for k, v in env.items() if v is None] +
+                            [f"{k}='{v}'" for k, v in env.items() if v is not None])
         inner = f"echo \\$\\$ > '{self.pid}'; exec env {settings} '{EXE}' --terminal {' '.join(args)}"
-        command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
+        if command is None:
+            command = f"sh -c \"{inner}\"; echo $? > '{self.rc}'; sleep 600"
         self.tmux("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), command)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
                               capture_output=True, text=True, check=True).stdout
 
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "t")
+    def screen(self, escapes=False):
+        """The pane's text; with `escapes`, with its colours and attributes."""
+        return self.tmux("capture-pane", "-p", *(["-e"] if escapes else []), "-t", "t")
 
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "t", *keys)
@@ -99,6 +105,17 @@ class TerminalHost(unittest.TestCase):
         t.wait_text(".CSV file name extension is implied.")
         t.keys(list_name, "Enter")
 
+    def assert_outputs_expected(self, folder):
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            self.assertEqual((folder / want.name).read_bytes(), want.read_bytes(), want.name)
+
+    def write_list_missing_a_curve(self):
+        """BAD.CSV: the example list with group 1's second curve missing."""
+        names = (self.work / "data" / "FILELIST.CSV").read_text()
+        names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
+        names[1] = "MISSING_POS02A.CSV"
+        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+
     def test_whole_run_matches_the_expected_outputs(self):
         t = self.start()
         self.answer_prompts(t, "FILELIST")
@@ -108,16 +125,32 @@ class TerminalHost(unittest.TestCase):
             self.assertIn(line, screen)
         t.keys("x")
         self.assertEqual(t.exit_code(), 0)
-        for want in sorted((EXAMPLES / "expected").iterdir()):
-            self.assertEqual((self.work / "data" / want.name).read_bytes(), want.read_bytes())
+        self.assert_outputs_expected(self.work / "data")
         # The terminal is given back: the program's screen is gone.
         self.assertNotIn("Press any key", t.screen())
 
+    def test_pasted_answer_arrives_whole(self):
+        # 80 characters in one burst: far more than the runtime's 15-key queue.
+        parts = ["emc_lab_measurements", "radiated_emission_scans_2026", "charger_motordrive"]
+        folder = "\\".join(parts)
+        folder += "_" + "x" * (79 - len(folder))
+        self.assertEqual(len(folder), 80)
+        target = self.work.joinpath(*folder.split("\\"))
+        shutil.copytree(EXAMPLES / "data", target)
+        t = self.start()
+        t.wait_text("Enter disk letter for the system data (e.g., C)?")
+        t.keys("E", "Enter")
+        t.wait_text("Output files will appear in this folder.")
+        t.keys("-l", folder + "\r")  # the Enter too: it must come after every kept key
+        t.wait_text(".CSV file name extension is implied.")
+        t.keys("FILELIST", "Enter")
+        t.wait_text("Press any key to continue")
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_outputs_expected(target)
+
     def test_dialog_answered_yes_then_no(self):
-        names = (self.work / "data" / "FILELIST.CSV").read_text()
-        names = [n.strip() for n in names.replace("\r", "").replace("\n", ",").split(",") if n.strip()]
-        names[1] = "MISSING_POS02A.CSV"
-        (self.work / "data" / "BAD.CSV").write_text(",".join(names) + "\r\n")
+        self.write_list_missing_a_curve()
         t = self.start()
         self.answer_prompts(t, "BAD")
         screen = t.wait_text("Unhandled Error #53")
@@ -132,12 +165,98 @@ class TerminalHost(unittest.TestCase):
         self.assertEqual((self.work / "data" / "CHARGER_RE_HORIZ-WC.CSV").read_bytes(), b"")
         self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
 
+    def test_standard_error_appears_after_the_screen_is_left(self):
+        self.write_list_missing_a_curve()
+        t = self.start()
+        self.answer_prompts(t, "BAD")
+        t.wait_text("Unhandled Error #53")
+        t.keys("n")
+        self.assertEqual(t.exit_code(), 0)
+        # The box's copy and the hint, on the terminal's own screen.
+        joined = t.tmux("capture-pane", "-p", "-J", "-t", "t")  # long lines unwrapped
+        lines = [line.rstrip() for line in joined.split("\n")]
+        at = lines.index("Unhandled Error #53")
+        self.assertEqual(lines[at + 1:at + 5], [
+            "  Line: 58 (in main module)",
+            "  File not found",
+            "  Continue?",
+            f"wcmerge: E:\\data\\MISSING_POS02B.CSV -> {self.work}/data/MISSING_POS02B.CSV"])
+
+    def test_terminal_that_cannot_show_the_screen_gets_one_line_and_status_1(self):
+        # A terminal without cursor addressing, none named, and one the
+        # system does not know (ten runs: ncurses' own exit used to crash).
+        cases = [("TERM=dumb", 1, "the terminal (TERM=dumb) cannot place the cursor"),
+                 ("-u TERM", 1, "TERM is not set"),
+                 ("TERM=nonexistent-xyz", 10, "the terminal type TERM=nonexistent-xyz is unknown")]
+        runs = []
+        for setting, times, _ in cases:
+            runs += [f"env {setting} LANG=C.UTF-8 '{EXE}' --terminal; echo \"status $?\""] * times
+        script = self.work / "runs.sh"
+        script.write_text("\n".join(runs) + "\necho all run\n")
+        t = self.start(height=60, command=f"sh '{script}'; sleep 600")
+        t.wait_text("all run")
+        lines = [line.rstrip() for line in t.tmux("capture-pane", "-p", "-J", "-t", "t").split("\n")]
+        want = []
+        for _, times, reason in cases:
+            want += [reason, "status 1"] * times
+        got = lines[:lines.index("all run")]
+        self.assertEqual(len(got), len(want), "\n".join(got))
+        for line, start in zip(got, want):
+            if start == "status 1":
+                self.assertEqual(line, start)
+            else:
+                self.assertTrue(line.startswith("wcmerge: " + start), line)
+                self.assertTrue(line.endswith("; set TERM to the terminal's type, or run wcmerge --script"), line)
+
+    def test_no_color_set_and_not_empty_gives_no_colours(self):
+        def colour_codes(screen):
+            codes = []
+            for params in re.findall(r"\x1b\[([0-9;:]*)m", screen):
+                codes += [p for p in re.split("[;:]", params)
+                          if p and (30 <= int(p) <= 48 or 90 <= int(p) <= 107)]
+            return codes
+        for setting, coloured in ((None, True), ("", True), ("1", False)):
+            with self.subTest(NO_COLOR=setting):
+                self.env["NO_COLOR"] = setting
+                t = self.start()
+                t.wait_text("Enter disk letter for the system data (e.g., C)?")
+                self.assertEqual(bool(colour_codes(t.screen(escapes=True))), coloured)
+                t.close()
+
+    def test_box_on_a_large_terminal_is_centred_on_the_page(self):
+        self.write_list_missing_a_curve()
+        t = self.start(width=120, height=40)
+        self.answer_prompts(t, "BAD")
+        lines = t.wait_text("Unhandled Error #53").split("\n")
+        top = next(r for r, line in enumerate(lines) if "┌" in line)
+        bottom = next(r for r, line in enumerate(lines) if "└" in line)
+        left, right = lines[top].index("┌"), lines[top].index("┐")
+        # The page is the terminal's top left 80 x 25.
+        self.assertLessEqual(abs((left + right) - 79), 1, lines[top])
+        self.assertLessEqual(abs((top + bottom) - 24), 1, "\n".join(lines[:30]))
+        t.keys("n")
+        self.assertEqual(t.exit_code(), 0)
+
     def test_small_terminal_shows_a_notice_until_it_grows(self):
-        t = self.start(width=60, height=20)
-        t.wait_text("wcmerge needs a terminal of at least 80 x 25")
-        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+        t = self.start(width=80, height=23)
+        t.wait_text("wcmerge needs a terminal of at least 80 x 24 (this one is 80 x 23)")
+        t.tmux("resize-window", "-t", "t", "-x", "79", "-y", "40")
+        t.wait_text("(this one is 79 x 40)")
+        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
         t.wait_text("Enter disk letter for the system data (e.g., C)?")
         self.assertNotIn("needs a terminal", t.screen())
+
+    def test_80_by_24_shows_the_rows_that_hold_the_cursor(self):
+        t = self.start(height=24)
+        self.answer_prompts(t, "FILELIST")
+        # The end prompt is on row 25: the view moves down one row to it.
+        screen = t.wait_text("Press any key to continue")
+        lines = screen.split("\n")
+        self.assertIn("MOTORDRIVE_RE_HORIZ-WC.CSV", screen)
+        self.assertTrue(lines[23].startswith("Press any key to continue"), screen)
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_outputs_expected(self.work / "data")
 
     def test_ctrl_c_at_a_prompt_ends_the_program(self):
         t = self.start()
