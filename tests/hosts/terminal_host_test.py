@@ -149,6 +149,26 @@ class TerminalHost(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
         self.assert_outputs_expected(target)
 
+    def test_folder_typed_with_letters_beyond_ascii(self):
+        """Umlauts typed at the keyboard are the screen's characters; the folder
+        on disk is named in UTF-8, and it is found."""
+        folder = "Pr\u00fcfung_\u00e4\u00f6\u00df"  # Prüfung_äöß
+        shutil.copytree(EXAMPLES / "data", self.work / folder)
+        t = self.start()
+        t.wait_text("Enter disk letter for the system data (e.g., C)?")
+        t.keys("E", "Enter")
+        t.wait_text("Output files will appear in this folder.")
+        t.keys("-l", folder)
+        t.wait_text("? " + folder)  # shown as typed
+        t.keys("Enter")
+        t.wait_text(".CSV file name extension is implied.")
+        t.keys("FILELIST", "Enter")
+        screen = t.wait_text("Press any key to continue")
+        self.assertIn(f"E:\\{folder}\\FILELIST.CSV", screen)
+        t.keys("x")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_outputs_expected(self.work / folder)
+
     def test_dialog_answered_yes_then_no(self):
         self.write_list_missing_a_curve()
         t = self.start()
