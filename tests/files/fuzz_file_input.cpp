@@ -8,6 +8,7 @@
 // end of the first read-ahead block); byte 1 is the number of statements;
 // then one byte per statement (its low two bits: 0 and 1 INPUT #, 2 LINE
 // INPUT #, 3 EOF); the rest are the file's bytes.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -102,7 +103,11 @@ std::string shown(const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_runtime_start();
-  g_path = "/tmp/wcmerge-fuzz-input-" + std::to_string(getpid()) + ".csv";
+  // The input file is written anew for every run: in memory where the
+  // system has a memory file system, and removed when the fuzzer ends.
+  const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  g_path = std::string(folder) + "/wcmerge-fuzz-input-" + std::to_string(getpid()) + ".csv";
+  std::atexit([] { unlink(g_path.c_str()); });
   return 0;
 }
 
@@ -115,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* ops = data + 2;
   m.bytes.append(reinterpret_cast<const char*>(data + 2 + steps), size - 2 - steps);
 
-  std::FILE* f = std::fopen(g_path.c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(m.bytes.data(), 1, m.bytes.size(), f);
-  std::fclose(f);
+  const int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, m.bytes.data(), m.bytes.size()) != static_cast<ssize_t>(m.bytes.size()))
+    std::abort();
+  ::close(fd);
 
   files_reset();
   error_reset();
