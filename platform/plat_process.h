@@ -19,14 +19,15 @@ bool plat_thread_start(void (*fn)());
 // Installs fn as the handler of the floating-point exception signal.
 void plat_on_fpe(void (*fn)());
 // Holds back the signals that ask a process to end (SIGINT, SIGTERM,
-// SIGHUP) until plat_on_stop_signals installs their handler: one that comes
-// during start-up is then handled, not the default end of the process.
-// Called first thing in main, before any thread starts.
+// SIGHUP) in the calling thread and the threads it starts, so that one that
+// comes during start-up waits for plat_on_stop_signals instead of ending
+// the process. Called first thing in main, before any thread starts.
 void plat_hold_stop_signals();
-// Installs fn as the handler of the signals that ask a process to end
-// (SIGINT, SIGTERM, SIGHUP) and lets them through again (one held back
-// meanwhile is handled at once); fn gets the signal number and must only
-// store to lock-free atomics.
+// From now on fn takes the signals that ask a process to end (SIGINT,
+// SIGTERM, SIGHUP), one held back meanwhile at once: a thread of its own
+// waits for them, so fn runs as ordinary code, never in the middle of
+// another thread's work. Call it before starting other threads: they keep
+// the signals held back.
 void plat_on_stop_signals(void (*fn)(int signal_number));
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void plat_fpu_extended_precision();

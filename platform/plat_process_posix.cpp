@@ -80,13 +80,17 @@ void plat_hold_stop_signals() {
 }
 
 void plat_on_stop_signals(void (*fn)(int signal_number)) {
-  struct sigaction action {};
-  action.sa_handler = fn;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  const sigset_t set = stop_signal_set();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  // Held back in every thread, the signals are taken by this one alone: a
+  // handler would run in whichever thread the signal hit, and a thread that
+  // sleeps would hold it there (as a sanitizer's deferred handlers do).
+  plat_hold_stop_signals();
+  std::thread([fn] {
+    const sigset_t set = stop_signal_set();
+    for (;;) {
+      int signal_number = 0;
+      if (sigwait(&set, &signal_number) == 0) fn(signal_number);
+    }
+  }).detach();
 }
 
 void plat_fpu_extended_precision() {
