@@ -39,6 +39,7 @@ const display_host* choose_host(const command_line& line) {
     default: {
       script_options options;
       options.yes = line.yes;
+      options.strict = line.strict;
       if (!line.list_path.empty()) options.list_path = absolute_path(line.list_path);
       plat_ignore_broken_pipe();
       return script_host_prepare(options) ? &script_host : nullptr;

@@ -22,6 +22,7 @@
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
@@ -36,7 +37,6 @@ script_options g_options;
 std::vector<std::string> g_answers;  // the three prompt answers in list mode
 size_t g_next_answer = 0;
 std::atomic<bool> g_dialog_shown{false};
-std::atomic<bool> g_x_mismatch{false};
 std::atomic<bool> g_end_reached{false};
 std::atomic<bool> g_input_ended{false};  // input ran out while an answer was awaited
 
@@ -66,7 +66,6 @@ void tap_glyph(uint8_t c) {
 }
 
 void tap_line_end() {
-  if (g_line == "X values are not the same.") g_x_mismatch.store(true);
   write_out(g_line + "\n");
   g_line.clear();
   g_glyph_sizes.clear();
@@ -151,9 +150,17 @@ int before_exit(int code) {
     write_out(g_line + "\n");
     g_line.clear();
   }
-  if (g_flags.stop_signal.load() != 0 || g_input_ended.load()) return script_stopped;
-  if (g_dialog_shown.load() || g_x_mismatch.load() || !g_end_reached.load())
-    return script_incomplete;
+  // The count is the last line on standard error, so a long transcript of
+  // dialogs does not hide that the run warned.
+  const uint32_t warnings = g_diagnostics.warnings.load();
+  if (g_flags.stop_signal.load() != 0 || g_input_ended.load()) code = script_stopped;
+  else if (g_dialog_shown.load() || g_diagnostics.work_incomplete.load() || !g_end_reached.load())
+    code = script_incomplete;
+  else if (code == script_complete && warnings > 0 && g_options.strict)
+    code = script_warned;
+  if (warnings > 0)
+    std::fprintf(stderr, "wcmerge: %u warning%s%s\n", warnings, warnings == 1 ? "" : "s",
+                 code == script_warned ? " (--strict: exit status 4)" : "");
   return code;
 }
 

@@ -150,14 +150,16 @@ class Scripted(unittest.TestCase):
             b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,NOTTHEREA.CSV\r\n")
         run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(run.returncode, 1)
-        # Standard error warns of the rows not merged (once per curve), and
-        # names the row, the curves and their X texts of the mismatch.
+        # Standard error warns of the rows not merged (once per curve),
+        # names the row, the curves and their X texts of the mismatch, and
+        # counts the warnings last.
         self.assertEqual(run.stderr.decode(),
                          'wcmerge: warning: W:\\d\\RUN_A01B.CSV has rows beyond the first 1801; '
                          'they are ignored\n'
                          'wcmerge: X values differ at row 4 in W:\\d\\: MMMMMMMMMM1B.CSV has "3", '
                          'MMMMMMMMMM2B.CSV has "3", MMMMMMMMMM3B.CSV has "3", '
-                         'MMMMMMMMMM4B.CSV has "3.0"\n')
+                         'MMMMMMMMMM4B.CSV has "3.0"\n'
+                         'wcmerge: 1 warning\n')
         self.assertIn("\nX values are not the same.\n", run.stdout.decode())
         want = "".join(f"{r},2\r\n" for r in range(900)) + \
             "".join(f"{r},-1\r\n" for r in range(900, ROWS))
@@ -244,6 +246,78 @@ class Scripted(unittest.TestCase):
                 run = self.run_tool(stdin=stdin.encode())
                 self.assertIn(want, run.stderr.decode())
 
+    def test_fields_that_are_not_numbers_are_warned_of(self):
+        """A field that is not a number where X or Y should be is warned of
+        once per curve file, quoted (cut when long); the merge writes what it
+        always wrote (VAL of "n/a" is 0, so it beats -1), and the last line
+        on standard error counts the warnings."""
+        d = self.work / "d"
+        d.mkdir()
+        long_field = "x" * 60
+        for i in range(1, 5):
+            ys = [str(-i)] * ROWS
+            if i == 3:
+                ys[7] = "n/a"
+                ys[20] = "-"
+            if i == 1:
+                ys[99] = long_field
+            write_curve(d / f"RUN_A0{i}B.CSV", ys)
+        (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr.decode(),
+                         'wcmerge: warning: W:\\d\\RUN_A03B.CSV row 8: "n/a" is not a number\n'
+                         f'wcmerge: warning: W:\\d\\RUN_A01B.CSV row 100: "{"x" * 40}..." '
+                         'is not a number\n'
+                         'wcmerge: 2 warnings\n')
+        ys = ["-1"] * ROWS
+        ys[7] = "n/a"
+        ys[20] = "-"
+        ys[99] = long_field
+        want = "".join(f"{r},{y}\r\n" for r, y in enumerate(ys)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+
+    def test_strict_ends_a_run_that_warned_with_status_4(self):
+        """--strict: any warning gives status 4 once the merge is complete;
+        a run that is incomplete for another reason keeps its status, and a
+        run without warnings ends with 0 and no count."""
+        self.copy_examples()
+        d = self.work / "data"
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS, extra_rows=3 if i == 2 else 0)
+            write_curve(d / f"H{i}B.CSV", [str(i)] * ROWS)
+            write_curve(d / f"NUM_A0{i}B.CSV", [str(i) if i != 4 else "4 dBuV"] * ROWS)
+        (d / "LONG.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        (d / "NUM.CSV").write_bytes(b"NUM_A01A.CSV,NUM_A02A.CSV,NUM_A03A.CSV,NUM_A04A.CSV\r\n")
+        (d / "SHORT.CSV").write_bytes(b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n"
+                                      b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n")
+        self.write_list_missing_a_curve()
+        cases = [
+            # list, more options, status, last line on standard error
+            ("LONG", [], 4, "wcmerge: 1 warning (--strict: exit status 4)"),
+            ("NUM", [], 4, "wcmerge: 1 warning (--strict: exit status 4)"),
+            ("SHORT", [], 4, "wcmerge: 3 warnings (--strict: exit status 4)"),
+            # The failed read leaves an empty X: a warning too.
+            ("BAD", ["--yes"], 1, "wcmerge: 1 warning"),
+            ("FILELIST", [], 0, None),
+        ]
+        for name, options, status, last in cases:
+            with self.subTest(list=name):
+                run = self.run_tool("--strict", *options, str(d / f"{name}.CSV"), stdin=None)
+                self.assertEqual(run.returncode, status, run.stderr[-2000:])
+                lines = run.stderr.decode().splitlines()
+                self.assertEqual(lines[-1] if lines else None, last)
+                if status == 4:
+                    self.assertTrue(run.stdout.decode().endswith("Press any key to continue\n"))
+        # The merge is complete: the outputs are those of a run without it.
+        self.assertEqual((d / "R-WC.CSV").read_bytes(),
+                         "".join(f"{r},4\r\n" for r in range(ROWS)).encode())
+        self.assertEqual((d / "N-WC.CSV").read_bytes(),
+                         "".join(f"{r},4 dBuV\r\n" for r in range(ROWS)).encode())
+        # Piped answers take --strict too.
+        run = self.run_tool("--strict", stdin=b"E\ndata\nLONG\n")
+        self.assertEqual(run.returncode, 4)
+
     def test_lines_are_on_disk_while_a_dialog_waits(self):
         """Output lines wait in a buffer while the merge runs; when a dialog
         comes up in the middle of a group, every line before it is on disk."""
@@ -282,7 +356,8 @@ class Scripted(unittest.TestCase):
         cases = [(["--bogus"], "unknown option --bogus"),
                  (["--window", "--script"], "choose one"),
                  (["a.txt"], "must end in .CSV"),
-                 (["A.CSV", "B.CSV"], "only one list file")]
+                 (["A.CSV", "B.CSV"], "only one list file"),
+                 (["--terminal", "--strict"], "--strict is for scripted runs")]
         for args, text in cases:
             with self.subTest(args=args):
                 run = self.run_tool(*args)
@@ -292,7 +367,7 @@ class Scripted(unittest.TestCase):
                 self.assertIn(text, run.stderr.decode())
         run = self.run_tool("--help", stdin=None)
         self.assertEqual(run.returncode, 0)
-        for text in ("--window", "--terminal", "--script", "--yes", "LIST.CSV",
+        for text in ("--window", "--terminal", "--script", "--yes", "--strict", "LIST.CSV",
                      "WCMERGE_DRIVE_", "Exit status"):
             self.assertIn(text, run.stdout.decode())
         run = self.run_tool("--version", stdin=None)

@@ -1,5 +1,6 @@
 #include "tests/support/runtime_fixture.h"
 
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/lowmem/lowmem.h"
@@ -9,6 +10,7 @@ void runtime_reset_core() {
   lowmem_reset();
   flags_reset();
   error_reset();
+  diagnostic_reset();
   strings_reset();
 }
 
