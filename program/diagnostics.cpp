@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/control/diagnostic.h"
+#include "runtime/control/message_box.h"
 
 namespace {
 
@@ -76,8 +77,11 @@ void diagnostics_reset() {
 }
 
 void diagnose_group_start() {
+  message_box_log_flush();
   for (bool& done : g_fields_done) done = false;
 }
+
+void diagnose_group_end() { message_box_log_flush(); }
 
 void diagnose_entry(const str_desc* entry) {
   const std::string name = text_of(entry);

@@ -9,8 +9,11 @@
 
 // Forgets the output names and curves of an earlier run (tests).
 void diagnostics_reset();
-// A group of four begins.
+// A group of four begins, or ends (also when the run stops within it):
+// the dialogs alike held back since the last of these are counted, one
+// line for each kind.
 void diagnose_group_start();
+void diagnose_group_end();
 // A list entry too short to name its curve file (under 5 characters).
 void diagnose_entry(const str_desc* entry);
 // A group's first entry and the output name made from it: a warning when

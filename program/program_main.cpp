@@ -286,9 +286,11 @@ void program_main() {
     frame.run(104, [&] { file_close(13, 1); });
     frame.run(105, [&] { file_close(14, 1); });
     frame.run(106, [&] { file_close(15, 1); });
+    diagnose_group_end();
   }
 
 final_step:
+  diagnose_group_end();
   frame.label(111, 999);
   frame.run(111, [&] { file_close(0, 0); });
   frame.run(113, [&] { end_statement(); });

@@ -81,18 +81,22 @@ const screen_tap transcript = {tap_glyph, tap_line_end, tap_take_back};
 
 // ---- dialogs ----
 
+// The answer goes under the box's copy on standard error, and is held back
+// with it when the box is one of many alike.
 int answer_dialog(const char*, const char*, uint32_t style) {
   g_dialog_shown.store(true);
   if ((style & 0xF) != mb_yesno) return id_ok;
+  const bool written = message_box_copy_written();
   if (g_options.yes) {
-    std::fputs("  answered Yes (--yes)\n", stderr);
+    if (written) std::fputs("  answered Yes (--yes)\n", stderr);
     return id_yes;
   }
   std::string line;
   const stdin_read got = stdin_next_line(line);
   const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
-  std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
-               got == stdin_read::end ? " (end of input)" : "");
+  if (written)
+    std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
+                 got == stdin_read::end ? " (end of input)" : "");
   return yes ? id_yes : id_no;
 }
 

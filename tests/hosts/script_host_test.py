@@ -318,6 +318,50 @@ class Scripted(unittest.TestCase):
         run = self.run_tool("--strict", stdin=b"E\ndata\nLONG\n")
         self.assertEqual(run.returncode, 4)
 
+    def test_dialogs_alike_are_counted_not_repeated(self):
+        """Curves that all end after 1,000 rows give a dialog at each of the
+        four reads of every later row: of each kind, three copies (with
+        their hint and answer) are written in a group, the rest counted in
+        one line at the group's end, or at the run's end when an answer
+        stops it. The merge is unchanged."""
+        d = self.work / "d"
+        d.mkdir()
+        for stem in ("CUT", "CUTTT"):
+            for i in range(1, 5):
+                write_curve(d / f"{stem}_A0{i}B.CSV", [str(i)] * ROWS)
+                data = (d / f"{stem}_A0{i}B.CSV").read_bytes().split(b"\r\n")
+                (d / f"{stem}_A0{i}B.CSV").write_bytes(b"\r\n".join(data[:1000]) + b"\r\n")
+        (d / "LIST.CSV").write_bytes(b"CUT_A01A.CSV,CUT_A02A.CSV,CUT_A03A.CSV,CUT_A04A.CSV\r\n"
+                                     b"CUTTT_A01A.CSV,CUTTT_A02A.CSV,CUTTT_A03A.CSV,CUTTT_A04A.CSV\r\n")
+        alike = [f"\u2026 {{n}} more alike: Unhandled Error #62, Line: {line} (in main module)"
+                 for line in (68, 69, 70, 71)]
+        cases = [
+            # Every dialog Yes: two groups, each with its own count.
+            (["--yes", str(d / "LIST.CSV")], None,
+             ["dialog"] * 12 + [a.format(n=798) for a in alike] +
+             ["dialog"] * 12 + [a.format(n=798) for a in alike]),
+            # Fifteen Yes, then No at the fourth dialog of row 1,004: the
+            # run ends in the first group.
+            ([], b"E\nd\nLIST\n" + b"y\n" * 15 + b"n\n",
+             ["dialog"] * 12 + [a.format(n=1) for a in alike]),
+        ]
+        for args, stdin, want in cases:
+            with self.subTest(args=args):
+                run = self.run_tool(*args, stdin=stdin)
+                self.assertEqual(run.returncode, 1)
+                lines = run.stderr.decode().splitlines()
+                self.assertLess(len(run.stderr), 10000)
+                shape = ["dialog" if l.startswith("Unhandled Error") else l for l in lines
+                         if l.startswith(("Unhandled Error", "\u2026"))]
+                self.assertEqual(shape, want)
+                # Each copy written keeps its hint and its answer.
+                self.assertEqual(sum(" -> " in l for l in lines), want.count("dialog"))
+                self.assertEqual(sum(l.startswith("  answered") for l in lines),
+                                 want.count("dialog"))
+        # A failed read of X leaves Y unread: it keeps the last row's text.
+        want = "".join(f"{r},4\r\n" for r in range(1000)) + ",4\r\n" * (ROWS - 1000)
+        self.assertEqual((d / "CUT-WC.CSV").read_bytes(), want.encode())
+
     def test_lines_are_on_disk_while_a_dialog_waits(self):
         """Output lines wait in a buffer while the merge runs; when a dialog
         comes up in the middle of a group, every line before it is on disk."""
