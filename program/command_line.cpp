@@ -100,7 +100,8 @@ folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.
 
 Exit status of a scripted run:
   0  the merge reached the end with no dialog and no X mismatch
-  1  a dialog was shown or the X values disagreed: the merge is incomplete
+  1  a dialog was shown or the X values disagreed: the merge is incomplete;
+     or standard output could not be written
   2  the command line was wrong
   3  stopped by a signal, or standard input ended while an answer was awaited
   4  --strict and the run warned, but was complete otherwise

@@ -1,6 +1,7 @@
 // wcmerge: the process entry. The command line chooses the front end;
 // start-up, the worker threads and the exit belong to the runtime, and the
 // program thread runs the merge.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +48,15 @@ const display_host* choose_host(const command_line& line) {
   }
 }
 
+// Writes the text to standard output: 0, or 1 after one line on standard
+// error when it cannot be written (a full disk, a reader gone).
+int write_stdout(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "wcmerge: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,14 +66,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wcmerge: %s (wcmerge --help shows the usage)\n", line.error.c_str());
     return script_usage;
   }
-  if (line.help) {
-    std::fputs(usage_text(), stdout);
-    return 0;
-  }
-  if (line.version) {
-    std::printf("wcmerge %s\n", WCMERGE_VERSION);
-    return 0;
-  }
+  if (line.help) return write_stdout(usage_text());
+  if (line.version) return write_stdout(std::string("wcmerge ") + WCMERGE_VERSION + "\n");
   const display_host* host = choose_host(line);
   if (!host) return 1;
   runtime_main(static_cast<int>(line.rest.size()) - 1, line.rest.data(), program_main, host);

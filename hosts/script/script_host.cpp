@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "hosts/cp437.h"
@@ -45,36 +47,73 @@ constexpr uint32_t key_queue_room = 15;
 
 // ---- the transcript ----
 
-// The line being printed, as UTF-8, and the length in bytes of each screen
-// character in it (so INPUT's take-back removes whole characters).
+// The line being printed, as UTF-8, the length in bytes of each screen
+// character in it (so INPUT's take-back removes whole characters), and how
+// much of it is on standard output already (a prompt shown before its
+// answer is read). The program thread prints; the host's thread shows a
+// prompt.
+std::mutex g_line_lock;
 std::string g_line;
 std::vector<uint8_t> g_glyph_sizes;
+size_t g_line_shown = 0;
+std::atomic<bool> g_output_failed{false};  // a write to standard output failed: the run ends
 
-void write_out(const std::string& text) {
+// Writes the text whole. The first failure (a full disk, a reader gone)
+// ends the run as the close button would, after one line on standard
+// error; nothing more is written then.
+void write_out(const char* text, size_t size) {
+  if (g_output_failed.load()) return;
   size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(1, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // nobody reads the transcript: the run goes on
+  while (done < size) {
+    const ssize_t n = write(1, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      if (g_output_failed.exchange(true)) return;
+      std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
+                   std::strerror(error));
+      g_flags.close_request.fetch_or(1);
+      return;
+    }
     done += static_cast<size_t>(n);
   }
 }
 
+// Writes what is not yet shown of the line, and the line end when asked.
+void show_line(bool end) {
+  std::lock_guard<std::mutex> hold(g_line_lock);
+  if (end) g_line += '\n';
+  if (g_line.size() > g_line_shown) write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
+  if (end) {
+    g_line.clear();
+    g_glyph_sizes.clear();
+    g_line_shown = 0;
+  } else {
+    g_line_shown = g_line.size();
+  }
+}
+
+// Before an answer is read from standard input: the question is shown.
+void show_prompt() { show_line(false); }
+
 void tap_glyph(uint8_t c) {
+  std::lock_guard<std::mutex> hold(g_line_lock);
   const size_t before = g_line.size();
   cp437_append_utf8(g_line, c);
   g_glyph_sizes.push_back(static_cast<uint8_t>(g_line.size() - before));
 }
 
-void tap_line_end() {
-  write_out(g_line + "\n");
-  g_line.clear();
-  g_glyph_sizes.clear();
-}
+void tap_line_end() { show_line(true); }
 
+// A character already shown stays on standard output; INPUT takes back
+// only what was typed after its prompt, which is shown when the answer is
+// read, so that does not happen.
 void tap_take_back() {
+  std::lock_guard<std::mutex> hold(g_line_lock);
   if (g_glyph_sizes.empty()) return;
   g_line.resize(g_line.size() - g_glyph_sizes.back());
   g_glyph_sizes.pop_back();
+  if (g_line_shown > g_line.size()) g_line_shown = g_line.size();
 }
 
 const screen_tap transcript = {tap_glyph, tap_line_end, tap_take_back};
@@ -92,6 +131,7 @@ int answer_dialog(const char*, const char*, uint32_t style) {
     return id_yes;
   }
   std::string line;
+  show_prompt();
   const stdin_read got = stdin_next_line(line);
   const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
   if (written)
@@ -115,6 +155,7 @@ bool next_answer(std::string& line) {
     line = g_answers[g_next_answer++];
     return true;
   }
+  show_prompt();
   return stdin_next_line(line) == stdin_read::ok;
 }
 
@@ -150,14 +191,18 @@ void run(int, char**) {
 }
 
 int before_exit(int code) {
-  if (!g_line.empty()) {
-    write_out(g_line + "\n");
-    g_line.clear();
+  bool line_open = false;
+  {
+    std::lock_guard<std::mutex> hold(g_line_lock);
+    line_open = !g_line.empty();
   }
+  if (line_open) show_line(true);
   // The count is the last line on standard error, so a long transcript of
   // dialogs does not hide that the run warned.
   const uint32_t warnings = g_diagnostics.warnings.load();
-  if (g_flags.stop_signal.load() != 0 || g_input_ended.load()) code = script_stopped;
+  if (g_flags.stop_signal.load() != 0) code = script_stopped;
+  else if (g_output_failed.load()) code = script_incomplete;
+  else if (g_input_ended.load()) code = script_stopped;
   else if (g_dialog_shown.load() || g_diagnostics.work_incomplete.load() || !g_end_reached.load())
     code = script_incomplete;
   else if (code == script_complete && warnings > 0 && g_options.strict)

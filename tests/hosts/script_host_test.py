@@ -7,6 +7,7 @@ compared byte for byte. Runs in every build, the sanitizer builds included.
     script_host_test.py PATH_TO_wcmerge [unittest options]
 """
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -391,6 +392,60 @@ class Scripted(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=60), 1)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
 
+    def test_a_transcript_that_cannot_be_written_ends_the_run(self):
+        """Standard output on a full disk, or a pipe whose reader has gone:
+        one line on standard error, status 1, and the orderly exit closes
+        the outputs with whole lines."""
+        self.copy_examples()
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([EXE, str(self.work / "data" / "FILELIST.CSV")], env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE,
+                                 timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.decode(), "wcmerge: cannot write the transcript to standard "
+                                              "output: No space left on device\n")
+
+        d = self.work / "long"
+        make_groups(d, 300)
+        proc = subprocess.Popen([EXE, str(d / "LIST.CSV")], env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        seen = b""
+        while b"G0005-WC.CSV\n" not in seen:
+            line = proc.stdout.readline()
+            self.assertTrue(line, f"the transcript ended early: {seen!r}")
+            seen += line
+        proc.stdout.close()
+        err = proc.stderr.read()
+        self.assertEqual(proc.wait(timeout=120), 1)
+        self.assertEqual(err.decode(), "wcmerge: cannot write the transcript to standard output: "
+                                       "Broken pipe\n")
+        outputs = list(d.glob("*-WC.CSV"))
+        self.assertLess(len(outputs), 300)
+        for f in outputs:
+            data = f.read_bytes()
+            self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+
+    def test_each_question_is_shown_before_its_answer_is_read(self):
+        """wcmerge --script | cat: a prompt without a line end reaches
+        standard output before the host waits for its answer."""
+        proc = subprocess.Popen([EXE, "--script"], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for question, answer in (("(e.g., C)? ", b"E\n"), ("\n? ", b"data\n")):
+                self.assertTrue(read_until(proc.stdout, question.encode(), 60).endswith(
+                    question.encode()), question)
+                proc.stdin.write(answer)
+                proc.stdin.flush()
+            proc.stdin.close()
+            self.assertEqual(proc.wait(timeout=60), 3)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+            proc.stderr.close()
+
     def test_end_of_input_at_a_prompt_is_status_3(self):
         run = self.run_tool(stdin=b"E\n")
         self.assertEqual(run.returncode, 3)
@@ -417,6 +472,12 @@ class Scripted(unittest.TestCase):
         run = self.run_tool("--version", stdin=None)
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+        for args in (["--help"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                run = subprocess.run([EXE, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(b"cannot write to standard output", run.stderr)
 
     def test_a_front_end_that_cannot_open_says_why(self):
         cases = [(["--window"], "cannot open the X display"),
@@ -463,6 +524,22 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr[-2000:])
         self.assertEqual(len(list(d.glob("*-WC.CSV"))), groups)
         print(f"\n{groups} groups through the script host: {took:.2f} s", file=sys.stderr)
+
+
+def read_until(stream, text, timeout_s):
+    """The bytes read from a pipe up to and including `text`; what was read
+    when the pipe ends or `timeout_s` passes first."""
+    got = b""
+    deadline = time.monotonic() + timeout_s
+    while text not in got:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            break
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 def make_groups(d, groups):
