@@ -92,8 +92,10 @@ Report: "wcmerge report" writes an HTML page with a plot of each group's
 curves and worst case, and with --limit the rows closest to the limit.
 
 Other options:
-  --help        show this text
+  --help        show this text ("wcmerge report --help": the report's)
   --version     show the version
+  --            the arguments after it are not options (a list file
+                whose name starts with -)
 
 Drive letters: C: is the root folder / unless WCMERGE_DRIVE_C names another
 folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.

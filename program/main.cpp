@@ -29,8 +29,19 @@ const display_host* choose_host(const command_line& line) {
   if (choice == host_choice::automatic) {
     if (!line.list_path.empty() || plat_stdin_is_data())
       choice = host_choice::script;
-    else
-      choice = window_display_available(false) ? host_choice::window : host_choice::terminal;
+    else if (window_display_available(false))
+      choice = host_choice::window;
+    else if (!plat_stdin_is_terminal() || !plat_stdout_is_terminal()) {
+      // Neither screen can open: say why, and what runs without one.
+      std::fprintf(stderr,
+                   "wcmerge: no X display can be opened and standard %s is not a terminal; "
+                   "to run without a screen use --script, or name the list file "
+                   "(wcmerge --help)\n",
+                   plat_stdin_is_terminal() ? "output" : "input");
+      return nullptr;
+    } else {
+      choice = host_choice::terminal;
+    }
   }
   switch (choice) {
     case host_choice::window:

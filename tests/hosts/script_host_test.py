@@ -479,9 +479,40 @@ class Scripted(unittest.TestCase):
                 self.assertEqual(run.returncode, 1)
                 self.assertIn(b"cannot write to standard output", run.stderr)
 
+    def test_double_dash_ends_the_options(self):
+        """After "--" an argument starting with "-" is the list file, for
+        the merge and for the report; the report shows its usage with
+        --help and -h."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS)
+        (d / "-L.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        os.chdir(d)
+        run = self.run_tool("--", "-L.CSV", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("W:\\d\\-L.CSV\n", run.stdout.decode())
+        self.assertEqual((d / "R-WC.CSV").read_bytes(),
+                         "".join(f"{r},4\r\n" for r in range(ROWS)).encode())
+        run = self.run_tool("report", "--", "-L.CSV", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue((d / "-L-report.html").exists())
+        for option in ("--help", "-h"):
+            with self.subTest(option=option):
+                run = self.run_tool("report", option, stdin=None)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stderr, b"")
+                out = run.stdout.decode()
+                self.assertTrue(out.startswith("Usage: wcmerge report LIST.CSV"), out)
+                for text in ("--limit", "--output", "Exit status"):
+                    self.assertIn(text, out)
+
     def test_a_front_end_that_cannot_open_says_why(self):
         cases = [(["--window"], "cannot open the X display"),
-                 (["--terminal"], "needs a terminal")]
+                 (["--terminal"], "needs a terminal"),
+                 # Neither forced: the reason, and what to use instead.
+                 ([], "no X display can be opened and standard input is not a terminal; "
+                      "to run without a screen use --script")]
         for args, text in cases:
             with self.subTest(args=args):
                 run = self.run_tool(*args, stdin=None)
