@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,7 @@ constexpr uint32_t key_queue_room = 15;
 // much of it is on standard output already (a prompt shown before its
 // answer is read). The program thread prints; the host's thread shows a
 // prompt.
-std::mutex g_line_lock;
+std::timed_mutex g_line_lock;
 std::string g_line;
 std::vector<uint8_t> g_glyph_sizes;
 size_t g_line_shown = 0;
@@ -80,8 +81,8 @@ void write_out(const char* text, size_t size) {
 }
 
 // Writes what is not yet shown of the line, and the line end when asked.
-void show_line(bool end) {
-  std::lock_guard<std::mutex> hold(g_line_lock);
+// The caller holds g_line_lock.
+void show_line_locked(bool end) {
   if (end) g_line += '\n';
   if (g_line.size() > g_line_shown) write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
   if (end) {
@@ -93,11 +94,16 @@ void show_line(bool end) {
   }
 }
 
+void show_line(bool end) {
+  std::lock_guard<std::timed_mutex> hold(g_line_lock);
+  show_line_locked(end);
+}
+
 // Before an answer is read from standard input: the question is shown.
 void show_prompt() { show_line(false); }
 
 void tap_glyph(uint8_t c) {
-  std::lock_guard<std::mutex> hold(g_line_lock);
+  std::lock_guard<std::timed_mutex> hold(g_line_lock);
   const size_t before = g_line.size();
   cp437_append_utf8(g_line, c);
   g_glyph_sizes.push_back(static_cast<uint8_t>(g_line.size() - before));
@@ -109,7 +115,7 @@ void tap_line_end() { show_line(true); }
 // only what was typed after its prompt, which is shown when the answer is
 // read, so that does not happen.
 void tap_take_back() {
-  std::lock_guard<std::mutex> hold(g_line_lock);
+  std::lock_guard<std::timed_mutex> hold(g_line_lock);
   if (g_glyph_sizes.empty()) return;
   g_line.resize(g_line.size() - g_glyph_sizes.back());
   g_glyph_sizes.pop_back();
@@ -191,12 +197,12 @@ void run(int, char**) {
 }
 
 int before_exit(int code) {
-  bool line_open = false;
   {
-    std::lock_guard<std::mutex> hold(g_line_lock);
-    line_open = !g_line.empty();
+    // A program thread held in a write to a reader that has stopped
+    // reading keeps the line: the exit does not wait for it.
+    std::unique_lock<std::timed_mutex> hold(g_line_lock, std::chrono::seconds(1));
+    if (hold.owns_lock() && !g_line.empty()) show_line_locked(true);
   }
-  if (line_open) show_line(true);
   // The count is the last line on standard error, so a long transcript of
   // dialogs does not hide that the run warned.
   const uint32_t warnings = g_diagnostics.warnings.load();
