@@ -278,6 +278,15 @@ class Scripted(unittest.TestCase):
         want = "".join(f"{r},{y}\r\n" for r, y in enumerate(ys)).encode()
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
 
+        # Numbers as instruments write them are not warned of.
+        forms = ["1e5", "-.5", "1.", "+3", "1.5E+01", "-2.5d-3", "007", "30.000000", " 12 "]
+        for i in range(1, 5):
+            write_curve(d / f"FORM_A0{i}B.CSV", [forms[(r + i) % len(forms)] for r in range(ROWS)],
+                        [f"{30e6 + r * 5e5:.6E}" for r in range(ROWS)])
+        (d / "FORM.CSV").write_bytes(b"FORM_A01A.CSV,FORM_A02A.CSV,FORM_A03A.CSV,FORM_A04A.CSV\r\n")
+        run = self.run_tool(str(d / "FORM.CSV"), stdin=None)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+
     def test_strict_ends_a_run_that_warned_with_status_4(self):
         """--strict: any warning gives status 4 once the merge is complete;
         a run that is incomplete for another reason keeps its status, and a
