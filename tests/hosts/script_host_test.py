@@ -414,8 +414,10 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.stderr.decode(), "wcmerge: cannot write the transcript to standard "
                                               "output: No space left on device\n")
 
+        # Enough groups that the run is still merging when the reader goes,
+        # however late this process is scheduled.
         d = self.work / "long"
-        make_groups(d, 300)
+        make_groups(d, 1000)
         proc = subprocess.Popen([EXE, str(d / "LIST.CSV")], env=self.env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
@@ -430,7 +432,7 @@ class Scripted(unittest.TestCase):
         self.assertEqual(err.decode(), "wcmerge: cannot write the transcript to standard output: "
                                        "Broken pipe\n")
         outputs = list(d.glob("*-WC.CSV"))
-        self.assertLess(len(outputs), 300)
+        self.assertLess(len(outputs), 1000)
         for f in outputs:
             data = f.read_bytes()
             self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
