@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +44,7 @@ std::atomic<bool> g_input_ended{false};  // input ran out while an answer was aw
 
 constexpr char drive_for_list = 'W';
 constexpr uint32_t key_queue_room = 15;
+constexpr uint32_t line_wait_ms = 1000;  // the exit's wait for the transcript's line
 
 // ---- the transcript ----
 
@@ -53,7 +53,7 @@ constexpr uint32_t key_queue_room = 15;
 // much of it is on standard output already (a prompt shown before its
 // answer is read). The program thread prints; the host's thread shows a
 // prompt.
-std::timed_mutex g_line_lock;
+std::mutex g_line_lock;
 std::string g_line;
 std::vector<uint8_t> g_glyph_sizes;
 size_t g_line_shown = 0;
@@ -95,7 +95,7 @@ void show_line_locked(bool end) {
 }
 
 void show_line(bool end) {
-  std::lock_guard<std::timed_mutex> hold(g_line_lock);
+  std::lock_guard<std::mutex> hold(g_line_lock);
   show_line_locked(end);
 }
 
@@ -103,7 +103,7 @@ void show_line(bool end) {
 void show_prompt() { show_line(false); }
 
 void tap_glyph(uint8_t c) {
-  std::lock_guard<std::timed_mutex> hold(g_line_lock);
+  std::lock_guard<std::mutex> hold(g_line_lock);
   const size_t before = g_line.size();
   cp437_append_utf8(g_line, c);
   g_glyph_sizes.push_back(static_cast<uint8_t>(g_line.size() - before));
@@ -115,7 +115,7 @@ void tap_line_end() { show_line(true); }
 // only what was typed after its prompt, which is shown when the answer is
 // read, so that does not happen.
 void tap_take_back() {
-  std::lock_guard<std::timed_mutex> hold(g_line_lock);
+  std::lock_guard<std::mutex> hold(g_line_lock);
   if (g_glyph_sizes.empty()) return;
   g_line.resize(g_line.size() - g_glyph_sizes.back());
   g_glyph_sizes.pop_back();
@@ -200,7 +200,10 @@ int before_exit(int code) {
   {
     // A program thread held in a write to a reader that has stopped
     // reading keeps the line: the exit does not wait for it.
-    std::unique_lock<std::timed_mutex> hold(g_line_lock, std::chrono::seconds(1));
+    // (A bounded try, as the exit sequence waits for the threads to park.)
+    std::unique_lock<std::mutex> hold(g_line_lock, std::defer_lock);
+    const uint32_t started = plat_clock_ms();
+    while (!hold.try_lock() && plat_clock_ms() - started < line_wait_ms) plat_sleep_ms(10);
     if (hold.owns_lock() && !g_line.empty()) show_line_locked(true);
   }
   // The count is the last line on standard error, so a long transcript of
