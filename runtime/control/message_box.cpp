@@ -79,6 +79,13 @@ void message_box_log_flush() {
   std::fflush(stderr);
 }
 
+void message_box_log_reset() {
+  std::lock_guard<std::mutex> hold(g_box_log.lock);
+  g_box_log.seen.clear();
+  g_box_log.held_order.clear();
+  g_box_log.current_written.store(true);
+}
+
 bool message_box_copy_written() { return g_box_log.current_written.load(); }
 
 int message_box(const char* text, const char* caption, uint32_t style, const char* detail) {

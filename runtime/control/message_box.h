@@ -23,6 +23,8 @@ bool message_box_log_enabled();
 // counted. The flush ends a stretch: one line per kind held back,
 // "\u2026 N more alike: <caption>, <first line of text>". Any thread.
 void message_box_log_flush();
+// Forgets the boxes counted so far without writing anything (tests).
+void message_box_log_reset();
 // For a provider that writes its answer beside the copy: false while the
 // box being answered was held back as one of many alike.
 bool message_box_copy_written();

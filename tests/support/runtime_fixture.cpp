@@ -3,6 +3,7 @@
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/message_box.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_store.h"
 
@@ -11,6 +12,7 @@ void runtime_reset_core() {
   flags_reset();
   error_reset();
   diagnostic_reset();
+  message_box_log_reset();
   strings_reset();
 }
 
