@@ -34,6 +34,9 @@ void plat_fpu_extended_precision();
 // True when standard input is a pipe, a socket or a regular file: data
 // to read rather than a terminal or a device.
 bool plat_stdin_is_data();
+// True when standard input (or standard output) is a terminal.
+bool plat_stdin_is_terminal();
+bool plat_stdout_is_terminal();
 // Writes to a pipe nobody reads fail instead of ending the process.
 void plat_ignore_broken_pipe();
 // Reads a whole (small) file into `text`; false when it cannot be read.

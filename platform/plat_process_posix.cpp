@@ -108,6 +108,9 @@ bool plat_stdin_is_data() {
   return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
+bool plat_stdin_is_terminal() { return isatty(0) == 1; }
+bool plat_stdout_is_terminal() { return isatty(1) == 1; }
+
 void plat_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 bool plat_read_file(const std::string& path, std::string& text) {

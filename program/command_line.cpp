@@ -32,6 +32,8 @@ command_line parse_command_line(int argc, char** argv) {
         line.host = chosen;
       } else if (option == "--yes") {
         line.yes = true;
+      } else if (option == "--strict") {
+        line.strict = true;
       } else if (option == "--help" || option == "-h") {
         line.help = true;
       } else if (option == "--version") {
@@ -53,12 +55,15 @@ command_line parse_command_line(int argc, char** argv) {
   if (line.error.empty() && !line.list_path.empty() && line.host != host_choice::automatic &&
       line.host != host_choice::script)
     line.error = "a list file is merged by a scripted run; leave out --window and --terminal";
+  if (line.error.empty() && line.strict && line.host != host_choice::automatic &&
+      line.host != host_choice::script)
+    line.error = "--strict is for scripted runs; leave out --window and --terminal";
   line.rest.push_back(nullptr);
   return line;
 }
 
 const char* usage_text() {
-  return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [LIST.CSV]
+  return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [--strict] [LIST.CSV]
        wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
 
 Merges measurement curves into worst-case curves. The program asks for a
@@ -79,22 +84,29 @@ Scripted runs:
   --yes         answer every error dialog Yes (go on with the next step);
                 otherwise each dialog takes the next line of standard input
                 (y or Y: Yes, anything else or no more input: No)
+  --strict      a run that warned (a field that is not a number, rows
+                beyond 1801, a short list entry, two groups writing one
+                output) ends with status 4 once the merge is done
 
 Report: "wcmerge report" writes an HTML page with a plot of each group's
 curves and worst case, and with --limit the rows closest to the limit.
 
 Other options:
-  --help        show this text
+  --help        show this text ("wcmerge report --help": the report's)
   --version     show the version
+  --            the arguments after it are not options (a list file
+                whose name starts with -)
 
 Drive letters: C: is the root folder / unless WCMERGE_DRIVE_C names another
 folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.
 
 Exit status of a scripted run:
   0  the merge reached the end with no dialog and no X mismatch
-  1  a dialog was shown or the X values disagreed: the merge is incomplete
+  1  a dialog was shown or the X values disagreed: the merge is incomplete;
+     or standard output could not be written
   2  the command line was wrong
   3  stopped by a signal, or standard input ended while an answer was awaited
+  4  --strict and the run warned, but was complete otherwise
 The window and the terminal end with status 0 (1 when they cannot open).
 )";
 }

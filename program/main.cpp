@@ -1,6 +1,7 @@
 // wcmerge: the process entry. The command line chooses the front end;
 // start-up, the worker threads and the exit belong to the runtime, and the
 // program thread runs the merge.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,8 +29,19 @@ const display_host* choose_host(const command_line& line) {
   if (choice == host_choice::automatic) {
     if (!line.list_path.empty() || plat_stdin_is_data())
       choice = host_choice::script;
-    else
-      choice = window_display_available(false) ? host_choice::window : host_choice::terminal;
+    else if (window_display_available(false))
+      choice = host_choice::window;
+    else if (!plat_stdin_is_terminal() || !plat_stdout_is_terminal()) {
+      // Neither screen can open: say why, and what runs without one.
+      std::fprintf(stderr,
+                   "wcmerge: no X display can be opened and standard %s is not a terminal; "
+                   "to run without a screen use --script, or name the list file "
+                   "(wcmerge --help)\n",
+                   plat_stdin_is_terminal() ? "output" : "input");
+      return nullptr;
+    } else {
+      choice = host_choice::terminal;
+    }
   }
   switch (choice) {
     case host_choice::window:
@@ -39,11 +51,21 @@ const display_host* choose_host(const command_line& line) {
     default: {
       script_options options;
       options.yes = line.yes;
+      options.strict = line.strict;
       if (!line.list_path.empty()) options.list_path = absolute_path(line.list_path);
       plat_ignore_broken_pipe();
       return script_host_prepare(options) ? &script_host : nullptr;
     }
   }
+}
+
+// Writes the text to standard output: 0, or 1 after one line on standard
+// error when it cannot be written (a full disk, a reader gone).
+int write_stdout(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "wcmerge: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -58,14 +80,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wcmerge: %s (wcmerge --help shows the usage)\n", line.error.c_str());
     return script_usage;
   }
-  if (line.help) {
-    std::fputs(usage_text(), stdout);
-    return 0;
-  }
-  if (line.version) {
-    std::printf("wcmerge %s\n", WCMERGE_VERSION);
-    return 0;
-  }
+  if (line.help) return write_stdout(usage_text());
+  if (line.version) return write_stdout(std::string("wcmerge ") + WCMERGE_VERSION + "\n");
   const display_host* host = choose_host(line);
   if (!host) return 1;
   runtime_main(static_cast<int>(line.rest.size()) - 1, line.rest.data(), program_main, host);

@@ -187,6 +187,7 @@ void program_main() {
   frame.run(22, [&] { file_open(list_path, 3, 0, 0, 1, 0, 0); });
 
   while (frame.holds(24, [&] { return ~file_eof(1); })) {
+    diagnose_group_start();
     if (frame.holds(25, [&] { return str_not_equal(inkey_str(), lit("")); })) goto final_step;
 
     frame.run(27, [&] { file_input_string(1, entry_name); });
@@ -246,6 +247,12 @@ void program_main() {
       frame.run(78, [&] { str_assign(y_text_3, trimmed(y_text_3)); });
       frame.run(79, [&] { str_assign(x_text_4, trimmed(x_text_4)); });
       frame.run(80, [&] { str_assign(y_text_4, trimmed(y_text_4)); });
+      {
+        const str_desc* const curves[4] = {curve_name_1, curve_name_2, curve_name_3, curve_name_4};
+        const str_desc* const x_texts[4] = {x_text_1, x_text_2, x_text_3, x_text_4};
+        const str_desc* const y_texts[4] = {y_text_1, y_text_2, y_text_3, y_text_4};
+        diagnose_fields(*row + 1, base_path, curves, x_texts, y_texts);
+      }
 
       frame.run(82, [&] { *x_mismatch = 0; });
       if (frame.holds(83, [&] { return str_not_equal(x_text_1, x_text_2); })) frame.run(83, [&] { *x_mismatch = 1; });
@@ -279,9 +286,11 @@ void program_main() {
     frame.run(104, [&] { file_close(13, 1); });
     frame.run(105, [&] { file_close(14, 1); });
     frame.run(106, [&] { file_close(15, 1); });
+    diagnose_group_end();
   }
 
 final_step:
+  diagnose_group_end();
   frame.label(111, 999);
   frame.run(111, [&] { file_close(0, 0); });
   frame.run(113, [&] { end_statement(); });

@@ -20,7 +20,27 @@ constexpr int exit_usage = 2;
 
 const char* const usage = "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]";
 
+// The text of --help.
+const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
+
+Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
+its curves and worst case, how many rows each curve supplied, and with a
+limit the rows closest to it. Curves and outputs are found in the list's
+folder; nothing is changed. Needs gnuplot.
+
+  --limit LIMIT.CSV     the limit line: one X,level row per line, X above
+                        zero and never falling (# starts a comment line)
+  --output REPORT.html  the page to write (default: <list name>-report.html
+                        next to the list)
+  -h, --help            show this text
+  --                    the arguments that follow are not options
+
+Exit status: 0 the page was written; 1 an error (one line on standard
+error says what); 2 the command line was wrong.
+)";
+
 struct command_line {
+  bool help = false;        // --help or -h
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
@@ -34,8 +54,25 @@ int fail(int status, const std::string& message) {
 // ---- The command line ----
 
 bool parse(int argc, char** argv, command_line& cl, std::string& error) {
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (!options_end && a == "--") {
+      options_end = true;
+      continue;
+    }
+    if (!options_end && (a == "--help" || a == "-h")) {
+      cl.help = true;
+      continue;
+    }
+    if (options_end) {
+      if (!cl.list_path.empty()) {
+        error = "more than one list file";
+        return false;
+      }
+      cl.list_path = a;
+      continue;
+    }
     std::string* target = nullptr;
     std::string_view value;
     for (auto [name, field] : {std::pair{std::string_view("--limit"), &cl.limit_path},
@@ -64,7 +101,7 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       return false;
     }
   }
-  if (cl.list_path.empty()) {
+  if (cl.list_path.empty() && !cl.help) {
     error = "no list file";
     return false;
   }
@@ -102,6 +139,11 @@ int report_main(int argc, char** argv) {
   command_line cl;
   std::string error;
   if (!parse(argc, argv, cl, error)) return fail(exit_usage, error + "; " + usage);
+  if (cl.help) {
+    std::fputs(help_text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return fail(exit_failed, "cannot write to standard output");
+  }
 
   // ---- The checks that stop the command ----
   std::string list_text;

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "runtime/screen/cp437.h"
@@ -23,6 +25,7 @@
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
@@ -38,64 +41,110 @@ script_options g_options;
 std::vector<std::string> g_answers;  // the three prompt answers in list mode
 size_t g_next_answer = 0;
 std::atomic<bool> g_dialog_shown{false};
-std::atomic<bool> g_x_mismatch{false};
 std::atomic<bool> g_end_reached{false};
 std::atomic<bool> g_input_ended{false};  // input ran out while an answer was awaited
 
 constexpr char drive_for_list = 'W';
 constexpr uint32_t key_queue_room = 15;
+constexpr uint32_t line_wait_ms = 1000;  // the exit's wait for the transcript's line
 
 // ---- the transcript ----
 
-// The line being printed, as UTF-8, and the length in bytes of each screen
-// character in it (so INPUT's take-back removes whole characters).
+// The line being printed, as UTF-8, the length in bytes of each screen
+// character in it (so INPUT's take-back removes whole characters), and how
+// much of it is on standard output already (a prompt shown before its
+// answer is read). The program thread prints; the host's thread shows a
+// prompt.
+std::mutex g_line_lock;
 std::string g_line;
 std::vector<uint8_t> g_glyph_sizes;
+size_t g_line_shown = 0;
+std::atomic<bool> g_output_failed{false};  // a write to standard output failed: the run ends
 
-void write_out(const std::string& text) {
+// Writes the text whole. The first failure (a full disk, a reader gone)
+// ends the run as the close button would, after one line on standard
+// error; nothing more is written then.
+void write_out(const char* text, size_t size) {
+  if (g_output_failed.load()) return;
   size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(1, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // nobody reads the transcript: the run goes on
+  while (done < size) {
+    const ssize_t n = write(1, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      if (g_output_failed.exchange(true)) return;
+      std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
+                   std::strerror(error));
+      g_flags.close_request.fetch_or(1);
+      return;
+    }
     done += static_cast<size_t>(n);
   }
 }
 
+// Writes what is not yet shown of the line, and the line end when asked.
+// The caller holds g_line_lock.
+void show_line_locked(bool end) {
+  if (end) g_line += '\n';
+  if (g_line.size() > g_line_shown) write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
+  if (end) {
+    g_line.clear();
+    g_glyph_sizes.clear();
+    g_line_shown = 0;
+  } else {
+    g_line_shown = g_line.size();
+  }
+}
+
+void show_line(bool end) {
+  std::lock_guard<std::mutex> hold(g_line_lock);
+  show_line_locked(end);
+}
+
+// Before an answer is read from standard input: the question is shown.
+void show_prompt() { show_line(false); }
+
 void tap_glyph(uint8_t c) {
+  std::lock_guard<std::mutex> hold(g_line_lock);
   const size_t before = g_line.size();
   cp437_append_utf8(g_line, c);
   g_glyph_sizes.push_back(static_cast<uint8_t>(g_line.size() - before));
 }
 
-void tap_line_end() {
-  if (g_line == "X values are not the same.") g_x_mismatch.store(true);
-  write_out(g_line + "\n");
-  g_line.clear();
-  g_glyph_sizes.clear();
-}
+void tap_line_end() { show_line(true); }
 
+// A character already shown stays on standard output; INPUT takes back
+// only what was typed after its prompt, which is shown when the answer is
+// read, so that does not happen.
 void tap_take_back() {
+  std::lock_guard<std::mutex> hold(g_line_lock);
   if (g_glyph_sizes.empty()) return;
   g_line.resize(g_line.size() - g_glyph_sizes.back());
   g_glyph_sizes.pop_back();
+  if (g_line_shown > g_line.size()) g_line_shown = g_line.size();
 }
 
 const screen_tap transcript = {tap_glyph, tap_line_end, tap_take_back};
 
 // ---- dialogs ----
 
+// The answer goes under the box's copy on standard error, and is held back
+// with it when the box is one of many alike.
 int answer_dialog(const char*, const char*, uint32_t style) {
   g_dialog_shown.store(true);
   if ((style & 0xF) != mb_yesno) return id_ok;
+  const bool written = message_box_copy_written();
   if (g_options.yes) {
-    std::fputs("  answered Yes (--yes)\n", stderr);
+    if (written) std::fputs("  answered Yes (--yes)\n", stderr);
     return id_yes;
   }
   std::string line;
+  show_prompt();
   const stdin_read got = stdin_next_line(line);
   const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
-  std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
-               got == stdin_read::end ? " (end of input)" : "");
+  if (written)
+    std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
+                 got == stdin_read::end ? " (end of input)" : "");
   return yes ? id_yes : id_no;
 }
 
@@ -114,6 +163,7 @@ bool next_answer(std::string& line) {
     line = g_answers[g_next_answer++];
     return true;
   }
+  show_prompt();
   return stdin_next_line(line) == stdin_read::ok;
 }
 
@@ -156,13 +206,28 @@ void run(int, char**) {
 }
 
 int before_exit(int code) {
-  if (!g_line.empty()) {
-    write_out(g_line + "\n");
-    g_line.clear();
+  {
+    // A program thread held in a write to a reader that has stopped
+    // reading keeps the line: the exit does not wait for it.
+    // (A bounded try, as the exit sequence waits for the threads to park.)
+    std::unique_lock<std::mutex> hold(g_line_lock, std::defer_lock);
+    const uint32_t started = plat_clock_ms();
+    while (!hold.try_lock() && plat_clock_ms() - started < line_wait_ms) plat_sleep_ms(10);
+    if (hold.owns_lock() && !g_line.empty()) show_line_locked(true);
   }
-  if (g_flags.stop_signal.load() != 0 || g_input_ended.load()) return script_stopped;
-  if (g_dialog_shown.load() || g_x_mismatch.load() || !g_end_reached.load())
-    return script_incomplete;
+  // The count is the last line on standard error, so a long transcript of
+  // dialogs does not hide that the run warned.
+  const uint32_t warnings = g_diagnostics.warnings.load();
+  if (g_flags.stop_signal.load() != 0) code = script_stopped;
+  else if (g_output_failed.load()) code = script_incomplete;
+  else if (g_input_ended.load()) code = script_stopped;
+  else if (g_dialog_shown.load() || g_diagnostics.work_incomplete.load() || !g_end_reached.load())
+    code = script_incomplete;
+  else if (code == script_complete && warnings > 0 && g_options.strict)
+    code = script_warned;
+  if (warnings > 0)
+    std::fprintf(stderr, "wcmerge: %u warning%s%s\n", warnings, warnings == 1 ? "" : "s",
+                 code == script_warned ? " (--strict: exit status 4)" : "");
   return code;
 }
 

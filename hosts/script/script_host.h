@@ -13,10 +13,12 @@ enum script_status : int {
   script_incomplete = 1,  // a dialog was shown or the X check failed
   script_usage = 2,       // the command line was wrong
   script_stopped = 3,     // a stop signal, or standard input ended while an answer was awaited
+  script_warned = 4,      // --strict: complete but for warnings
 };
 
 struct script_options {
   bool yes = false;       // answer every dialog Yes
+  bool strict = false;    // a complete run that warned ends with script_warned
   std::string list_path;  // the list file as a Linux path; empty: keys from standard input
 };
 

@@ -5,6 +5,8 @@
 // main-loop thread; the exit sequence.
 #include "runtime/control/startup.h"
 
+#include "runtime/control/message_box.h"
+
 #include <cstring>
 #include <string>
 
@@ -171,6 +173,7 @@ void exit_sequence() {
 }
 
 void process_exit(int code) {
+  message_box_log_flush();  // the count of boxes alike since the last group ended
   if (const display_host* host = g_host.load(); host && host->before_exit)
     code = host->before_exit(code);
   plat_exit(code);

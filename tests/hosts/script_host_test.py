@@ -8,6 +8,7 @@ compared byte for byte. Runs in every build, the sanitizer builds included.
 """
 import errno
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -172,14 +173,16 @@ class Scripted(unittest.TestCase):
             b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,NOTTHEREA.CSV\r\n")
         run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(run.returncode, 1)
-        # Standard error warns of the rows not merged (once per curve), and
-        # names the row, the curves and their X texts of the mismatch.
+        # Standard error warns of the rows not merged (once per curve),
+        # names the row, the curves and their X texts of the mismatch, and
+        # counts the warnings last.
         self.assertEqual(run.stderr.decode(),
                          'wcmerge: warning: W:\\d\\RUN_A01B.CSV has rows beyond the first 1801; '
                          'they are ignored\n'
                          'wcmerge: X values differ at row 4 in W:\\d\\: MMMMMMMMMM1B.CSV has "3", '
                          'MMMMMMMMMM2B.CSV has "3", MMMMMMMMMM3B.CSV has "3", '
-                         'MMMMMMMMMM4B.CSV has "3.0"\n')
+                         'MMMMMMMMMM4B.CSV has "3.0"\n'
+                         'wcmerge: 1 warning\n')
         self.assertIn("\nX values are not the same.\n", run.stdout.decode())
         want = "".join(f"{r},2\r\n" for r in range(900)) + \
             "".join(f"{r},-1\r\n" for r in range(900, ROWS))
@@ -270,6 +273,131 @@ class Scripted(unittest.TestCase):
                 run = self.run_tool(stdin=stdin.encode())
                 self.assertIn(want, run.stderr.decode())
 
+    def test_fields_that_are_not_numbers_are_warned_of(self):
+        """A field that is not a number where X or Y should be is warned of
+        once per curve file, quoted (cut when long); the merge writes what it
+        always wrote (VAL of "n/a" is 0, so it beats -1), and the last line
+        on standard error counts the warnings."""
+        d = self.work / "d"
+        d.mkdir()
+        long_field = "x" * 60
+        for i in range(1, 5):
+            ys = [str(-i)] * ROWS
+            if i == 3:
+                ys[7] = "n/a"
+                ys[20] = "-"
+            if i == 1:
+                ys[99] = long_field
+            write_curve(d / f"RUN_A0{i}B.CSV", ys)
+        (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr.decode(),
+                         'wcmerge: warning: W:\\d\\RUN_A03B.CSV row 8: "n/a" is not a number\n'
+                         f'wcmerge: warning: W:\\d\\RUN_A01B.CSV row 100: "{"x" * 40}..." '
+                         'is not a number\n'
+                         'wcmerge: 2 warnings\n')
+        ys = ["-1"] * ROWS
+        ys[7] = "n/a"
+        ys[20] = "-"
+        ys[99] = long_field
+        want = "".join(f"{r},{y}\r\n" for r, y in enumerate(ys)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+
+        # Numbers as instruments write them are not warned of.
+        forms = ["1e5", "-.5", "1.", "+3", "1.5E+01", "-2.5d-3", "007", "30.000000", " 12 "]
+        for i in range(1, 5):
+            write_curve(d / f"FORM_A0{i}B.CSV", [forms[(r + i) % len(forms)] for r in range(ROWS)],
+                        [f"{30e6 + r * 5e5:.6E}" for r in range(ROWS)])
+        (d / "FORM.CSV").write_bytes(b"FORM_A01A.CSV,FORM_A02A.CSV,FORM_A03A.CSV,FORM_A04A.CSV\r\n")
+        run = self.run_tool(str(d / "FORM.CSV"), stdin=None)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+
+    def test_strict_ends_a_run_that_warned_with_status_4(self):
+        """--strict: any warning gives status 4 once the merge is complete;
+        a run that is incomplete for another reason keeps its status, and a
+        run without warnings ends with 0 and no count."""
+        self.copy_examples()
+        d = self.work / "data"
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS, extra_rows=3 if i == 2 else 0)
+            write_curve(d / f"H{i}B.CSV", [str(i)] * ROWS)
+            write_curve(d / f"NUM_A0{i}B.CSV", [str(i) if i != 4 else "4 dBuV"] * ROWS)
+        (d / "LONG.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        (d / "NUM.CSV").write_bytes(b"NUM_A01A.CSV,NUM_A02A.CSV,NUM_A03A.CSV,NUM_A04A.CSV\r\n")
+        (d / "SHORT.CSV").write_bytes(b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n"
+                                      b"H1A.CSV,H2A.CSV,H3A.CSV,H4A.CSV\r\n")
+        self.write_list_missing_a_curve()
+        cases = [
+            # list, more options, status, last line on standard error
+            ("LONG", [], 4, "wcmerge: 1 warning (--strict: exit status 4)"),
+            ("NUM", [], 4, "wcmerge: 1 warning (--strict: exit status 4)"),
+            ("SHORT", [], 4, "wcmerge: 3 warnings (--strict: exit status 4)"),
+            # The failed read leaves an empty X: a warning too.
+            ("BAD", ["--yes"], 1, "wcmerge: 1 warning"),
+            ("FILELIST", [], 0, None),
+        ]
+        for name, options, status, last in cases:
+            with self.subTest(list=name):
+                run = self.run_tool("--strict", *options, str(d / f"{name}.CSV"), stdin=None)
+                self.assertEqual(run.returncode, status, run.stderr[-2000:])
+                lines = run.stderr.decode().splitlines()
+                self.assertEqual(lines[-1] if lines else None, last)
+                if status == 4:
+                    self.assertTrue(run.stdout.decode().endswith("Press any key to continue\n"))
+        # The merge is complete: the outputs are those of a run without it.
+        self.assertEqual((d / "R-WC.CSV").read_bytes(),
+                         "".join(f"{r},4\r\n" for r in range(ROWS)).encode())
+        self.assertEqual((d / "N-WC.CSV").read_bytes(),
+                         "".join(f"{r},4 dBuV\r\n" for r in range(ROWS)).encode())
+        # Piped answers take --strict too.
+        run = self.run_tool("--strict", stdin=b"E\ndata\nLONG\n")
+        self.assertEqual(run.returncode, 4)
+
+    def test_dialogs_alike_are_counted_not_repeated(self):
+        """Curves that all end after 1,000 rows give a dialog at each of the
+        four reads of every later row: of each kind, three copies (with
+        their hint and answer) are written in a group, the rest counted in
+        one line at the group's end, or at the run's end when an answer
+        stops it. The merge is unchanged."""
+        d = self.work / "d"
+        d.mkdir()
+        for stem in ("CUT", "CUTTT"):
+            for i in range(1, 5):
+                write_curve(d / f"{stem}_A0{i}B.CSV", [str(i)] * ROWS)
+                data = (d / f"{stem}_A0{i}B.CSV").read_bytes().split(b"\r\n")
+                (d / f"{stem}_A0{i}B.CSV").write_bytes(b"\r\n".join(data[:1000]) + b"\r\n")
+        (d / "LIST.CSV").write_bytes(b"CUT_A01A.CSV,CUT_A02A.CSV,CUT_A03A.CSV,CUT_A04A.CSV\r\n"
+                                     b"CUTTT_A01A.CSV,CUTTT_A02A.CSV,CUTTT_A03A.CSV,CUTTT_A04A.CSV\r\n")
+        alike = [f"\u2026 {{n}} more alike: Unhandled Error #62, Line: {line} (in main module)"
+                 for line in (68, 69, 70, 71)]
+        cases = [
+            # Every dialog Yes: two groups, each with its own count.
+            (["--yes", str(d / "LIST.CSV")], None,
+             ["dialog"] * 12 + [a.format(n=798) for a in alike] +
+             ["dialog"] * 12 + [a.format(n=798) for a in alike]),
+            # Fifteen Yes, then No at the fourth dialog of row 1,004: the
+            # run ends in the first group.
+            ([], b"E\nd\nLIST\n" + b"y\n" * 15 + b"n\n",
+             ["dialog"] * 12 + [a.format(n=1) for a in alike]),
+        ]
+        for args, stdin, want in cases:
+            with self.subTest(args=args):
+                run = self.run_tool(*args, stdin=stdin)
+                self.assertEqual(run.returncode, 1)
+                lines = run.stderr.decode().splitlines()
+                self.assertLess(len(run.stderr), 10000)
+                shape = ["dialog" if l.startswith("Unhandled Error") else l for l in lines
+                         if l.startswith(("Unhandled Error", "\u2026"))]
+                self.assertEqual(shape, want)
+                # Each copy written keeps its hint and its answer.
+                self.assertEqual(sum(" -> " in l for l in lines), want.count("dialog"))
+                self.assertEqual(sum(l.startswith("  answered") for l in lines),
+                                 want.count("dialog"))
+        # A failed read of X leaves Y unread: it keeps the last row's text.
+        want = "".join(f"{r},4\r\n" for r in range(1000)) + ",4\r\n" * (ROWS - 1000)
+        self.assertEqual((d / "CUT-WC.CSV").read_bytes(), want.encode())
+
     def start_run_to_a_dialog(self, d):
         """A run whose group stops at row 1,001 (curve 4 ends early): returns
         the process, waiting at the dialog with 1,000 lines written."""
@@ -331,6 +459,62 @@ class Scripted(unittest.TestCase):
                          "".join(f"{r},4.5\r\n" for r in range(ROWS)).encode())
         self.assertFalse((d / "R-WC.CSV.part").exists())
 
+    def test_a_transcript_that_cannot_be_written_ends_the_run(self):
+        """Standard output on a full disk, or a pipe whose reader has gone:
+        one line on standard error, status 1, and the orderly exit closes
+        the outputs with whole lines."""
+        self.copy_examples()
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([EXE, str(self.work / "data" / "FILELIST.CSV")], env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE,
+                                 timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.decode(), "wcmerge: cannot write the transcript to standard "
+                                              "output: No space left on device\n")
+
+        # Enough groups that the run is still merging when the reader goes,
+        # however late this process is scheduled.
+        d = self.work / "long"
+        make_groups(d, 1000)
+        proc = subprocess.Popen([EXE, str(d / "LIST.CSV")], env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        seen = b""
+        while b"G0005-WC.CSV\n" not in seen:
+            line = proc.stdout.readline()
+            self.assertTrue(line, f"the transcript ended early: {seen!r}")
+            seen += line
+        proc.stdout.close()
+        err = proc.stderr.read()
+        self.assertEqual(proc.wait(timeout=120), 1)
+        self.assertEqual(err.decode(), "wcmerge: cannot write the transcript to standard output: "
+                                       "Broken pipe\n")
+        outputs = list(d.glob("*-WC.CSV"))
+        self.assertLess(len(outputs), 1000)
+        for f in outputs:
+            data = f.read_bytes()
+            self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+
+    def test_each_question_is_shown_before_its_answer_is_read(self):
+        """wcmerge --script | cat: a prompt without a line end reaches
+        standard output before the host waits for its answer."""
+        proc = subprocess.Popen([EXE, "--script"], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for question, answer in (("(e.g., C)? ", b"E\n"), ("\n? ", b"data\n")):
+                self.assertTrue(read_until(proc.stdout, question.encode(), 60).endswith(
+                    question.encode()), question)
+                proc.stdin.write(answer)
+                proc.stdin.flush()
+            proc.stdin.close()
+            self.assertEqual(proc.wait(timeout=60), 3)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+            proc.stderr.close()
+
     def test_end_of_input_at_a_prompt_is_status_3(self):
         run = self.run_tool(stdin=b"E\n")
         self.assertEqual(run.returncode, 3)
@@ -340,7 +524,8 @@ class Scripted(unittest.TestCase):
         cases = [(["--bogus"], "unknown option --bogus"),
                  (["--window", "--script"], "choose one"),
                  (["a.txt"], "must end in .CSV"),
-                 (["A.CSV", "B.CSV"], "only one list file")]
+                 (["A.CSV", "B.CSV"], "only one list file"),
+                 (["--terminal", "--strict"], "--strict is for scripted runs")]
         for args, text in cases:
             with self.subTest(args=args):
                 run = self.run_tool(*args)
@@ -350,16 +535,53 @@ class Scripted(unittest.TestCase):
                 self.assertIn(text, run.stderr.decode())
         run = self.run_tool("--help", stdin=None)
         self.assertEqual(run.returncode, 0)
-        for text in ("--window", "--terminal", "--script", "--yes", "LIST.CSV",
+        for text in ("--window", "--terminal", "--script", "--yes", "--strict", "LIST.CSV",
                      "WCMERGE_DRIVE_", "Exit status"):
             self.assertIn(text, run.stdout.decode())
         run = self.run_tool("--version", stdin=None)
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+        for args in (["--help"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                run = subprocess.run([EXE, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(b"cannot write to standard output", run.stderr)
+
+    def test_double_dash_ends_the_options(self):
+        """After "--" an argument starting with "-" is the list file, for
+        the merge and for the report; the report shows its usage with
+        --help and -h."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS)
+        (d / "-L.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        os.chdir(d)
+        run = self.run_tool("--", "-L.CSV", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("W:\\d\\-L.CSV\n", run.stdout.decode())
+        self.assertEqual((d / "R-WC.CSV").read_bytes(),
+                         "".join(f"{r},4\r\n" for r in range(ROWS)).encode())
+        run = self.run_tool("report", "--", "-L.CSV", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue((d / "-L-report.html").exists())
+        for option in ("--help", "-h"):
+            with self.subTest(option=option):
+                run = self.run_tool("report", option, stdin=None)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stderr, b"")
+                out = run.stdout.decode()
+                self.assertTrue(out.startswith("Usage: wcmerge report LIST.CSV"), out)
+                for text in ("--limit", "--output", "Exit status"):
+                    self.assertIn(text, out)
 
     def test_a_front_end_that_cannot_open_says_why(self):
         cases = [(["--window"], "cannot open the X display"),
-                 (["--terminal"], "needs a terminal")]
+                 (["--terminal"], "needs a terminal"),
+                 # Neither forced: the reason, and what to use instead.
+                 ([], "no X display can be opened and standard input is not a terminal; "
+                      "to run without a screen use --script")]
         for args, text in cases:
             with self.subTest(args=args):
                 run = self.run_tool(*args, stdin=None)
@@ -433,6 +655,22 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr[-2000:])
         self.assertEqual(len(list(d.glob("*-WC.CSV"))), groups)
         print(f"\n{groups} groups through the script host: {took:.2f} s", file=sys.stderr)
+
+
+def read_until(stream, text, timeout_s):
+    """The bytes read from a pipe up to and including `text`; what was read
+    when the pipe ends or `timeout_s` passes first."""
+    got = b""
+    deadline = time.monotonic() + timeout_s
+    while text not in got:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            break
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 def make_groups(d, groups):

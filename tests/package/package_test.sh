@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, installs it with dpkg -i,
-# runs the installed program (--version, a scripted merge of the example),
-# reads its manual page with man -l, validates its desktop entry, and
-# removes the package again, also when a step fails.
+# runs the installed program (--version, a scripted merge of the example,
+# its report against the packaged limit file), checks the documentation in
+# /usr/share/doc/wcmerge, reads its manual page with man -l, validates its
+# desktop entry, and removes the package again, also when a step fails.
 #   package_test.sh BUILD_DIR EXAMPLES_DIR VERSION
 # Exit 77 (skipped) without root, or when a wcmerge package is already
 # installed (it is not ours to replace).
@@ -53,7 +54,8 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/wcmerge ./usr/share/man/man1/wcmerge.1.gz \
   ./usr/share/applications/wcmerge.desktop ./usr/share/icons/hicolor/48x48/apps/wcmerge.png \
-  ./usr/share/icons/hicolor/16x16/apps/wcmerge.png; do
+  ./usr/share/icons/hicolor/16x16/apps/wcmerge.png ./usr/share/doc/wcmerge/README.md \
+  ./usr/share/doc/wcmerge/limit_class_b_10m.csv ./usr/share/doc/wcmerge/copyright; do
   echo "$contents" | grep -q " $path\$" || fail "the package lacks $path"
 done
 
@@ -77,7 +79,7 @@ fi
 page=$(MANWIDTH=80 man -l "$man_page" 2>"$work/man.err") || fail "man -l"
 [ -s "$work/man.err" ] && { cat "$work/man.err" >&2; fail "man -l warned"; }
 for heading in NAME SYNOPSIS OPTIONS PROMPTS "FILES READ AND WRITTEN" "DRIVE SETTINGS" KEYS \
-  "EXIT STATUS"; do
+  "EXIT STATUS" "LIMIT FILE" FILES; do
   echo "$page" | grep -q "^$heading\$" || fail "the manual page has no $heading"
 done
 echo "manual page: $(echo "$page" | wc -l) lines"
@@ -89,6 +91,20 @@ for size in 48 16; do
     fail "the $size x $size icon is not a PNG of that size"
 done
 
+echo "== the documentation"
+doc=/usr/share/doc/wcmerge
+[ -f "$doc/copyright" ] || fail "$doc/copyright is not installed"
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$doc/copyright" ||
+  fail "$doc/copyright is not in Debian's copyright format"
+if [ ! -e "$doc/README.md" ] && grep -rqs '^path-exclude.*/usr/share/doc' /etc/dpkg/dpkg.cfg.d; then
+  # This machine's dpkg leaves documentation out (but for the copyright).
+  echo "dpkg here drops documentation; reading it from the package"
+  dpkg-deb -x "$deb" "$work/unpacked"
+  doc=$work/unpacked/usr/share/doc/wcmerge
+fi
+cmp "$examples/../README.md" "$doc/README.md" || fail "the packaged README differs from the sources'"
+cmp "$examples/limit_class_b_10m.csv" "$doc/limit_class_b_10m.csv" || fail "the packaged limit file differs"
+
 echo "== a scripted merge of the example"
 cp -r "$examples/data" "$work/data"
 (cd "$work" && /usr/bin/wcmerge "$work/data/FILELIST.CSV" </dev/null >"$work/transcript" 2>"$work/err")
@@ -97,6 +113,12 @@ rc=$?
 for f in "$examples"/expected/*.CSV; do
   cmp "$f" "$work/data/$(basename "$f")" || fail "$(basename "$f") differs"
 done
+if command -v gnuplot >/dev/null; then
+  echo "== the report against the packaged limit file"
+  /usr/bin/wcmerge report "$work/data/FILELIST.CSV" --limit "$doc/limit_class_b_10m.csv" \
+    >"$work/report.out" 2>"$work/report.err" || { cat "$work/report.err" >&2; fail "wcmerge report --limit"; }
+  [ -s "$work/data/FILELIST-report.html" ] || fail "no report written"
+fi
 
 echo "== dpkg --purge"
 dpkg --purge wcmerge >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }

@@ -149,6 +149,7 @@ TEST_F(report_command, errors_stop_with_one_line) {
       {{path("LIST.CSV"), "--colour"}, 2, "unknown option --colour"},
       {{path("LIST.CSV"), "--limit"}, 2, "--limit needs a file name"},
       {{path("NOLIST.CSV")}, 1, "cannot read the list file"},
+      {{"--", "--limit"}, 1, "cannot read the list file --limit"},  // after --, not an option
       {{path("LIST.CSV"), "--limit", path("none.csv")}, 1, "cannot read the limit file"},
       {{path("LIST.CSV"), "--limit", path("bad-limit.csv")}, 1, "line 2: expected X,level"},
       {{path("LIST.CSV"), "--limit", path("short-limit.csv")}, 1, "runs from 300 to 1200, which does not cover X 200 to 1100 of A-WC.CSV"},

@@ -1,7 +1,9 @@
 #include "tests/support/runtime_fixture.h"
 
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/message_box.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_store.h"
 
@@ -9,6 +11,8 @@ void runtime_reset_core() {
   lowmem_reset();
   flags_reset();
   error_reset();
+  diagnostic_reset();
+  message_box_log_reset();
   strings_reset();
 }
 
