@@ -27,6 +27,31 @@ struct box_log_state {
 };
 box_log_state g_box_log;
 
+// Boxes alike asked again and again with nothing read between them (no
+// INPUT # field or line) are a loop that Yes cannot leave, such as a list
+// that cannot be opened: the repeat_limit-th is answered No. A statement
+// that fails once a row for a whole file (every curve of a group cut short,
+// answered Yes row after row) asks a few thousand times and then moves on:
+// the limit lies well above that.
+constexpr uint32_t repeat_limit = 10000;
+struct repeat_state {
+  std::mutex lock;
+  uint64_t progress = 0;                   // g_diagnostics.progress when counting began
+  std::map<std::string, uint32_t> alike;   // caption + text -> boxes since then
+};
+repeat_state g_repeats;
+
+// Counts this box; true when it is the repeat_limit-th alike without progress.
+bool repeats_without_progress(const std::string& key) {
+  std::lock_guard<std::mutex> hold(g_repeats.lock);
+  const uint64_t now = g_diagnostics.progress.load(std::memory_order_relaxed);
+  if (now != g_repeats.progress) {
+    g_repeats.progress = now;
+    g_repeats.alike.clear();
+  }
+  return ++g_repeats.alike[key] >= repeat_limit;
+}
+
 // Whether this box's copy is written: counts it among the boxes alike.
 bool take_copy(const char* text, const char* caption) {
   std::string key = caption;
@@ -39,12 +64,13 @@ bool take_copy(const char* text, const char* caption) {
 }
 
 void write_copy(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s\n", caption);
+  std::fprintf(stderr, "%s\n", diagnostic_printable(caption).c_str());
   const char* line = text;
   for (;;) {
     const char* end = line;
     while (*end && *end != '\n') ++end;
-    std::fprintf(stderr, "  %.*s\n", static_cast<int>(end - line), line);
+    std::fprintf(stderr, "  %s\n",
+                 diagnostic_printable(std::string_view(line, static_cast<size_t>(end - line))).c_str());
     if (!*end) break;
     line = end + 1;
   }
@@ -80,6 +106,11 @@ void message_box_log_flush() {
 }
 
 void message_box_log_reset() {
+  {
+    std::lock_guard<std::mutex> hold(g_repeats.lock);
+    g_repeats.progress = 0;
+    g_repeats.alike.clear();
+  }
   std::lock_guard<std::mutex> hold(g_box_log.lock);
   g_box_log.seen.clear();
   g_box_log.held_order.clear();
@@ -93,6 +124,12 @@ int message_box(const char* text, const char* caption, uint32_t style, const cha
   if (!caption) caption = "";
   // The log shows what the user was asked: the caption, then each line,
   // then the detail.
+  if ((style & 0xF) == mb_yesno && repeats_without_progress(std::string(caption) + '\n' + text)) {
+    diagnostic_line(std::string("the same box came ") + std::to_string(repeat_limit) +
+                    " times with nothing read between: answered No, the run ends");
+    g_diagnostics.work_incomplete.store(true);
+    return id_no;
+  }
   const bool written = log_boxes.load() && take_copy(text, caption);
   g_box_log.current_written.store(written);
   if (written) {

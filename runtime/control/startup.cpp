@@ -8,6 +8,7 @@
 #include "runtime/control/message_box.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/plat_process.h"
@@ -111,7 +112,11 @@ void program_thread() {
   plat_fpu_extended_precision();
   plat_on_fpe(on_floating_point_exception);
   check_chained_start();
-  g_program();
+  try {
+    g_program();
+  } catch (const std::bad_alloc&) {
+    raise_error(512);  // out of memory wherever it happened: the critical error ends the run
+  }
   stop_program_thread();
 }
 

@@ -9,6 +9,7 @@
 // raises 14. After every statement the slot's
 // position is just after the last byte the statement consumed; the only
 // look-ahead (one byte after a line end) is always put back.
+#include "runtime/control/diagnostic.h"
 #include "runtime/files/file_input.h"
 
 #include <algorithm>
@@ -228,6 +229,7 @@ void file_input_string(int32_t number, str_desc* target) {
   } catch (const std::bad_alloc&) {
     file_out_of_memory();
   }
+  if (!g_error.error_pending) diagnostic_progress();
 }
 
 // ---- EOF ----
@@ -352,11 +354,14 @@ void file_line_input(int32_t number, str_desc* target) {
   if (!record.can_read) return raise_error(75);
   if (record.mode != 2 && record.mode != 3) return raise_error(54);
   try {
-    if (record.mode == 2) return read_binary_line(slot, target);
-    read_text_line(slot, target);
+    if (record.mode == 2)
+      read_binary_line(slot, target);
+    else
+      read_text_line(slot, target);
   } catch (const std::bad_alloc&) {
     file_out_of_memory();
   }
+  if (!g_error.error_pending) diagnostic_progress();
 }
 
 // ---- INPUT$ ----

@@ -398,6 +398,37 @@ class Scripted(unittest.TestCase):
         want = "".join(f"{r},4\r\n" for r in range(1000)) + ",4\r\n" * (ROWS - 1000)
         self.assertEqual((d / "CUT-WC.CSV").read_bytes(), want.encode())
 
+    def test_box_repeated_without_progress_ends_the_run(self):
+        """A list that cannot be opened, every box answered Yes: the program
+        would ask for ever (EOF and INPUT # of a file not open). The 10,000th
+        box alike with nothing read between is answered No (a group whose
+        curves are all cut short asks up to 1,801 times a row and goes on)."""
+        (self.work / "d").mkdir()
+        run = self.run_tool("--yes", stdin=b"E\nd\nNOLIST\n", timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"the same box came 10000 times with nothing read between", run.stderr)
+        self.assertLess(len(run.stderr), 200000)  # a few groups, each summed up
+
+    def test_control_characters_never_reach_standard_error_raw(self):
+        """Escape sequences and bells in list entries and X texts (which a
+        terminal would act on) are shown as \\xNN in every line."""
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(1, 5):
+            xs = [str(r) for r in range(ROWS)]
+            if i == 3:
+                xs[4] = "4\x1b]0;owned\x07"
+            write_curve(d / f"RUN_A0{i}B.CSV", [str(i)] * ROWS, xs)
+        (d / "EVIL.CSV").write_bytes(b"RUN_A01A.CSV,\x1b[2J\x07GONE_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        err = b""
+        for stdin in (b"E\nd\nEVIL\ny\nn\n", b"E\nd\nLIST\n"):
+            err += self.run_tool(stdin=stdin).stderr
+        self.assertNotIn(b"\x1b", err)
+        self.assertNotIn(b"\x07", err)
+        self.assertIn("E:\\d\\\\x1B[2J\\x07GONE_A02B.CSV", err.decode())
+        self.assertIn('has "4\\x1B]0;owned\\x07"', err.decode())
+
     def start_run_to_a_dialog(self, d):
         """A run whose group stops at row 1,001 (curve 4 ends early): returns
         the process, waiting at the dialog with 1,000 lines written."""
