@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/plat_fs.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,12 +31,51 @@ bool report_read_file(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-bool report_write_file(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
+std::string report_output_target(const std::string& output, const std::string& list_folder,
+                                 std::string& reason) {
+  std::string target = output;
+  plat_fs_info info;
+  if (plat_fs_look(target, info) != plat_fs_ok) {
+    reason = "it cannot be examined";
+    return {};
+  }
+  if (info.kind == plat_fs_info::link) {
+    target = plat_fs_real_path(output);
+    const std::string folder = plat_fs_real_path(list_folder);
+    if (target.empty()) {
+      reason = "it is a link to a file that does not exist";
+      return {};
+    }
+    if (folder.empty() || target.compare(0, folder.size() + 1, folder + "/") != 0) {
+      reason = "it is a link that leads outside the list's folder";
+      return {};
+    }
+    if (plat_fs_look(target, info) != plat_fs_ok) {
+      reason = "it cannot be examined";
+      return {};
+    }
+  }
+  if (info.kind == plat_fs_info::other) {
+    reason = "it is not a regular file";
+  } else if (info.kind == plat_fs_info::regular && !info.mode_writable) {
+    reason = "it is read-only";
+  } else if (info.kind == plat_fs_info::regular && info.hard_links > 1) {
+    reason = "it has more than one hard link";
+  } else {
+    return target;
+  }
+  return {};
+}
+
+bool report_write_file(const std::string& target, std::string_view text) {
+  plat_fs_temp temp;
+  if (plat_fs_temp_create(report_folder_of(target), report_base_name(target), temp) != plat_fs_ok)
+    return false;
+  if (plat_fs_temp_write(temp, text) != plat_fs_ok) {
+    plat_fs_temp_discard(temp);
+    return false;
+  }
+  return plat_fs_temp_commit(temp, target) == plat_fs_ok;
 }
 
 std::string report_find_file(const std::string& folder, std::string_view name) {

@@ -1,13 +1,25 @@
-// Finding and reading the files a merge used and wrote, with ordinary
-// C++ file access.
+// Finding and reading the files a merge used and wrote, and where the
+// report may be written.
 #pragma once
 #include <string>
 #include <string_view>
 
 // Reads the whole file; false when it cannot be opened or read.
 bool report_read_file(const std::string& path, std::string& text);
-// Writes `text` as the whole file; false on failure.
-bool report_write_file(const std::string& path, std::string_view text);
+
+// The file the report at `output` really replaces, under the rules the
+// merge keeps for its outputs: a link is followed only when it leads to a
+// file inside `list_folder`; a target that is read-only (by its permission
+// bits, which root would ignore), has more than one hard link, or is not a
+// regular file is refused. Returns "" with `reason` (a few words) when the
+// report must not be written there.
+std::string report_output_target(const std::string& output, const std::string& list_folder,
+                                 std::string& reason);
+// Writes `text` as the whole of `target` (a path report_output_target
+// gave): into a new file in the same folder, renamed over the target at the
+// end, so a failed or stopped run leaves the target as it was. False on
+// failure, with nothing left behind.
+bool report_write_file(const std::string& target, std::string_view text);
 
 // The path of `name` inside `folder`. "\" and "/" both separate. Each part
 // matches exactly first, otherwise the entry equal ignoring ASCII case (the

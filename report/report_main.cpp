@@ -79,7 +79,7 @@ std::string default_output(const std::string& list_path) {
 
 // True when `path` is one of the files the report reads, or names one when
 // letter case is ignored (a new file there would hide it from the merge).
-bool is_input(const std::string& path, const command_line& cl, const std::vector<report_section>& sections,
+bool is_input(const std::string& path, const command_line& cl, const std::vector<report_group>& groups,
               const std::string& folder) {
   std::error_code e;
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
@@ -88,12 +88,25 @@ bool is_input(const std::string& path, const command_line& cl, const std::vector
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
   if (same(cl.list_path) || same(cl.limit_path)) return true;
-  for (const report_section& s : sections) {
-    if (same(report_find_file(folder, s.group.output_name))) return true;
-    for (const std::string& name : s.group.curve_names)
+  for (const report_group& g : groups) {
+    if (same(report_find_file(folder, g.output_name))) return true;
+    for (const std::string& name : g.curve_names)
       if (same(report_find_file(folder, name))) return true;
   }
   return false;
+}
+
+// Where the page goes, or "" after saying why it must not be written.
+std::string page_target(const std::string& output, const command_line& cl,
+                        const std::vector<report_group>& groups, const std::string& folder) {
+  if (is_input(output, cl, groups, folder)) {
+    fail(exit_failed, "the report would replace " + output + ", which it reads");
+    return {};
+  }
+  std::string reason;
+  const std::string target = report_output_target(output, folder, reason);
+  if (target.empty()) fail(exit_failed, "cannot write the report " + output + ": " + reason);
+  return target;
 }
 
 }  // namespace
@@ -118,12 +131,16 @@ int report_main(int argc, char** argv) {
   if (!report_gnuplot_found())
     return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
 
-  // ---- The run ----
   const std::string folder = report_folder_of(cl.list_path);
+  const std::vector<report_group> groups = report_read_list(list_text);
+  const std::string output = cl.output_path.empty() ? default_output(cl.list_path) : cl.output_path;
+  if (page_target(output, cl, groups, folder).empty()) return exit_failed;
+
+  // ---- The run ----
   report_page page;
   page.list_name = report_base_name(cl.list_path);
   page.limit_name = cl.limit_path.empty() ? "" : report_base_name(cl.limit_path);
-  for (const report_group& group : report_read_list(list_text))
+  for (const report_group& group : groups)
     page.sections.push_back(report_load_section(folder, group, report_rows_per_curve));
 
   for (report_section& s : page.sections) {
@@ -154,10 +171,10 @@ int report_main(int argc, char** argv) {
     page.plots.push_back(svg);
   }
 
-  const std::string output = cl.output_path.empty() ? default_output(cl.list_path) : cl.output_path;
-  if (is_input(output, cl, page.sections, folder))
-    return fail(exit_failed, "the report would replace " + output + ", which it reads");
-  if (!report_write_file(output, report_html(page)))
+  // Looked at again: the target may have changed while the plots were drawn.
+  const std::string target = page_target(output, cl, groups, folder);
+  if (target.empty()) return exit_failed;
+  if (!report_write_file(target, report_html(page)))
     return fail(exit_failed, "cannot write the report " + output);
   std::printf("%s\n", output.c_str());
   return 0;

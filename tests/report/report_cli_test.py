@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""`wcmerge report` the way a user meets it: the real program on files in a
+private folder, its exit status, its standard error and the files it leaves.
+
+    report_cli_test.py PATH_TO_wcmerge [unittest options]
+
+Every run has a generous bound (HANG_S) so that a run that hangs fails the
+test instead of stopping the suite; no test measures speed.
+"""
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+EXE = None
+ROWS = 1801
+HANG_S = 120
+GROUP_FILES = ("G_POS01B.CSV", "G_POS02B.CSV", "G_POS03B.CSV", "G_POS04B.CSV")
+
+
+def curve(base, peak_row=-1, peak="0"):
+    """A curve's text: X from 200 in steps of 0.5, Y = base (the peak row's Y
+    is `peak` as written)."""
+    rows = []
+    for r in range(ROWS):
+        y = peak if r == peak_row else f"{base:.2f}"
+        rows.append(f"{200 + 0.5 * r:.1f},{y}\r\n")
+    return "".join(rows)
+
+
+def write_group(folder, prefix, peak="0"):
+    """Curves and output of one group named `prefix`; curve 2 has `peak` at
+    row 100 when given."""
+    for i in range(1, 5):
+        text = curve(10 + i, 100, peak) if i == 2 and peak != "0" else curve(10 + i)
+        (folder / f"{prefix}_POS0{i}B.CSV").write_text(text, newline="")
+    out = curve(14, 100, peak) if peak != "0" else curve(14)
+    (folder / f"{prefix}-WC.CSV").write_text(out, newline="")
+    return ",".join(f"{prefix}_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n"
+
+
+class ReportCommand(unittest.TestCase):
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="wcreport-cli-"))
+        self.dir = self.work / "data"
+        self.dir.mkdir()
+        (self.dir / "LIST.CSV").write_text(write_group(self.dir, "G"), newline="")
+        (self.dir / "limit.csv").write_text("150,30\n1200,40\n")
+        self.env = dict(os.environ)
+
+    def tearDown(self):
+        for p in self.work.rglob("*"):  # read-only files and folders must not stop the clean-up
+            if not p.is_symlink():
+                os.chmod(p, 0o755 if p.is_dir() else 0o644)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def report(self, *args, env=None):
+        return subprocess.run([EXE, "report", *map(str, args)], env=env or self.env, capture_output=True,
+                              text=True, timeout=HANG_S, stdin=subprocess.DEVNULL)
+
+    def assert_refused(self, run, *says):
+        """Status 1 and one line on standard error holding every text of `says`."""
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertTrue(run.stderr.startswith("wcmerge report: "), run.stderr)
+        for text in says:
+            self.assertIn(text, run.stderr)
+
+    def leftovers(self):
+        """Files of an unfinished page in the data folder."""
+        return sorted(p.name for p in self.dir.iterdir() if p.name.endswith(".tmp"))
+
+    def fake_gnuplot(self, body):
+        """A `gnuplot` first on the PATH: a shell script that runs `body`
+        (`gnuplot --version` still answers)."""
+        bin_dir = self.work / "bin"
+        bin_dir.mkdir(exist_ok=True)
+        script = bin_dir / "gnuplot"
+        script.write_text('#!/bin/sh\nif [ "$1" = --version ]; then echo "gnuplot 5.4"; exit 0; fi\n' + body + "\n")
+        script.chmod(0o755)
+        env = dict(self.env)
+        env["PATH"] = f"{bin_dir}:{env.get('PATH', '')}"
+        return env
+
+    # ---- where the page may go ----
+
+    def test_output_rules_leave_the_target_untouched(self):
+        kept = "<p>kept</p>"
+
+        def link_outside(path):
+            outside = self.work / (path.name + ".outside")
+            outside.write_text(kept)
+            path.symlink_to(outside)
+            return outside
+
+        def read_only(path):
+            path.write_text(kept)
+            path.chmod(0o444)
+            return path
+
+        def hard_linked(path):
+            path.write_text(kept)
+            os.link(path, self.work / (path.name + ".second"))
+            return path
+
+        def dangling(path):
+            path.symlink_to(self.work / "nothing.html")
+            return None
+
+        def folder(path):
+            path.mkdir()
+            return None
+
+        cases = [
+            ("default page, a link outside", False, link_outside, "leads outside the list's folder"),
+            ("--output, a link outside", True, link_outside, "leads outside the list's folder"),
+            ("default page, read-only (also for root)", False, read_only, "is read-only"),
+            ("--output, read-only", True, read_only, "is read-only"),
+            ("two hard links", True, hard_linked, "more than one hard link"),
+            ("a dangling link", True, dangling, "link to a file that does not exist"),
+            ("a folder", True, folder, "not a regular file"),
+        ]
+        for n, (what, named, make, says) in enumerate(cases):
+            with self.subTest(what):
+                # Each case has a list of its own, so its default page is its own too.
+                shutil.copy(self.dir / "LIST.CSV", self.dir / f"L{n}.CSV")
+                page = self.dir / (f"out{n}.html" if named else f"L{n}-report.html")
+                target = make(page)
+                args = [self.dir / f"L{n}.CSV"] + (["--output", page] if named else [])
+                self.assert_refused(self.report(*args), str(page), says)
+                if target is not None:
+                    self.assertEqual(target.read_text(), kept)
+                self.assertFalse((self.work / "nothing.html").exists())
+                self.assertEqual(self.leftovers(), [])
+
+    def test_page_replaces_a_plain_file_and_a_link_inside_the_folder(self):
+        (self.dir / "pages").mkdir()
+        page = self.dir / "pages" / "page.html"
+        page.write_text("old")
+        page.chmod(0o640)
+        (self.dir / "LIST-report.html").symlink_to(page)
+        run = self.report(self.dir / "LIST.CSV")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        self.assertTrue((self.dir / "LIST-report.html").is_symlink())  # the link stays,
+        self.assertIn("<svg", page.read_text())                       # its file gets the page
+        self.assertEqual(stat.S_IMODE(page.stat().st_mode), 0o640)     # with the bits it had
+        self.assertEqual(self.leftovers(), [])
+
+
+def main():
+    global EXE
+    EXE = str(Path(sys.argv.pop(1)).resolve())
+    unittest.main()
+
+
+if __name__ == "__main__":
+    main()
