@@ -1,8 +1,7 @@
 #include "report/report_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <system_error>
 
 #include "platform/plat_fs.h"
@@ -22,13 +21,23 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool report_read_file(const std::string& path, std::string& text) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+report_read_code report_read_file(const std::string& path, std::string& text, std::string& reason) {
+  switch (plat_fs_read(path, report_max_file_bytes, text)) {
+    case plat_fs_ok:
+      return report_read_ok;
+    case plat_fs_missing:
+      reason = "it does not exist";
+      return report_read_missing;
+    case plat_fs_not_regular:
+      reason = "it is not a regular file";
+      return report_read_refused;
+    case plat_fs_too_large:
+      reason = "it is larger than " + std::to_string(report_max_file_bytes >> 20) + " MiB";
+      return report_read_refused;
+    default:
+      reason = std::string("it cannot be read (") + std::strerror(plat_fs_last_error()) + ")";
+      return report_read_failed;
+  }
 }
 
 std::string report_output_target(const std::string& output, const std::string& list_folder,

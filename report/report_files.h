@@ -1,11 +1,23 @@
 // Finding and reading the files a merge used and wrote, and where the
 // report may be written.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Reads the whole file; false when it cannot be opened or read.
-bool report_read_file(const std::string& path, std::string& text);
+// The largest file the report reads: far beyond any list, curve or limit.
+constexpr uint64_t report_max_file_bytes = 64ull << 20;
+
+enum report_read_code {
+  report_read_ok = 0,
+  report_read_missing = -1,  // no such file
+  report_read_failed = -2,   // it could not be opened or read (permission, I/O)
+  report_read_refused = -3,  // not a regular file, or over report_max_file_bytes: never to be read
+};
+
+// Reads the whole file without ever blocking on it; on failure `reason`
+// says why in a few words.
+report_read_code report_read_file(const std::string& path, std::string& text, std::string& reason);
 
 // The file the report at `output` really replaces, under the rules the
 // merge keeps for its outputs: a link is followed only when it leads to a

@@ -118,13 +118,13 @@ int report_main(int argc, char** argv) {
 
   // ---- The checks that stop the command ----
   std::string list_text;
-  if (!report_read_file(cl.list_path, list_text))
-    return fail(exit_failed, "cannot read the list file " + cl.list_path);
+  if (report_read_file(cl.list_path, list_text, error) != report_read_ok)
+    return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
   report_limit limit;
   if (!cl.limit_path.empty()) {
     std::string limit_text;
-    if (!report_read_file(cl.limit_path, limit_text))
-      return fail(exit_failed, "cannot read the limit file " + cl.limit_path);
+    if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
@@ -140,8 +140,10 @@ int report_main(int argc, char** argv) {
   report_page page;
   page.list_name = report_base_name(cl.list_path);
   page.limit_name = cl.limit_path.empty() ? "" : report_base_name(cl.limit_path);
-  for (const report_group& group : groups)
+  for (const report_group& group : groups) {
     page.sections.push_back(report_load_section(folder, group, report_rows_per_curve));
+    if (!page.sections.back().stop.empty()) return fail(exit_failed, page.sections.back().stop);
+  }
 
   for (report_section& s : page.sections) {
     if (!s.note.empty() || cl.limit_path.empty()) continue;
@@ -164,6 +166,10 @@ int report_main(int argc, char** argv) {
       report_plot_code code = report_plot_svg(script, "p" + std::to_string(i + 1) + "-", svg, error);
       if (code == report_plot_no_gnuplot)
         return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
+      if (code == report_plot_timed_out)
+        return fail(exit_failed, "gnuplot did not finish within " + std::to_string(report_gnuplot_timeout_s()) +
+                                     " s on " + s.group.output_name +
+                                     " and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
       if (code != report_plot_ok)
         return fail(exit_failed, "gnuplot failed on " + s.group.output_name + ": " +
                                      error.substr(0, error.find('\n')));

@@ -1,7 +1,11 @@
 #include "report/report_plot.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/plat_pipe.h"
@@ -12,6 +16,15 @@ namespace {
 const char* const curve_colours[report_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
+constexpr int default_timeout_s = 120;
+constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
+
+plat_pipe_limits limits() {
+  plat_pipe_limits l;
+  l.time_ms = static_cast<uint32_t>(report_gnuplot_timeout_s()) * 1000u;
+  l.output_bytes = max_output_bytes;
+  return l;
+}
 
 // A gnuplot single-quoted string: nothing inside is expanded, a quote is doubled.
 std::string quoted(const std::string& text) {
@@ -112,11 +125,23 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   return script;
 }
 
+int report_gnuplot_timeout_s() {
+  const char* text = std::getenv("WCMERGE_GNUPLOT_TIMEOUT_S");
+  int seconds = 0;
+  if (text) {
+    std::string_view v = text;
+    auto [end, problem] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (problem != std::errc() || end != v.data() + v.size() || seconds > 24 * 3600) seconds = 0;
+  }
+  return seconds > 0 ? seconds : default_timeout_s;
+}
+
 report_plot_code report_plot_svg(const std::string& script, const std::string& id_prefix,
                                  std::string& svg, std::string& error) {
   plat_pipe_result run;
-  plat_pipe_code code = plat_pipe_run({"gnuplot"}, script, run);
+  plat_pipe_code code = plat_pipe_run({"gnuplot"}, script, run, limits());
   if (code == plat_pipe_not_found) return report_plot_no_gnuplot;
+  if (code == plat_pipe_timed_out) return report_plot_timed_out;
   size_t start = run.output.find("<svg");
   size_t end = run.output.rfind("</svg>");
   if (code != plat_pipe_ok || run.exit_status != 0 || start == std::string::npos || end == std::string::npos) {
@@ -130,5 +155,5 @@ report_plot_code report_plot_svg(const std::string& script, const std::string& i
 
 bool report_gnuplot_found() {
   plat_pipe_result run;
-  return plat_pipe_run({"gnuplot", "--version"}, "", run) == plat_pipe_ok && run.exit_status == 0;
+  return plat_pipe_run({"gnuplot", "--version"}, "", run, limits()) == plat_pipe_ok && run.exit_status == 0;
 }

@@ -154,6 +154,64 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(page.stat().st_mode), 0o640)     # with the bits it had
         self.assertEqual(self.leftovers(), [])
 
+    # ---- files that are not plain files, and files too large ----
+
+    def test_inputs_that_are_not_regular_files_are_refused(self):
+        os.mkfifo(self.work / "fifo")
+        for name in ("fifo.csv", "G_POS03B.CSV", "G-WC.CSV"):
+            (self.dir / name).unlink(missing_ok=True)
+        os.mkfifo(self.dir / "fifo.csv")
+        cases = [
+            # (what, arguments, file the line names, what it says)
+            ("a FIFO as list", [self.dir / "fifo.csv"], "fifo.csv", "not a regular file"),
+            ("/dev/urandom as list", ["/dev/urandom"], "/dev/urandom", "not a regular file"),
+            ("a FIFO as limit", [self.dir / "LIST.CSV", "--limit", self.dir / "fifo.csv"], "fifo.csv",
+             "not a regular file"),
+            ("/dev/zero as limit", [self.dir / "LIST.CSV", "--limit", "/dev/zero"], "/dev/zero",
+             "not a regular file"),
+            ("a FIFO as --output", [self.dir / "LIST.CSV", "--output", self.dir / "fifo.csv"], "fifo.csv",
+             "not a regular file"),
+        ]
+        for what, args, names, says in cases:
+            with self.subTest(what):
+                self.assert_refused(self.report(*args), names, says)
+        # A curve and a group's output that lead to a FIFO and to /dev/zero.
+        (self.dir / "G_POS01B.CSV").rename(self.work / "saved01")
+        (self.dir / "G_POS01B.CSV").symlink_to("/dev/zero")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS01B.CSV", "not a regular file")
+        (self.dir / "G_POS01B.CSV").unlink()
+        (self.work / "saved01").rename(self.dir / "G_POS01B.CSV")
+        (self.dir / "G_POS03B.CSV").symlink_to(self.work / "fifo")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS03B.CSV", "not a regular file")
+        (self.dir / "G_POS03B.CSV").unlink()
+        (self.dir / "G_POS03B.CSV").write_text(curve(13), newline="")
+        os.mkfifo(self.dir / "G-WC.CSV")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G-WC.CSV", "not a regular file")
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
+    def test_files_over_64_mib_are_refused(self):
+        big = 64 * 1024 * 1024 + 1
+        for what, name, args in [("curve", "G_POS02B.CSV", [self.dir / "LIST.CSV"]),
+                                 ("limit", "limit.csv", [self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv"]),
+                                 ("list", "LIST.CSV", [self.dir / "LIST.CSV"])]:
+            with self.subTest(what):
+                saved = (self.dir / name).read_bytes()
+                with open(self.dir / name, "r+b") as f:
+                    f.truncate(big)  # sparse: the rows, then zero bytes
+                self.assert_refused(self.report(*args), name, "larger than 64 MiB")
+                (self.dir / name).write_bytes(saved)
+
+    # ---- gnuplot ----
+
+    def test_a_gnuplot_that_hangs_is_stopped(self):
+        env = self.fake_gnuplot("exec sleep 600")
+        env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assert_refused(run, "gnuplot did not finish within 1 s", "WCMERGE_GNUPLOT_TIMEOUT_S")
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
 
 def main():
     global EXE
