@@ -29,6 +29,7 @@ bool parse_number(std::string_view field, long double& value) {
 
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error) {
   limit.points.clear();
+  if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);  // a UTF-8 byte order mark
   int line_number = 0;
   size_t start = 0;
   while (start < text.size()) {

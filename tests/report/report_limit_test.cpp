@@ -51,6 +51,9 @@ TEST(report_limit, file_forms_accepted) {
   ASSERT_EQ(limit.points.size(), 4u);
   EXPECT_EQ(limit.points[3].x, 1000);
   EXPECT_EQ(limit.points[3].level, 37.5L);
+  // A byte order mark before the first row, as some editors save.
+  EXPECT_EQ(parsed("\xef\xbb\xbf" "200,30\n1000,37\n").points.front().x, 200);
+  EXPECT_EQ(parsed("\xef\xbb\xbf" "# X,level\n200,30\n").points.size(), 1u);
 }
 
 TEST(report_limit, file_errors_name_the_line) {
