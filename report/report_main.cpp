@@ -171,8 +171,7 @@ int report_main(int argc, char** argv) {
                                      " s on " + s.group.output_name +
                                      " and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
       if (code != report_plot_ok)
-        return fail(exit_failed, "gnuplot failed on " + s.group.output_name + ": " +
-                                     error.substr(0, error.find('\n')));
+        return fail(exit_failed, "gnuplot failed on " + s.group.output_name + ":\n" + error);
     }
     page.plots.push_back(svg);
   }

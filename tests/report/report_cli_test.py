@@ -212,6 +212,42 @@ class ReportCommand(unittest.TestCase):
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
 
+    def test_gnuplot_errors_are_shown_in_full(self):
+        env = self.fake_gnuplot('echo "first line of the complaint" >&2\necho "second line" >&2\nexit 1')
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("gnuplot failed on G-WC.CSV", run.stderr)
+        self.assertIn("first line of the complaint\nsecond line\n", run.stderr)
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
+    # ---- values and limits ----
+
+    def test_a_value_beyond_a_plot_gets_a_note_and_the_others_their_plots(self):
+        text = write_group(self.dir, "BIG", peak="1E400") + write_group(self.dir, "G")
+        text += write_group(self.dir, "TINYX")
+        # X 1E-400 is above zero for the merge but is no X a plot can show.
+        for name in ["TINYX_POS01B.CSV", "TINYX_POS02B.CSV", "TINYX_POS03B.CSV", "TINYX_POS04B.CSV", "TINYX-WC.CSV"]:
+            rows = (self.dir / name).read_bytes()
+            (self.dir / name).write_bytes(b"1E-400" + rows[rows.index(b","):])
+        (self.dir / "LIST.CSV").write_text(text, newline="")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        page = (self.dir / "LIST-report.html").read_text()
+        notes = re.findall(r'<p class="note">([^<]*)</p>', page)
+        self.assertEqual(len(notes), 2, notes)
+        self.assertIn("Curve BIG_POS02B.CSV has Y 1E400", notes[0])
+        self.assertIn("Curve TINYX_POS01B.CSV has X 1E-400", notes[1])
+        self.assertEqual(page.count("<svg"), 1)
+        self.assertTrue('<section id="group-2">\n<h2>G</h2>\n<p>Output file G-WC.CSV</p>\n<figure>' in page)
+
+    def test_a_limit_file_with_a_byte_order_mark(self):
+        (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue("<td class=\"pass\">pass</td>" in (self.dir / "LIST-report.html").read_text())
+
 
 def main():
     global EXE
