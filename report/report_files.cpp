@@ -76,15 +76,45 @@ std::string report_output_target(const std::string& output, const std::string& l
   return {};
 }
 
-bool report_write_file(const std::string& target, std::string_view text) {
-  plat_fs_temp temp;
-  if (plat_fs_temp_create(report_folder_of(target), report_base_name(target), temp) != plat_fs_ok)
-    return false;
-  if (plat_fs_temp_write(temp, text) != plat_fs_ok) {
-    plat_fs_temp_discard(temp);
-    return false;
-  }
-  return plat_fs_temp_commit(temp, target) == plat_fs_ok;
+namespace {
+
+void note_failure(report_page_file& page, plat_fs_code code) {
+  if (code == plat_fs_ok || page.failed) return;
+  page.failed = true;
+  page.system_error = plat_fs_last_error();
+}
+
+}  // namespace
+
+bool report_page_open(report_page_file& page, const std::string& target) {
+  page = report_page_file{};
+  const std::string folder = report_folder_of(target);
+  const std::string base = report_base_name(target);
+  note_failure(page, plat_fs_temp_create(folder, base, page.head));
+  if (!page.failed) note_failure(page, plat_fs_temp_create(folder, base + "-sections", page.sections));
+  if (page.failed) report_page_discard(page);
+  return !page.failed;
+}
+
+void report_page_head(report_page_file& page, std::string_view text) {
+  if (!page.failed) note_failure(page, plat_fs_temp_write(page.head, text));
+}
+
+void report_page_section(report_page_file& page, std::string_view text) {
+  if (!page.failed) note_failure(page, plat_fs_temp_write(page.sections, text));
+}
+
+bool report_page_commit(report_page_file& page, std::string_view tail, const std::string& target) {
+  if (!page.failed) note_failure(page, plat_fs_temp_append(page.head, page.sections));
+  report_page_head(page, tail);
+  if (!page.failed) note_failure(page, plat_fs_temp_commit(page.head, target));
+  report_page_discard(page);
+  return !page.failed;
+}
+
+void report_page_discard(report_page_file& page) {
+  plat_fs_temp_discard(page.head);
+  plat_fs_temp_discard(page.sections);
 }
 
 std::string report_find_file(const std::string& folder, std::string_view name) {

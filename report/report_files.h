@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/plat_fs.h"
+
 // The largest file the report reads: far beyond any list, curve or limit.
 constexpr uint64_t report_max_file_bytes = 64ull << 20;
 
@@ -27,11 +29,28 @@ report_read_code report_read_file(const std::string& path, std::string& text, st
 // report must not be written there.
 std::string report_output_target(const std::string& output, const std::string& list_folder,
                                  std::string& reason);
-// Writes `text` as the whole of `target` (a path report_output_target
-// gave): into a new file in the same folder, renamed over the target at the
-// end, so a failed or stopped run leaves the target as it was. False on
-// failure, with nothing left behind.
-bool report_write_file(const std::string& target, std::string_view text);
+// The page while it is written, in two new files in the target's folder:
+// the head and summary in one, the sections in the other. At the end the
+// sections are joined to the head and the result is renamed over the
+// target, so a failed or stopped run leaves the target as it was and
+// memory does not grow with the page.
+struct report_page_file {
+  plat_fs_temp head;      // head and summary table
+  plat_fs_temp sections;  // the groups' sections
+  bool failed = false;    // a write failed; the page cannot be finished
+  int system_error = 0;   // the system's reason for the first failure
+};
+
+// Creates both files beside `target`; false on failure.
+bool report_page_open(report_page_file& page, const std::string& target);
+// Appends to the head, or to the sections.
+void report_page_head(report_page_file& page, std::string_view text);
+void report_page_section(report_page_file& page, std::string_view text);
+// Joins the sections and `tail` to the head and renames it over `target`;
+// false (with nothing left behind) when the page could not be written.
+bool report_page_commit(report_page_file& page, std::string_view tail, const std::string& target);
+// Removes both files (nothing when there are none).
+void report_page_discard(report_page_file& page);
 
 // The path of `name` inside `folder`. "\" and "/" both separate. Each part
 // matches exactly first, otherwise the entry equal ignoring ASCII case (the

@@ -248,6 +248,62 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue("<td class=\"pass\">pass</td>" in (self.dir / "LIST-report.html").read_text())
 
+    # ---- long lists ----
+
+    def test_page_size_per_group_is_bounded(self):
+        # 20 groups of noisy 1,801-row curves, the worst case for a plot's size.
+        lines = []
+        for g in range(20):
+            prefix = f"N{g:02d}"
+            ys = [[f"{10 + ((r * 7919 + i * 104729 + g) % 2000) / 100:.2f}" for r in range(ROWS)] for i in range(4)]
+            for i in range(4):
+                (self.dir / f"{prefix}_POS0{i + 1}B.CSV").write_text(
+                    "".join(f"{200 + 0.5 * r:.1f},{ys[i][r]}\r\n" for r in range(ROWS)), newline="")
+            worst = [max(ys[i][r] for i in range(4)) for r in range(ROWS)]  # same width: text order is value order
+            (self.dir / f"{prefix}-WC.CSV").write_text(
+                "".join(f"{200 + 0.5 * r:.1f},{worst[r]}\r\n" for r in range(ROWS)), newline="")
+            lines.append(",".join(f"{prefix}_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n")
+        (self.dir / "LIST.CSV").write_text("".join(lines), newline="")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertEqual(page.count("</svg>"), 20)
+        self.assertNotIn("class=\"note\"", page)
+        per_group = len(page.encode()) / 20
+        self.assertLess(per_group, 60_000, "bytes per group")  # a few MB per 100 groups
+        # Each group's plot: the worst case, four curves and the limit, in order.
+        for g in range(1, 21):
+            ids = re.findall(rf'id="p{g}-gnuplot_plot_(\d+)"', page)
+            self.assertEqual(ids, ["1", "2", "3", "4", "5", "6"], g)
+
+    def test_a_stopped_run_leaves_the_page_as_it_was(self):
+        pid_file = self.work / "gnuplot.pid"
+        env = self.fake_gnuplot(f"echo $$ > {pid_file}\nexec sleep 600")
+        (self.dir / "LIST-report.html").write_text("the page before")
+        proc = subprocess.Popen([EXE, "report", str(self.dir / "LIST.CSV")], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + HANG_S
+            while not (pid_file.exists() and pid_file.read_text().strip()):  # gnuplot has started
+                self.assertLess(time.monotonic(), deadline, "no gnuplot run")
+                self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+                time.sleep(0.05)
+            self.assertNotEqual(self.leftovers(), [])  # the new page is being written beside the old
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(HANG_S), -signal.SIGTERM)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stderr.close()
+            if pid_file.exists():
+                try:
+                    os.kill(int(pid_file.read_text()), signal.SIGKILL)
+                except (ValueError, ProcessLookupError):
+                    pass
+        self.assertEqual((self.dir / "LIST-report.html").read_text(), "the page before")
+        self.assertEqual(self.leftovers(), [])
+
 
 def main():
     global EXE
