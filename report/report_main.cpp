@@ -1,6 +1,7 @@
 // Sections: the command line; the checks that stop the command; the run,
 // which reads, checks and draws one group after another and writes the page
-// as it goes, drawing the plots of several groups in one gnuplot run.
+// as it goes, drawing the plots of several groups in one gnuplot run; the
+// page put in place.
 #include "report/report_main.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int closest_rows = 10;  // rows of the margin table
-constexpr size_t plots_per_run = 25;  // sections drawn by one gnuplot run
+constexpr size_t plots_per_run = 25;  // sections (at most) drawn by one gnuplot run
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
@@ -202,11 +203,10 @@ int report_main(int argc, char** argv) {
   const std::string folder = report_folder_of(cl.list_path);
   const std::vector<report_group> groups = report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(cl.list_path) : cl.output_path;
-  if (page_target(output, cl, groups, folder).empty()) return exit_failed;
-
-  // ---- The run ----
   std::string target = page_target(output, cl, groups, folder);
   if (target.empty()) return exit_failed;
+
+  // ---- The run ----
   run_state run;
   run.limit = cl.limit_path.empty() ? nullptr : &limit;
   run.plot_folder = report_folder_of(target);
@@ -236,11 +236,12 @@ int report_main(int argc, char** argv) {
       run.id_prefixes.push_back("p" + std::to_string(i + 1) + "-");
     }
     run.pending.push_back(std::move(p));
-    if (run.id_prefixes.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
+    if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
   }
   if (!draw_pending(run)) return exit_failed;
   report_page_head(run.page, report_html_summary_end());
 
+  // ---- The page ----
   // Looked at again: the target may have changed while the plots were drawn.
   target = page_target(output, cl, groups, folder);
   if (target.empty()) return stop(run, "");
