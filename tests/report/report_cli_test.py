@@ -213,11 +213,14 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(self.leftovers(), [])
 
     def test_gnuplot_errors_are_shown_in_full(self):
-        env = self.fake_gnuplot('echo "first line of the complaint" >&2\necho "second line" >&2\nexit 1')
+        # gnuplot draws the first group's picture and stops at the second's.
+        (self.dir / "LIST.CSV").write_text(write_group(self.dir, "G") + write_group(self.dir, "H"), newline="")
+        env = self.fake_gnuplot("printf '<svg>drawn</svg>\\n'\n"
+                                'echo "first line of the complaint" >&2\necho "second line" >&2\nexit 1')
         run = self.report(self.dir / "LIST.CSV", env=env)
         self.assertEqual(run.returncode, 1, run.stderr)
-        self.assertIn("gnuplot failed on G-WC.CSV", run.stderr)
-        self.assertIn("first line of the complaint\nsecond line\n", run.stderr)
+        self.assertEqual(run.stderr, "wcmerge report: gnuplot failed on H-WC.CSV:\n"
+                                     "first line of the complaint\nsecond line\n")
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
 
