@@ -72,6 +72,10 @@ TEST(report_limit, file_errors_name_the_line) {
       {"0,30\n", "line 1: X must be above zero"},
       {"-5,30\n", "line 1: X must be above zero"},
       {"200,30\r\n\r\n100,30\r\n", "line 3: X falls below the row before it"},
+      // Values a plot cannot show: beyond the range of a double.
+      {"200,1E400\n", "line 1: beyond the range a plot can show"},
+      {"200,30\n1E400,30\n", "line 2: beyond the range a plot can show"},
+      {"1E-400,30\n", "line 1: beyond the range a plot can show"},
   };
   for (const Case& c : cases) {
     report_limit limit;
