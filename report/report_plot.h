@@ -53,5 +53,6 @@ report_plot_code report_plot_run(const std::string& scripts, const std::vector<s
                                  const std::string& folder, std::vector<std::string>& svgs, size_t& failed,
                                  std::string& error);
 
-// True when gnuplot can be started.
+// True when gnuplot can be started (and answers within a minute, or the
+// time limit when that is longer).
 bool report_gnuplot_found();
