@@ -245,11 +245,15 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(page.count("<svg"), 1)
         self.assertTrue('<section id="group-2">\n<h2>G</h2>\n<p>Output file G-WC.CSV</p>\n<figure>' in page)
 
-    def test_a_limit_file_with_a_byte_order_mark(self):
+    def test_limit_files_with_a_byte_order_mark_and_beyond_a_plot(self):
         (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue("<td class=\"pass\">pass</td>" in (self.dir / "LIST-report.html").read_text())
+        (self.dir / "limit.csv").write_text("150,30\n1200,1E400\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--output", self.dir / "x.html")
+        self.assert_refused(run, "limit.csv, line 2: beyond the range a plot can show")
+        self.assertFalse((self.dir / "x.html").exists())
 
     # ---- long lists ----
 
