@@ -5,7 +5,7 @@ would pick instead, side by side in one run.
                                  [--work DIR] [--runs N] [--idle-seconds S] [--no-idle]
 
 Sections: the data set; running one command; the merge table; peak memory;
-start-up to the first prompt; idle CPU at a prompt (window under Xvfb,
+the report of 2,000 groups; start-up to the first prompt; idle CPU at a prompt (window under Xvfb,
 terminal under tmux).
 
 Times are wall-clock medians of --runs runs; the runs of all tools are
@@ -201,6 +201,29 @@ def peak_memory(args, data, names, peak_200_kb):
     print(f"== peak memory of wcmerge (maximum resident set, GNU time)")
     print(f"{GROUPS:5} groups: {small / 1024:6.1f} MB")
     print(f"{BIG_GROUPS:5} groups: {big / 1024:6.1f} MB  ({seconds:.2f} s)")
+    print()
+
+
+# ---- the report of 2,000 groups -----------------------------------------------
+
+
+def report_big(args, data):
+    """`wcmerge report` on the 2,000-group list (BIG.CSV, whose outputs the
+    merge table's runs wrote) with a limit: seconds, peak memory (GNU time)
+    and the page's size."""
+    if not shutil.which("gnuplot"):
+        print("== report: skipped (gnuplot missing)")
+        print()
+        return
+    limit = data / "REPORT-LIMIT.CSV"
+    limit.write_text("30,40\n230,40\n230,47\n1000,47\n")
+    page = data / "BIG-report.html"
+    page.unlink(missing_ok=True)
+    peak, seconds = peak_rss_kb([args.wcmerge, "report", str(data / "BIG.CSV"), "--limit", str(limit)])
+    size = page.stat().st_size
+    print(f"== report: {BIG_GROUPS} groups with a limit (wcmerge report BIG.CSV --limit ...)")
+    print(f"{seconds:.2f} s (target under 60 s), peak memory {peak / 1024:.1f} MB, page {size / 1e6:.1f} MB "
+          f"({size / BIG_GROUPS / 1024:.1f} KB per group)")
     print()
 
 
@@ -406,8 +429,8 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--idle-seconds", type=float, default=10)
     p.add_argument("--no-idle", action="store_true")
-    p.add_argument("--only", nargs="+", default=["merge", "startup", "idle"],
-                   choices=["merge", "startup", "idle"], help="sections to run")
+    p.add_argument("--only", nargs="+", default=["merge", "report", "startup", "idle"],
+                   choices=["merge", "report", "startup", "idle"], help="sections to run")
     args = p.parse_args()
     args.wcmerge = str(Path(args.wcmerge).resolve())
     work = Path(args.work).resolve()
@@ -415,6 +438,11 @@ def main():
     if "merge" in args.only:
         data, names, peak = merge_table(args, work)
         peak_memory(args, data, names, peak)
+    if "report" in args.only:
+        data = work / "data"
+        if not (data / "BIG.CSV").exists():
+            sys.exit("the report section needs the merge section's data: run with --only merge report")
+        report_big(args, data)
     if "startup" in args.only:
         startup(args)
     if "idle" in args.only and not args.no_idle:

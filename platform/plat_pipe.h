@@ -1,6 +1,7 @@
 // Child processes: runs a program with an argument vector (no shell), feeds
 // it a text on standard input and collects what it writes.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@ enum plat_pipe_code {
   plat_pipe_ok = 0,          // the program ran and exited (any status)
   plat_pipe_not_found = -1,  // no such program on the PATH, or not executable
   plat_pipe_failed = -2,     // the pipes or the process could not be made, or it was killed
+  plat_pipe_timed_out = -3,  // stopped (killed) at the time limit or the output limit
+};
+
+// Bounds of one run; 0 for no bound.
+struct plat_pipe_limits {
+  uint32_t time_ms = 0;           // from the start until its output ends
+  uint64_t output_bytes = 0;      // standard output and standard error together
 };
 
 struct plat_pipe_result {
@@ -23,5 +31,6 @@ struct plat_pipe_result {
 // `input` to its standard input, then closes it; reads its standard output
 // and standard error to the end and waits for it. Input and output flow at
 // the same time, so a program that answers while it reads never blocks.
+// A program that passes a limit is killed and waited for.
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
-                             plat_pipe_result& result);
+                             plat_pipe_result& result, const plat_pipe_limits& limits = {});

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 extern char** environ;
 
 namespace {
@@ -58,7 +60,7 @@ struct sigpipe_ignored {
 }  // namespace
 
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
-                             plat_pipe_result& result) {
+                             plat_pipe_result& result, const plat_pipe_limits& limits) {
   result = plat_pipe_result{};
   if (argv.empty()) return plat_pipe_not_found;
   pipe_fds in, out, err;
@@ -95,9 +97,25 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
   size_t written = 0;
   if (input.empty()) close_fd(in.write_end);
+  const auto started = std::chrono::steady_clock::now();
+  bool stopped = false;
   while (in.write_end >= 0 || out.read_end >= 0 || err.read_end >= 0) {
+    int wait_ms = -1;
+    if (limits.time_ms > 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - started).count();
+      if (spent >= limits.time_ms) {
+        stopped = true;
+        break;
+      }
+      wait_ms = static_cast<int>(limits.time_ms - spent);
+    }
+    if (limits.output_bytes > 0 && result.output.size() + result.errors.size() > limits.output_bytes) {
+      stopped = true;
+      break;
+    }
     pollfd fds[3] = {{in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    if (poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       result.system_error = errno;
       break;
@@ -112,6 +130,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     if (fds[2].revents != 0) drain(err.read_end, result.errors);
   }
   close_fd(in.write_end), close_fd(out.read_end), close_fd(err.read_end);
+  if (stopped) kill(pid, SIGKILL);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -120,6 +139,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
       return plat_pipe_failed;
     }
   }
+  if (stopped) return plat_pipe_timed_out;
   if (!WIFEXITED(status)) return plat_pipe_failed;
   result.exit_status = WEXITSTATUS(status);
   return plat_pipe_ok;

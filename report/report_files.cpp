@@ -1,9 +1,10 @@
 #include "report/report_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <system_error>
+
+#include "platform/plat_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -20,21 +21,100 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool report_read_file(const std::string& path, std::string& text) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+report_read_code report_read_file(const std::string& path, std::string& text, std::string& reason) {
+  switch (plat_fs_read(path, report_max_file_bytes, text)) {
+    case plat_fs_ok:
+      return report_read_ok;
+    case plat_fs_missing:
+      reason = "it does not exist";
+      return report_read_missing;
+    case plat_fs_not_regular:
+      reason = "it is not a regular file";
+      return report_read_refused;
+    case plat_fs_too_large:
+      reason = "it is larger than " + std::to_string(report_max_file_bytes >> 20) + " MiB";
+      return report_read_refused;
+    default:
+      reason = std::string("it cannot be read (") + std::strerror(plat_fs_last_error()) + ")";
+      return report_read_failed;
+  }
 }
 
-bool report_write_file(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
+std::string report_output_target(const std::string& output, const std::string& list_folder,
+                                 std::string& reason) {
+  std::string target = output;
+  plat_fs_info info;
+  if (plat_fs_look(target, info) != plat_fs_ok) {
+    reason = "it cannot be examined";
+    return {};
+  }
+  if (info.kind == plat_fs_info::link) {
+    target = plat_fs_real_path(output);
+    const std::string folder = plat_fs_real_path(list_folder);
+    if (target.empty()) {
+      reason = "it is a link to a file that does not exist";
+      return {};
+    }
+    if (folder.empty() || target.compare(0, folder.size() + 1, folder + "/") != 0) {
+      reason = "it is a link that leads outside the list's folder";
+      return {};
+    }
+    if (plat_fs_look(target, info) != plat_fs_ok) {
+      reason = "it cannot be examined";
+      return {};
+    }
+  }
+  if (info.kind == plat_fs_info::other) {
+    reason = "it is not a regular file";
+  } else if (info.kind == plat_fs_info::regular && !info.mode_writable) {
+    reason = "it is read-only";
+  } else if (info.kind == plat_fs_info::regular && info.hard_links > 1) {
+    reason = "it has more than one hard link";
+  } else {
+    return target;
+  }
+  return {};
+}
+
+namespace {
+
+void note_failure(report_page_file& page, plat_fs_code code) {
+  if (code == plat_fs_ok || page.failed) return;
+  page.failed = true;
+  page.system_error = plat_fs_last_error();
+}
+
+}  // namespace
+
+bool report_page_open(report_page_file& page, const std::string& target) {
+  page = report_page_file{};
+  const std::string folder = report_folder_of(target);
+  const std::string base = report_base_name(target);
+  note_failure(page, plat_fs_temp_create(folder, base, page.head));
+  if (!page.failed) note_failure(page, plat_fs_temp_create(folder, base + "-sections", page.sections));
+  if (page.failed) report_page_discard(page);
+  return !page.failed;
+}
+
+void report_page_head(report_page_file& page, std::string_view text) {
+  if (!page.failed) note_failure(page, plat_fs_temp_write(page.head, text));
+}
+
+void report_page_section(report_page_file& page, std::string_view text) {
+  if (!page.failed) note_failure(page, plat_fs_temp_write(page.sections, text));
+}
+
+bool report_page_commit(report_page_file& page, std::string_view tail, const std::string& target) {
+  if (!page.failed) note_failure(page, plat_fs_temp_append(page.head, page.sections));
+  report_page_head(page, tail);
+  if (!page.failed) note_failure(page, plat_fs_temp_commit(page.head, target));
+  report_page_discard(page);
+  return !page.failed;
+}
+
+void report_page_discard(report_page_file& page) {
+  plat_fs_temp_discard(page.head);
+  plat_fs_temp_discard(page.sections);
 }
 
 std::string report_find_file(const std::string& folder, std::string_view name) {

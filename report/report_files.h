@@ -1,13 +1,56 @@
-// Finding and reading the files a merge used and wrote, with ordinary
-// C++ file access.
+// Finding and reading the files a merge used and wrote, and where the
+// report may be written.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Reads the whole file; false when it cannot be opened or read.
-bool report_read_file(const std::string& path, std::string& text);
-// Writes `text` as the whole file; false on failure.
-bool report_write_file(const std::string& path, std::string_view text);
+#include "platform/plat_fs.h"
+
+// The largest file the report reads: far beyond any list, curve or limit.
+constexpr uint64_t report_max_file_bytes = 64ull << 20;
+
+enum report_read_code {
+  report_read_ok = 0,
+  report_read_missing = -1,  // no such file
+  report_read_failed = -2,   // it could not be opened or read (permission, I/O)
+  report_read_refused = -3,  // not a regular file, or over report_max_file_bytes: never to be read
+};
+
+// Reads the whole file without ever blocking on it; on failure `reason`
+// says why in a few words.
+report_read_code report_read_file(const std::string& path, std::string& text, std::string& reason);
+
+// The file the report at `output` really replaces, under the rules the
+// merge keeps for its outputs: a link is followed only when it leads to a
+// file inside `list_folder`; a target that is read-only (by its permission
+// bits, which root would ignore), has more than one hard link, or is not a
+// regular file is refused. Returns "" with `reason` (a few words) when the
+// report must not be written there.
+std::string report_output_target(const std::string& output, const std::string& list_folder,
+                                 std::string& reason);
+// The page while it is written, in two new files in the target's folder:
+// the head and summary in one, the sections in the other. At the end the
+// sections are joined to the head and the result is renamed over the
+// target, so a failed or stopped run leaves the target as it was and
+// memory does not grow with the page.
+struct report_page_file {
+  plat_fs_temp head;      // head and summary table
+  plat_fs_temp sections;  // the groups' sections
+  bool failed = false;    // a write failed; the page cannot be finished
+  int system_error = 0;   // the system's reason for the first failure
+};
+
+// Creates both files beside `target`; false on failure.
+bool report_page_open(report_page_file& page, const std::string& target);
+// Appends to the head, or to the sections.
+void report_page_head(report_page_file& page, std::string_view text);
+void report_page_section(report_page_file& page, std::string_view text);
+// Joins the sections and `tail` to the head and renames it over `target`;
+// false (with nothing left behind) when the page could not be written.
+bool report_page_commit(report_page_file& page, std::string_view tail, const std::string& target);
+// Removes both files (nothing when there are none).
+void report_page_discard(report_page_file& page);
 
 // The path of `name` inside `folder`. "\" and "/" both separate. Each part
 // matches exactly first, otherwise the entry equal ignoring ASCII case (the

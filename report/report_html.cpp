@@ -22,29 +22,6 @@ std::string cell(const std::string& text, bool number = false) {
 
 bool over_limit(const report_section& s) { return !s.closest.empty() && s.closest.front().margin < 0; }
 
-std::string summary(const report_page& page) {
-  const bool limit = !page.limit_name.empty();
-  std::string h = "<table class=\"summary\">\n<tr><th>group</th><th>output file</th><th>rows</th>"
-                  "<th>worst margin</th><th>result</th></tr>\n";
-  for (size_t i = 0; i < page.sections.size(); ++i) {
-    const report_section& s = page.sections[i];
-    h += "<tr>" + cell(s.title) + cell(s.group.output_name);
-    if (!s.note.empty()) {
-      h += cell("-", true) + cell("-", true) + "<td>not shown: see its section</td></tr>\n";
-      continue;
-    }
-    h += cell(report_count(static_cast<long>(s.output.size())), true);
-    if (!limit) {
-      h += cell("-", true) + "<td>no limit given</td></tr>\n";
-      continue;
-    }
-    h += cell(report_fixed(s.closest.front().margin, 2), true);
-    h += over_limit(s) ? "<td class=\"fail\">fail</td>" : "<td class=\"pass\">pass</td>";
-    h += "</tr>\n";
-  }
-  return h + "</table>\n";
-}
-
 std::string rows_won(const report_section& s) {
   std::string h = "<table class=\"won\">\n<tr><th>curve file</th><th>rows supplied to the worst case</th></tr>\n";
   for (int i = 0; i < report_curves_per_group; ++i)
@@ -67,21 +44,6 @@ std::string closest(const report_section& s) {
   return h + "</table>\n";
 }
 
-std::string section(const report_page& page, size_t i) {
-  const report_section& s = page.sections[i];
-  std::string h = "<section id=\"group-" + std::to_string(i + 1) + "\">\n<h2>" + report_escape(s.title) + "</h2>\n";
-  h += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
-  if (!s.note.empty()) return h + "<p class=\"note\">" + report_escape(s.note) + "</p>\n</section>\n";
-  h += "<figure>\n" + page.plots[i] + "\n</figure>\n";
-  h += rows_won(s);
-  if (!page.limit_name.empty()) {
-    h += "<p>The " + std::to_string(s.closest.size()) +
-         " rows closest to the limit (margin = limit minus worst case):</p>\n";
-    h += closest(s);
-  }
-  return h + "</section>\n";
-}
-
 }  // namespace
 
 std::string report_escape(std::string_view text) {
@@ -99,13 +61,45 @@ std::string report_escape(std::string_view text) {
   return out;
 }
 
-std::string report_html(const report_page& page) {
+std::string report_html_start(const std::string& list_name, const std::string& limit_name) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>Worst case: " + report_escape(page.list_name) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
-  h += "<h1>Worst case of " + report_escape(page.list_name) + "</h1>\n";
-  h += page.limit_name.empty() ? std::string("<p>No limit given.</p>\n")
-                               : "<p>Limit: " + report_escape(page.limit_name) + "</p>\n";
-  h += summary(page);
-  for (size_t i = 0; i < page.sections.size(); ++i) h += section(page, i);
-  return h + "</body>\n</html>\n";
+  h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+  h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
+  h += limit_name.empty() ? std::string("<p>No limit given.</p>\n")
+                          : "<p>Limit: " + report_escape(limit_name) + "</p>\n";
+  return h + "<table class=\"summary\">\n<tr><th>group</th><th>output file</th><th>rows</th>"
+             "<th>worst margin</th><th>result</th></tr>\n";
 }
+
+std::string report_html_summary_row(const report_section& s, bool with_limit) {
+  std::string h = "<tr>" + cell(s.title) + cell(s.group.output_name);
+  if (!s.note.empty()) return h + cell("-", true) + cell("-", true) + "<td>not shown: see its section</td></tr>\n";
+  h += cell(report_count(static_cast<long>(s.output.size())), true);
+  if (!with_limit) return h + cell("-", true) + "<td>no limit given</td></tr>\n";
+  h += cell(report_fixed(s.closest.front().margin, 2), true);
+  h += over_limit(s) ? "<td class=\"fail\">fail</td>" : "<td class=\"pass\">pass</td>";
+  return h + "</tr>\n";
+}
+
+std::string report_html_summary_end() { return "</table>\n"; }
+
+void report_html_section(const report_section& s, size_t index, bool with_limit, std::string& before,
+                         std::string& after) {
+  before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" + report_escape(s.title) + "</h2>\n";
+  before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
+  if (!s.note.empty()) {
+    before += "<p class=\"note\">" + report_escape(s.note) + "</p>\n</section>\n";
+    after.clear();
+    return;
+  }
+  before += "<figure>\n";
+  after = "\n</figure>\n" + rows_won(s);
+  if (with_limit) {
+    after += "<p>The " + std::to_string(s.closest.size()) +
+             " rows closest to the limit (margin = limit minus worst case):</p>\n";
+    after += closest(s);
+  }
+  after += "</section>\n";
+}
+
+std::string report_html_end() { return "</body>\n</html>\n"; }

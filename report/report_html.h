@@ -7,15 +7,19 @@
 
 #include "report/report_section.h"
 
-struct report_page {
-  std::string list_name;   // the list file, as named on the command line
-  std::string limit_name;  // the limit file; "" without a limit
-  std::vector<report_section> sections;
-  std::vector<std::string> plots;  // per section: its SVG, "" when it has a note
-};
-
 // Text for HTML: & < > " ' as references, and valid UTF-8.
 std::string report_escape(std::string_view text);
 
-// The whole page: the summary table, then one section per group.
-std::string report_html(const report_page& page);
+// The page is made in pieces, so that it is written as the groups are
+// read: report_html_start, one report_html_summary_row per group,
+// report_html_summary_end, then each group's section (report_html_section
+// gives the text before and after its plot), and report_html_end.
+// `limit_name` is "" without a limit.
+std::string report_html_start(const std::string& list_name, const std::string& limit_name);
+std::string report_html_summary_row(const report_section& section, bool with_limit);
+std::string report_html_summary_end();
+// The section of group `index` (from 0): `before` runs up to the place of
+// its plot, `after` from there on. A section with a note has no plot.
+void report_html_section(const report_section& section, size_t index, bool with_limit, std::string& before,
+                         std::string& after);
+std::string report_html_end();

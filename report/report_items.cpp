@@ -7,11 +7,6 @@ constexpr char end_marker = 26;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-size_t end_of(const report_items& items) {
-  size_t marker = items.text.find(end_marker);
-  return marker == std::string_view::npos ? items.text.size() : marker;
-}
-
 // After a line end byte: its partner (CR after LF or LF after CR) is taken too.
 void skip_line_end(report_items& items, char terminator, size_t end) {
   if (items.at >= end) return;
@@ -21,11 +16,14 @@ void skip_line_end(report_items& items, char terminator, size_t end) {
 
 }  // namespace
 
-report_items report_items_over(std::string_view text) { return report_items{text, 0}; }
+report_items report_items_over(std::string_view text) {
+  const size_t marker = text.find(end_marker);
+  return report_items{text, 0, marker == std::string_view::npos ? text.size() : marker};
+}
 
 bool report_next_item(report_items& items, std::string& item) {
   item.clear();
-  const size_t end = end_of(items);
+  const size_t end = items.end;
   while (items.at < end && is_blank(items.text[items.at])) ++items.at;
   if (items.at >= end) return false;
 
@@ -53,7 +51,7 @@ bool report_next_item(report_items& items, std::string& item) {
   return true;
 }
 
-bool report_items_at_end(const report_items& items) { return items.at >= end_of(items); }
+bool report_items_at_end(const report_items& items) { return items.at >= items.end; }
 
 std::string report_trim_spaces(std::string_view s) {
   size_t first = s.find_first_not_of(' ');

@@ -12,6 +12,7 @@
 struct report_items {
   std::string_view text;  // the whole file
   size_t at = 0;          // offset of the next byte to read
+  size_t end = 0;         // offset of the first byte 26, or the text's size
 };
 
 report_items report_items_over(std::string_view text);

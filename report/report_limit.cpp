@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,7 @@ bool parse_number(std::string_view field, long double& value) {
 
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error) {
   limit.points.clear();
+  if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);  // a UTF-8 byte order mark
   int line_number = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -55,6 +57,12 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
     }
     if (point.x <= 0) {
       error = where + "X must be above zero";
+      return false;
+    }
+    // The plot (gnuplot) has doubles only, and a logarithmic X axis.
+    if (point.x < std::numeric_limits<double>::min() || point.x > std::numeric_limits<double>::max() ||
+        std::fabs(point.level) > std::numeric_limits<double>::max()) {
+      error = where + "beyond the range a plot can show";
       return false;
     }
     if (!limit.points.empty() && point.x < limit.points.back().x) {

@@ -15,7 +15,7 @@ struct report_limit {
 };
 
 // Reads a limit file's text: one "X,level" row per line (blank lines and
-// lines starting with '#' are skipped). Each field must be a whole decimal
+// lines starting with '#' are skipped; a UTF-8 byte order mark is too). Each field must be a whole decimal
 // number; X must be above zero and never fall from one row to the next.
 // On failure returns false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);

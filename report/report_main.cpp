@@ -1,7 +1,11 @@
-// Sections: the command line; the checks that stop the command; the run.
+// Sections: the command line; the checks that stop the command; the run,
+// which reads, checks and draws one group after another and writes the page
+// as it goes, drawing the plots of several groups in one gnuplot run; the
+// page put in place.
 #include "report/report_main.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +19,7 @@
 namespace {
 
 constexpr int closest_rows = 10;  // rows of the margin table
+constexpr size_t plots_per_run = 25;  // sections (at most) drawn by one gnuplot run
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
@@ -116,21 +121,98 @@ std::string default_output(const std::string& list_path) {
 
 // True when `path` is one of the files the report reads, or names one when
 // letter case is ignored (a new file there would hide it from the merge).
-bool is_input(const std::string& path, const command_line& cl, const std::vector<report_section>& sections,
+bool is_input(const std::string& path, const command_line& cl, const std::vector<report_group>& groups,
               const std::string& folder) {
   std::error_code e;
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
+  if (found.empty()) return false;  // nothing there, under any letter case
   auto same = [&](const std::string& other) {
     return !other.empty() && (std::filesystem::equivalent(path, other, e) ||
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
   if (same(cl.list_path) || same(cl.limit_path)) return true;
-  for (const report_section& s : sections) {
-    if (same(report_find_file(folder, s.group.output_name))) return true;
-    for (const std::string& name : s.group.curve_names)
+  for (const report_group& g : groups) {
+    if (same(report_find_file(folder, g.output_name))) return true;
+    for (const std::string& name : g.curve_names)
       if (same(report_find_file(folder, name))) return true;
   }
   return false;
+}
+
+// Where the page goes, or "" after saying why it must not be written.
+std::string page_target(const std::string& output, const command_line& cl,
+                        const std::vector<report_group>& groups, const std::string& folder) {
+  if (is_input(output, cl, groups, folder)) {
+    fail(exit_failed, "the report would replace " + output + ", which it reads");
+    return {};
+  }
+  std::string reason;
+  const std::string target = report_output_target(output, folder, reason);
+  if (target.empty()) fail(exit_failed, "cannot write the report " + output + ": " + reason);
+  return target;
+}
+
+// ---- The run ----
+
+// A group's section waiting for its plot.
+struct pending_section {
+  std::string output_name;  // names the group in messages
+  bool plotted = false;     // it has a plot (no note)
+  std::string before;       // the section's HTML up to its plot
+  std::string after;        // and from there on
+};
+
+// The page being written and the groups not yet drawn.
+struct run_state {
+  const report_limit* limit = nullptr;   // null without a limit
+  std::string plot_folder;               // where the plot scripts are written
+  report_page_file page;
+  std::vector<pending_section> pending;  // in list order
+  std::string scripts;                   // the plot scripts of the pending sections
+  std::vector<std::string> id_prefixes;  // one per plotted pending section
+};
+
+// Stops the run: the page's files go; `message` ("" when already said) is the line.
+int stop(run_state& run, const std::string& message) {
+  report_page_discard(run.page);
+  return message.empty() ? exit_failed : fail(exit_failed, message);
+}
+
+// Draws the pending sections' plots in one gnuplot run and writes the
+// sections out. False after saying why when gnuplot fails.
+bool draw_pending(run_state& run) {
+  std::vector<std::string> svgs;
+  if (!run.id_prefixes.empty()) {
+    size_t failed = 0;
+    std::string error;
+    report_plot_code code = report_plot_run(run.scripts, run.id_prefixes, run.plot_folder, svgs, failed, error);
+    if (code != report_plot_ok) {
+      std::string name;
+      for (const pending_section& p : run.pending)
+        if (p.plotted && failed-- == 0) {
+          name = p.output_name;
+          break;
+        }
+      if (code == report_plot_no_gnuplot)
+        stop(run, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
+      else if (code == report_plot_timed_out)
+        stop(run, "gnuplot did not finish within " + std::to_string(report_gnuplot_timeout_s()) +
+                      " s (drawing " + name + ") and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
+      else
+        stop(run, "gnuplot failed on " + name + ":\n" + error);
+      return false;
+    }
+  }
+  size_t next = 0;
+  for (const pending_section& p : run.pending) {
+    report_page_section(run.page, p.before);
+    if (p.plotted) report_page_section(run.page, svgs[next++]);
+    report_page_section(run.page, p.after);
+  }
+  run.pending.clear();
+  run.scripts.clear();
+  run.id_prefixes.clear();
+  return true;
 }
 
 }  // namespace
@@ -147,60 +229,66 @@ int report_main(int argc, char** argv) {
 
   // ---- The checks that stop the command ----
   std::string list_text;
-  if (!report_read_file(cl.list_path, list_text))
-    return fail(exit_failed, "cannot read the list file " + cl.list_path);
+  if (report_read_file(cl.list_path, list_text, error) != report_read_ok)
+    return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
   report_limit limit;
   if (!cl.limit_path.empty()) {
     std::string limit_text;
-    if (!report_read_file(cl.limit_path, limit_text))
-      return fail(exit_failed, "cannot read the limit file " + cl.limit_path);
+    if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
   if (!report_gnuplot_found())
     return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
 
-  // ---- The run ----
   const std::string folder = report_folder_of(cl.list_path);
-  report_page page;
-  page.list_name = report_base_name(cl.list_path);
-  page.limit_name = cl.limit_path.empty() ? "" : report_base_name(cl.limit_path);
-  for (const report_group& group : report_read_list(list_text))
-    page.sections.push_back(report_load_section(folder, group, report_rows_per_curve));
-
-  for (report_section& s : page.sections) {
-    if (!s.note.empty() || cl.limit_path.empty()) continue;
-    long double low = 0, high = 0;
-    report_x_range(s, low, high);
-    if (!report_limit_covers(limit, low, high))
-      return fail(exit_failed, "the limit in " + cl.limit_path + " runs from " +
-                                   report_short(limit.points.front().x) + " to " +
-                                   report_short(limit.points.back().x) + ", which does not cover X " +
-                                   report_short(low) + " to " + report_short(high) + " of " +
-                                   s.group.output_name);
-    report_apply_limit(s, limit, closest_rows);
-  }
-
-  for (size_t i = 0; i < page.sections.size(); ++i) {
-    const report_section& s = page.sections[i];
-    std::string svg;
-    if (s.note.empty()) {
-      std::string script = report_plot_script(s, cl.limit_path.empty() ? nullptr : &limit);
-      report_plot_code code = report_plot_svg(script, "p" + std::to_string(i + 1) + "-", svg, error);
-      if (code == report_plot_no_gnuplot)
-        return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
-      if (code != report_plot_ok)
-        return fail(exit_failed, "gnuplot failed on " + s.group.output_name + ": " +
-                                     error.substr(0, error.find('\n')));
-    }
-    page.plots.push_back(svg);
-  }
-
+  const std::vector<report_group> groups = report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(cl.list_path) : cl.output_path;
-  if (is_input(output, cl, page.sections, folder))
-    return fail(exit_failed, "the report would replace " + output + ", which it reads");
-  if (!report_write_file(output, report_html(page)))
-    return fail(exit_failed, "cannot write the report " + output);
+  std::string target = page_target(output, cl, groups, folder);
+  if (target.empty()) return exit_failed;
+
+  // ---- The run ----
+  run_state run;
+  run.limit = cl.limit_path.empty() ? nullptr : &limit;
+  run.plot_folder = report_folder_of(target);
+  if (!report_page_open(run.page, target))
+    return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
+  report_page_head(run.page, report_html_start(report_base_name(cl.list_path),
+                                               cl.limit_path.empty() ? "" : report_base_name(cl.limit_path)));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    report_section s = report_load_section(folder, groups[i], report_rows_per_curve);
+    if (!s.stop.empty()) return stop(run, s.stop);
+    if (s.note.empty() && run.limit) {
+      long double low = 0, high = 0;
+      report_x_range(s, low, high);
+      if (!report_limit_covers(limit, low, high))
+        return stop(run, "the limit in " + cl.limit_path + " runs from " + report_short(limit.points.front().x) +
+                             " to " + report_short(limit.points.back().x) + ", which does not cover X " +
+                             report_short(low) + " to " + report_short(high) + " of " + s.group.output_name);
+      report_apply_limit(s, limit, closest_rows);
+    }
+    report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
+    pending_section p;
+    p.output_name = s.group.output_name;
+    p.plotted = s.note.empty();
+    report_html_section(s, i, run.limit != nullptr, p.before, p.after);
+    if (p.plotted) {
+      run.scripts += report_plot_script(s, run.limit);
+      run.id_prefixes.push_back("p" + std::to_string(i + 1) + "-");
+    }
+    run.pending.push_back(std::move(p));
+    if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
+  }
+  if (!draw_pending(run)) return exit_failed;
+  report_page_head(run.page, report_html_summary_end());
+
+  // ---- The page ----
+  // Looked at again: the target may have changed while the plots were drawn.
+  target = page_target(output, cl, groups, folder);
+  if (target.empty()) return stop(run, "");
+  if (!report_page_commit(run.page, report_html_end(), target))
+    return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   std::printf("%s\n", output.c_str());
   return 0;
 }

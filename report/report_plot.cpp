@@ -1,9 +1,17 @@
 #include "report/report_plot.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "platform/plat_fs.h"
 #include "platform/plat_pipe.h"
 #include "report/report_text.h"
 
@@ -12,6 +20,16 @@ namespace {
 const char* const curve_colours[report_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
+constexpr int default_timeout_s = 120;
+constexpr uint32_t version_timeout_s = 60;  // for "gnuplot --version"
+constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
+
+plat_pipe_limits limits() {
+  plat_pipe_limits l;
+  l.time_ms = static_cast<uint32_t>(report_gnuplot_timeout_s()) * 1000u;
+  l.output_bytes = max_output_bytes;
+  return l;
+}
 
 // A gnuplot single-quoted string: nothing inside is expanded, a quote is doubled.
 std::string quoted(const std::string& text) {
@@ -30,18 +48,10 @@ std::string number(long double v) {
 }
 
 // A datablock named `name` holding x y rows.
-void add_block(std::string& script, const char* name,
-               const std::vector<std::pair<long double, long double>>& points) {
+void add_block(std::string& script, const char* name, const std::vector<report_plot_point>& points) {
   script += std::string("$") + name + " << EOD\n";
-  for (const auto& [x, y] : points) script += number(x) + " " + number(y) + "\n";
+  for (const report_plot_point& p : points) script += number(p.x) + " " + number(p.y) + "\n";
   script += "EOD\n";
-}
-
-std::vector<std::pair<long double, long double>> curve_points(const std::vector<report_row>& rows) {
-  std::vector<std::pair<long double, long double>> points;
-  points.reserve(rows.size());
-  for (const report_row& r : rows) points.emplace_back(r.x_value, r.y_value);
-  return points;
 }
 
 // Tics a reader can use on a log axis: every 1..9 times a power of ten over
@@ -63,6 +73,24 @@ std::string x_tics(long double low, long double high) {
   return tics.empty() ? std::string() : "set xtics (" + tics + ")\n";
 }
 
+// Drops the groups gnuplot opens and closes with nothing inside (a fifth
+// of a picture's size, and nothing drawn).
+std::string drop_empty_groups(const std::string& svg) {
+  std::string out;
+  out.reserve(svg.size());
+  size_t at = 0;
+  for (size_t g = svg.find("<g ", at); g != std::string::npos; g = svg.find("<g ", at)) {
+    const size_t open_end = svg.find('>', g);
+    if (open_end == std::string::npos) break;
+    const std::string_view rest(svg.data() + open_end + 1, svg.size() - open_end - 1);
+    const bool empty = svg[open_end - 1] != '/' && rest.substr(0, 6) == "\n</g>\n";
+    out.append(svg, at, (empty ? g : open_end + 1) - at);
+    at = empty ? open_end + 7 : open_end + 1;
+  }
+  out.append(svg, at, std::string::npos);
+  return out;
+}
+
 // Prefixes every id of gnuplot's SVG and every reference to one.
 std::string prefix_ids(std::string svg, const std::string& prefix) {
   const char* const marks[] = {"id='", "id=\"", "href='#", "href=\"#", "url(#"};
@@ -76,23 +104,43 @@ std::string prefix_ids(std::string svg, const std::string& prefix) {
 
 }  // namespace
 
+std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
+                                                  long double high, int bins) {
+  std::vector<report_plot_point> points;
+  // Columns need no extended precision: a double logarithm is far quicker.
+  const double log_low = std::log(static_cast<double>(low));
+  const double span = std::log(static_cast<double>(high)) - log_low;
+  int column = -1;  // the column of points.back()
+  for (const report_row& r : rows) {
+    if (!(r.x_value >= low && r.x_value <= high)) continue;
+    int c = span > 0 ? static_cast<int>((std::log(static_cast<double>(r.x_value)) - log_low) / span * bins) : 0;
+    c = std::clamp(c, 0, bins - 1);
+    if (c != column) {
+      points.push_back({r.x_value, r.y_value});
+      column = c;
+    } else if (r.y_value > points.back().y) {
+      points.back() = {r.x_value, r.y_value};
+    }
+  }
+  return points;
+}
+
 std::string report_plot_script(const report_section& s, const report_limit* limit) {
   long double low = 0, high = 0;
   report_x_range(s, low, high);
-  std::string script;
+  std::string script = "reset\n";
   for (int i = 0; i < report_curves_per_group; ++i)
-    add_block(script, ("curve" + std::to_string(i + 1)).c_str(), curve_points(s.curves[i]));
-  add_block(script, "worst", curve_points(s.output));
+    add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
+              report_plot_points(s.curves[i], low, high, report_plot_bins));
+  add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
   if (limit) {
-    std::vector<std::pair<long double, long double>> line;
-    line.emplace_back(low, report_limit_at(*limit, low));
+    std::vector<report_plot_point> line;
+    line.push_back({low, report_limit_at(*limit, low)});
     for (const report_limit_point& p : limit->points)
-      if (p.x > low && p.x < high) line.emplace_back(p.x, p.level);
-    line.emplace_back(high, report_limit_at(*limit, high));
+      if (p.x > low && p.x < high) line.push_back({p.x, p.level});
+    line.push_back({high, report_limit_at(*limit, high)});
     add_block(script, "limit", line);
   }
-  script += "set terminal svg size 960,560 noenhanced font 'sans,12' background '#ffffff'\n";
-  script += "set encoding utf8\n";
   script += "set logscale x\n";
   script += "set xrange [" + number(low) + ":" + number(high) + "]\n";
   script += x_tics(low, high);
@@ -112,23 +160,63 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   return script;
 }
 
-report_plot_code report_plot_svg(const std::string& script, const std::string& id_prefix,
-                                 std::string& svg, std::string& error) {
-  plat_pipe_result run;
-  plat_pipe_code code = plat_pipe_run({"gnuplot"}, script, run);
-  if (code == plat_pipe_not_found) return report_plot_no_gnuplot;
-  size_t start = run.output.find("<svg");
-  size_t end = run.output.rfind("</svg>");
-  if (code != plat_pipe_ok || run.exit_status != 0 || start == std::string::npos || end == std::string::npos) {
-    error = run.errors.empty() ? "gnuplot gave no picture" : run.errors;
-    while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+int report_gnuplot_timeout_s() {
+  const char* text = std::getenv("WCMERGE_GNUPLOT_TIMEOUT_S");
+  int seconds = 0;
+  if (text) {
+    std::string_view v = text;
+    auto [end, problem] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (problem != std::errc() || end != v.data() + v.size() || seconds > 24 * 3600) seconds = 0;
+  }
+  return seconds > 0 ? seconds : default_timeout_s;
+}
+
+report_plot_code report_plot_run(const std::string& scripts, const std::vector<std::string>& id_prefixes,
+                                 const std::string& folder, std::vector<std::string>& svgs, size_t& failed,
+                                 std::string& error) {
+  svgs.clear();
+  failed = 0;
+  // gnuplot reads a script from a file in large blocks, but its standard
+  // input one byte at a time: a file is several times faster.
+  plat_fs_temp file;
+  const std::string head = "set terminal svg size 960,560 noenhanced font 'sans,12' background '#ffffff'\n"
+                           "set encoding utf8\n";
+  if (plat_fs_temp_create(folder, "wcmerge-plot", file) != plat_fs_ok ||
+      plat_fs_temp_write(file, head) != plat_fs_ok || plat_fs_temp_write(file, scripts) != plat_fs_ok) {
+    plat_fs_temp_discard(file);
+    error = std::string("the plot script cannot be written in ") + folder + " (" +
+            std::strerror(plat_fs_last_error()) + ")";
     return report_plot_failed;
   }
-  svg = prefix_ids(run.output.substr(start, end + 6 - start), id_prefix);
+  plat_pipe_result run;
+  // An absolute name, which gnuplot cannot take for an option.
+  const std::string script_path = std::filesystem::absolute(file.path).string();
+  plat_pipe_code code = plat_pipe_run({"gnuplot", script_path}, "", run, limits());
+  plat_fs_temp_discard(file);
+  if (code == plat_pipe_not_found) return report_plot_no_gnuplot;
+  if (code == plat_pipe_timed_out) return report_plot_timed_out;
+  // One picture per section; gnuplot stops at the first failing command.
+  for (size_t at = 0; svgs.size() < id_prefixes.size();) {
+    const size_t start = run.output.find("<svg", at);
+    const size_t end = start == std::string::npos ? start : run.output.find("</svg>", start);
+    if (end == std::string::npos) break;
+    svgs.push_back(prefix_ids(drop_empty_groups(run.output.substr(start, end + 6 - start)), id_prefixes[svgs.size()]));
+    at = end + 6;
+  }
+  if (code != plat_pipe_ok || run.exit_status != 0 || svgs.size() < id_prefixes.size()) {
+    failed = std::min(svgs.size(), id_prefixes.empty() ? 0 : id_prefixes.size() - 1);
+    error = run.errors;
+    while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+    if (error.empty()) error = "gnuplot gave no picture";
+    return report_plot_failed;
+  }
   return report_plot_ok;
 }
 
 bool report_gnuplot_found() {
   plat_pipe_result run;
-  return plat_pipe_run({"gnuplot", "--version"}, "", run) == plat_pipe_ok && run.exit_status == 0;
+  // Not bound by the setting, which may be short: answering costs only a start.
+  plat_pipe_limits check = limits();
+  check.time_ms = std::max<uint32_t>(check.time_ms, version_timeout_s * 1000u);
+  return plat_pipe_run({"gnuplot", "--version"}, "", run, check) == plat_pipe_ok && run.exit_status == 0;
 }

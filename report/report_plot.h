@@ -1,29 +1,58 @@
 // Plots with gnuplot: a section's curves, worst case and limit as SVG.
-// gnuplot runs without a shell; the script and its data go through its
-// standard input, and no name from outside can change what it does.
+// gnuplot runs without a shell on a script file the report writes; names
+// from outside are quoted so that none can change what it does.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "report/report_limit.h"
 #include "report/report_section.h"
+
+struct report_plot_point {
+  long double x = 0;
+  long double y = 0;
+};
 
 enum report_plot_code {
   report_plot_ok = 0,
   report_plot_no_gnuplot = -1,  // gnuplot cannot be started
   report_plot_failed = -2,      // gnuplot ran but gave no picture
+  report_plot_timed_out = -3,   // gnuplot was stopped at the time limit
 };
 
-// The gnuplot script of a shown section, on a logarithmic X axis: plot 1
-// the worst case (thick), plots 2 to 5 the four curves (thin, each titled
-// with its file name), plot 6 the limit (when not null) over the X range of
-// the curves.
+// The time limit of one gnuplot run in seconds: the setting
+// WCMERGE_GNUPLOT_TIMEOUT_S when it is a whole number above zero, else 120.
+int report_gnuplot_timeout_s();
+
+// Columns of a plot: each curve is drawn with at most this many points, so
+// a page stays small however long the curves are. The plot area is about
+// 870 pixels wide: a point every three pixels.
+constexpr int report_plot_bins = 300;
+
+// The points of `rows` as a plot of `bins` columns between X `low` and
+// `high` on a logarithmic axis shows them: the row of the largest Y in each
+// column (the first of equal ones), in row order, so every peak stays.
+// Rows outside [low, high] are dropped.
+std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
+                                                  long double high, int bins);
+
+// The gnuplot commands that draw a shown section, on a logarithmic X axis:
+// plot 1 the worst case (thick), plots 2 to 5 the four curves (thin, each
+// titled with its file name), plot 6 the limit (when not null) over the X
+// range of the curves. They start with "reset", so the commands of several
+// sections can follow one another in one run.
 std::string report_plot_script(const report_section& section, const report_limit* limit);
 
-// Runs gnuplot on `script`; `svg` gets the picture from its <svg> element
-// on, with every id prefixed by `id_prefix` so several plots can share one
-// page. On failure `error` says what gnuplot reported.
-report_plot_code report_plot_svg(const std::string& script, const std::string& id_prefix,
-                                 std::string& svg, std::string& error);
+// Runs gnuplot once on the scripts of several sections, one after another
+// (the script goes to a new file in `folder`, removed again). `svgs` gets
+// one picture per section, from its <svg> element on, with every id
+// prefixed by the section's `id_prefixes` entry so that the plots can share
+// a page. On failure `failed` is the section gnuplot stopped at and `error`
+// all it said. A gnuplot that runs past report_gnuplot_timeout_s() is killed.
+report_plot_code report_plot_run(const std::string& scripts, const std::vector<std::string>& id_prefixes,
+                                 const std::string& folder, std::vector<std::string>& svgs, size_t& failed,
+                                 std::string& error);
 
-// True when gnuplot can be started.
+// True when gnuplot can be started (and answers within a minute, or the
+// time limit when that is longer).
 bool report_gnuplot_found();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "report/report_files.h"
 #include "report/report_text.h"
@@ -9,12 +10,23 @@
 namespace {
 
 // Reads one file of the group; "" or the note when it is missing or short.
+// A file that must not be read sets `stop`.
 std::string load_rows(const std::string& folder, const std::string& name, const char* what,
-                      int rows, std::vector<report_row>& out) {
+                      int rows, std::vector<report_row>& out, std::string& stop) {
   std::string path = report_find_file(folder, name);
   std::string text;
+  std::string reason;
   if (path.empty()) return std::string(what) + " " + name + " is missing.";
-  if (!report_read_file(path, text)) return std::string(what) + " " + name + " cannot be read.";
+  switch (report_read_file(path, text, reason)) {
+    case report_read_ok:
+      break;
+    case report_read_refused:
+      stop = "cannot read the " + std::string(what) + " file " + path + ": " + reason;
+      stop[16] = static_cast<char>(stop[16] - 'A' + 'a');  // "the curve file"
+      return "not read";
+    default:
+      return std::string(what) + " " + name + " cannot be read.";
+  }
   out = report_read_rows(text, rows);
   if (static_cast<int>(out.size()) < rows)
     return std::string(what) + " " + name + " has " + report_count(static_cast<long>(out.size())) +
@@ -36,7 +48,7 @@ report_section report_load_section(const std::string& folder, const report_group
     return s;
   }
   for (int i = 0; i < report_curves_per_group; ++i) {
-    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i]);
+    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i], s.stop);
     if (!s.note.empty()) return s;
   }
   s.worst = report_worst_case(s.curves, rows);
@@ -47,16 +59,24 @@ report_section report_load_section(const std::string& folder, const report_group
              "); the merge stops there.";
     return s;
   }
+  // The merge compares extended values; the plot (gnuplot) has doubles only.
+  constexpr long double smallest_x = std::numeric_limits<double>::min();
+  constexpr long double largest = std::numeric_limits<double>::max();
   for (int i = 0; i < report_curves_per_group; ++i) {
     for (const report_row& row : s.curves[i]) {
-      if (!(row.x_value > 0) || !std::isfinite(row.x_value)) {
+      if (!(row.x_value >= smallest_x && row.x_value <= largest)) {
         s.note = "Curve " + group.curve_names[i] + " has X " + row.x +
                  ", which a logarithmic axis cannot show.";
         return s;
       }
+      if (!(std::fabs(row.y_value) <= largest)) {
+        s.note = "Curve " + group.curve_names[i] + " has Y " + row.y + ", beyond the range a plot can show.";
+        return s;
+      }
     }
   }
-  std::string problem = load_rows(folder, group.output_name, "Output", rows, s.output);
+  std::string problem = load_rows(folder, group.output_name, "Output", rows, s.output, s.stop);
+  if (!s.stop.empty()) return s;
   if (problem.empty()) {
     problem = report_check_output(s.curves, s.worst, s.output, rows);
     if (!problem.empty())

@@ -12,6 +12,7 @@ struct report_section {
   report_group group;         // names from the list
   std::string title;          // the output name less "-WC.CSV"
   std::string note;           // why the group cannot be shown; "" when it can
+  std::string stop;           // a file that stops the whole command (one line); "" for none
   report_curves curves;       // the four curves, report_rows_per_curve rows each
   std::vector<report_row> output;  // the output file's rows
   report_worst worst;         // winners and rows won
@@ -20,7 +21,8 @@ struct report_section {
 };
 
 // Reads the group's curves and output from `folder` and checks them; a
-// problem ends up in `note` and the section has no data to show.
+// problem ends up in `note` and the section has no data to show. A file
+// that must not be read (not a regular file, or too large) sets `stop`.
 report_section report_load_section(const std::string& folder, const report_group& group, int rows);
 
 // The smallest and largest X of a shown section.

@@ -3,7 +3,8 @@
 # in bench/, each side by side with its floors in one run:
 #   - INPUT # against a plain buffered read loop (fails above its limit);
 #   - the merge of 200 groups against cat, two C++ floors, plain Python,
-#     gawk and pandas (where installed), with peak memory, start-up to the
+#     gawk and pandas (where installed), with peak memory, the report of
+#     2,000 groups (seconds, peak memory, page size), start-up to the
 #     first prompt and idle CPU at the prompts (window under Xvfb, terminal
 #     under tmux).
 #   scripts/bench.sh [build folder] [options of bench/merge_bench.py]

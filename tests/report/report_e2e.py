@@ -24,7 +24,7 @@ ROOT = Path(__file__).resolve().parent.parent.parent
 EXAMPLES = ROOT / "examples"
 LIMIT = EXAMPLES / "limit_class_b_10m.csv"
 GROUPS = ["CHARGER_RE_HORIZ", "CHARGER_RE_VERT", "MOTORDRIVE_RE_HORIZ"]
-ROWS = 1801
+BINS = 300  # report_plot_bins: the most points a curve is drawn with
 # Plot order in each SVG: worst case, the four curves, the limit; the colours
 # the report gives them.
 PLOTS = ["worst case", "curve 1", "curve 2", "curve 3", "curve 4", "limit"]
@@ -135,10 +135,11 @@ def check_page(page, problems):
             problems.append(f"{group}: {len(counts)} plots in the SVG, want {len(PLOTS)}")
             continue
         for name, n in zip(PLOTS, counts):
-            # a curve draws a segment between each of its rows; the limit at least one
-            want = 1 if name == "limit" else ROWS - 1
-            if n < want:
-                problems.append(f"{group}: the {name} draws {n} segments, want at least {want}")
+            # a curve is drawn with a point per plot column (each column's peak);
+            # the limit draws at least one segment
+            low, high = (1, 50) if name == "limit" else (BINS // 2, BINS)
+            if not low <= n <= high:
+                problems.append(f"{group}: the {name} draws {n} segments, want {low} to {high}")
     for text in ["<td class=\"pass\">pass</td>", "<td class=\"fail\">fail</td>", "over the limit"]:
         if text not in page:
             problems.append(f"the page lacks {text}")

@@ -51,6 +51,9 @@ TEST(report_limit, file_forms_accepted) {
   ASSERT_EQ(limit.points.size(), 4u);
   EXPECT_EQ(limit.points[3].x, 1000);
   EXPECT_EQ(limit.points[3].level, 37.5L);
+  // A byte order mark before the first row, as some editors save.
+  EXPECT_EQ(parsed("\xef\xbb\xbf" "200,30\n1000,37\n").points.front().x, 200);
+  EXPECT_EQ(parsed("\xef\xbb\xbf" "# X,level\n200,30\n").points.size(), 1u);
 }
 
 TEST(report_limit, file_errors_name_the_line) {
@@ -69,6 +72,10 @@ TEST(report_limit, file_errors_name_the_line) {
       {"0,30\n", "line 1: X must be above zero"},
       {"-5,30\n", "line 1: X must be above zero"},
       {"200,30\r\n\r\n100,30\r\n", "line 3: X falls below the row before it"},
+      // Values a plot cannot show: beyond the range of a double.
+      {"200,1E400\n", "line 1: beyond the range a plot can show"},
+      {"200,30\n1E400,30\n", "line 2: beyond the range a plot can show"},
+      {"1E-400,30\n", "line 1: beyond the range a plot can show"},
   };
   for (const Case& c : cases) {
     report_limit limit;

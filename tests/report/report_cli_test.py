@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""`wcmerge report` the way a user meets it: the real program on files in a
+private folder, its exit status, its standard error and the files it leaves.
+
+    report_cli_test.py PATH_TO_wcmerge [unittest options]
+
+Every run has a generous bound (HANG_S) so that a run that hangs fails the
+test instead of stopping the suite; no test measures speed.
+"""
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+EXE = None
+ROWS = 1801
+HANG_S = 120
+GROUP_FILES = ("G_POS01B.CSV", "G_POS02B.CSV", "G_POS03B.CSV", "G_POS04B.CSV")
+
+
+def curve(base, peak_row=-1, peak="0"):
+    """A curve's text: X from 200 in steps of 0.5, Y = base (the peak row's Y
+    is `peak` as written)."""
+    rows = []
+    for r in range(ROWS):
+        y = peak if r == peak_row else f"{base:.2f}"
+        rows.append(f"{200 + 0.5 * r:.1f},{y}\r\n")
+    return "".join(rows)
+
+
+def write_group(folder, prefix, peak="0"):
+    """Curves and output of one group named `prefix`; curve 2 has `peak` at
+    row 100 when given."""
+    for i in range(1, 5):
+        text = curve(10 + i, 100, peak) if i == 2 and peak != "0" else curve(10 + i)
+        (folder / f"{prefix}_POS0{i}B.CSV").write_text(text, newline="")
+    out = curve(14, 100, peak) if peak != "0" else curve(14)
+    (folder / f"{prefix}-WC.CSV").write_text(out, newline="")
+    return ",".join(f"{prefix}_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n"
+
+
+class ReportCommand(unittest.TestCase):
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="wcreport-cli-"))
+        self.dir = self.work / "data"
+        self.dir.mkdir()
+        (self.dir / "LIST.CSV").write_text(write_group(self.dir, "G"), newline="")
+        (self.dir / "limit.csv").write_text("150,30\n1200,40\n")
+        self.env = dict(os.environ)
+
+    def tearDown(self):
+        for p in self.work.rglob("*"):  # read-only files and folders must not stop the clean-up
+            if not p.is_symlink():
+                os.chmod(p, 0o755 if p.is_dir() else 0o644)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def report(self, *args, env=None):
+        return subprocess.run([EXE, "report", *map(str, args)], env=env or self.env, capture_output=True,
+                              text=True, timeout=HANG_S, stdin=subprocess.DEVNULL)
+
+    def assert_refused(self, run, *says):
+        """Status 1 and one line on standard error holding every text of `says`."""
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertTrue(run.stderr.startswith("wcmerge report: "), run.stderr)
+        for text in says:
+            self.assertIn(text, run.stderr)
+
+    def leftovers(self):
+        """Files of an unfinished page in the data folder."""
+        return sorted(p.name for p in self.dir.iterdir() if p.name.endswith(".tmp"))
+
+    def fake_gnuplot(self, body):
+        """A `gnuplot` first on the PATH: a shell script that runs `body`
+        (`gnuplot --version` still answers)."""
+        bin_dir = self.work / "bin"
+        bin_dir.mkdir(exist_ok=True)
+        script = bin_dir / "gnuplot"
+        script.write_text('#!/bin/sh\nif [ "$1" = --version ]; then echo "gnuplot 5.4"; exit 0; fi\n' + body + "\n")
+        script.chmod(0o755)
+        env = dict(self.env)
+        env["PATH"] = f"{bin_dir}:{env.get('PATH', '')}"
+        return env
+
+    # ---- where the page may go ----
+
+    def test_output_rules_leave_the_target_untouched(self):
+        kept = "<p>kept</p>"
+
+        def link_outside(path):
+            outside = self.work / (path.name + ".outside")
+            outside.write_text(kept)
+            path.symlink_to(outside)
+            return outside
+
+        def read_only(path):
+            path.write_text(kept)
+            path.chmod(0o444)
+            return path
+
+        def hard_linked(path):
+            path.write_text(kept)
+            os.link(path, self.work / (path.name + ".second"))
+            return path
+
+        def dangling(path):
+            path.symlink_to(self.work / "nothing.html")
+            return None
+
+        def folder(path):
+            path.mkdir()
+            return None
+
+        cases = [
+            ("default page, a link outside", False, link_outside, "leads outside the list's folder"),
+            ("--output, a link outside", True, link_outside, "leads outside the list's folder"),
+            ("default page, read-only (also for root)", False, read_only, "is read-only"),
+            ("--output, read-only", True, read_only, "is read-only"),
+            ("two hard links", True, hard_linked, "more than one hard link"),
+            ("a dangling link", True, dangling, "link to a file that does not exist"),
+            ("a folder", True, folder, "not a regular file"),
+        ]
+        for n, (what, named, make, says) in enumerate(cases):
+            with self.subTest(what):
+                # Each case has a list of its own, so its default page is its own too.
+                shutil.copy(self.dir / "LIST.CSV", self.dir / f"L{n}.CSV")
+                page = self.dir / (f"out{n}.html" if named else f"L{n}-report.html")
+                target = make(page)
+                args = [self.dir / f"L{n}.CSV"] + (["--output", page] if named else [])
+                self.assert_refused(self.report(*args), str(page), says)
+                if target is not None:
+                    self.assertEqual(target.read_text(), kept)
+                self.assertFalse((self.work / "nothing.html").exists())
+                self.assertEqual(self.leftovers(), [])
+
+    def test_page_replaces_a_plain_file_and_a_link_inside_the_folder(self):
+        (self.dir / "pages").mkdir()
+        page = self.dir / "pages" / "page.html"
+        page.write_text("old")
+        page.chmod(0o640)
+        (self.dir / "LIST-report.html").symlink_to(page)
+        run = self.report(self.dir / "LIST.CSV")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        self.assertTrue((self.dir / "LIST-report.html").is_symlink())  # the link stays,
+        self.assertIn("<svg", page.read_text())                       # its file gets the page
+        self.assertEqual(stat.S_IMODE(page.stat().st_mode), 0o640)     # with the bits it had
+        self.assertEqual(self.leftovers(), [])
+
+    # ---- files that are not plain files, and files too large ----
+
+    def test_inputs_that_are_not_regular_files_are_refused(self):
+        os.mkfifo(self.work / "fifo")
+        for name in ("fifo.csv", "G_POS03B.CSV", "G-WC.CSV"):
+            (self.dir / name).unlink(missing_ok=True)
+        os.mkfifo(self.dir / "fifo.csv")
+        cases = [
+            # (what, arguments, file the line names, what it says)
+            ("a FIFO as list", [self.dir / "fifo.csv"], "fifo.csv", "not a regular file"),
+            ("/dev/urandom as list", ["/dev/urandom"], "/dev/urandom", "not a regular file"),
+            ("a FIFO as limit", [self.dir / "LIST.CSV", "--limit", self.dir / "fifo.csv"], "fifo.csv",
+             "not a regular file"),
+            ("/dev/zero as limit", [self.dir / "LIST.CSV", "--limit", "/dev/zero"], "/dev/zero",
+             "not a regular file"),
+            ("a FIFO as --output", [self.dir / "LIST.CSV", "--output", self.dir / "fifo.csv"], "fifo.csv",
+             "not a regular file"),
+        ]
+        for what, args, names, says in cases:
+            with self.subTest(what):
+                self.assert_refused(self.report(*args), names, says)
+        # A curve and a group's output that lead to a FIFO and to /dev/zero.
+        (self.dir / "G_POS01B.CSV").rename(self.work / "saved01")
+        (self.dir / "G_POS01B.CSV").symlink_to("/dev/zero")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS01B.CSV", "not a regular file")
+        (self.dir / "G_POS01B.CSV").unlink()
+        (self.work / "saved01").rename(self.dir / "G_POS01B.CSV")
+        (self.dir / "G_POS03B.CSV").symlink_to(self.work / "fifo")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS03B.CSV", "not a regular file")
+        (self.dir / "G_POS03B.CSV").unlink()
+        (self.dir / "G_POS03B.CSV").write_text(curve(13), newline="")
+        os.mkfifo(self.dir / "G-WC.CSV")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G-WC.CSV", "not a regular file")
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
+    def test_files_over_64_mib_are_refused(self):
+        big = 64 * 1024 * 1024 + 1
+        for what, name, args in [("curve", "G_POS02B.CSV", [self.dir / "LIST.CSV"]),
+                                 ("limit", "limit.csv", [self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv"]),
+                                 ("list", "LIST.CSV", [self.dir / "LIST.CSV"])]:
+            with self.subTest(what):
+                saved = (self.dir / name).read_bytes()
+                with open(self.dir / name, "r+b") as f:
+                    f.truncate(big)  # sparse: the rows, then zero bytes
+                self.assert_refused(self.report(*args), name, "larger than 64 MiB")
+                (self.dir / name).write_bytes(saved)
+
+    # ---- gnuplot ----
+
+    def test_a_gnuplot_that_hangs_is_stopped(self):
+        env = self.fake_gnuplot("exec sleep 600")
+        env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assert_refused(run, "gnuplot did not finish within 1 s", "WCMERGE_GNUPLOT_TIMEOUT_S")
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
+    def test_gnuplot_errors_are_shown_in_full(self):
+        # gnuplot draws the first group's picture and stops at the second's.
+        (self.dir / "LIST.CSV").write_text(write_group(self.dir, "G") + write_group(self.dir, "H"), newline="")
+        env = self.fake_gnuplot("printf '<svg>drawn</svg>\\n'\n"
+                                'echo "first line of the complaint" >&2\necho "second line" >&2\nexit 1')
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr, "wcmerge report: gnuplot failed on H-WC.CSV:\n"
+                                     "first line of the complaint\nsecond line\n")
+        self.assertFalse((self.dir / "LIST-report.html").exists())
+        self.assertEqual(self.leftovers(), [])
+
+    # ---- values and limits ----
+
+    def test_a_value_beyond_a_plot_gets_a_note_and_the_others_their_plots(self):
+        text = write_group(self.dir, "BIG", peak="1E400") + write_group(self.dir, "G")
+        text += write_group(self.dir, "TINYX")
+        # X 1E-400 is above zero for the merge but is no X a plot can show.
+        for name in ["TINYX_POS01B.CSV", "TINYX_POS02B.CSV", "TINYX_POS03B.CSV", "TINYX_POS04B.CSV", "TINYX-WC.CSV"]:
+            rows = (self.dir / name).read_bytes()
+            (self.dir / name).write_bytes(b"1E-400" + rows[rows.index(b","):])
+        (self.dir / "LIST.CSV").write_text(text, newline="")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        page = (self.dir / "LIST-report.html").read_text()
+        notes = re.findall(r'<p class="note">([^<]*)</p>', page)
+        self.assertEqual(len(notes), 2, notes)
+        self.assertIn("Curve BIG_POS02B.CSV has Y 1E400", notes[0])
+        self.assertIn("Curve TINYX_POS01B.CSV has X 1E-400", notes[1])
+        self.assertEqual(page.count("<svg"), 1)
+        self.assertTrue('<section id="group-2">\n<h2>G</h2>\n<p>Output file G-WC.CSV</p>\n<figure>' in page)
+
+    def test_limit_files_with_a_byte_order_mark_and_beyond_a_plot(self):
+        (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue("<td class=\"pass\">pass</td>" in (self.dir / "LIST-report.html").read_text())
+        (self.dir / "limit.csv").write_text("150,30\n1200,1E400\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--output", self.dir / "x.html")
+        self.assert_refused(run, "limit.csv, line 2: beyond the range a plot can show")
+        self.assertFalse((self.dir / "x.html").exists())
+
+    # ---- long lists ----
+
+    def test_page_size_per_group_is_bounded(self):
+        # 20 groups of noisy 1,801-row curves, the worst case for a plot's size.
+        lines = []
+        for g in range(20):
+            prefix = f"N{g:02d}"
+            ys = [[f"{10 + ((r * 7919 + i * 104729 + g) % 2000) / 100:.2f}" for r in range(ROWS)] for i in range(4)]
+            for i in range(4):
+                (self.dir / f"{prefix}_POS0{i + 1}B.CSV").write_text(
+                    "".join(f"{200 + 0.5 * r:.1f},{ys[i][r]}\r\n" for r in range(ROWS)), newline="")
+            worst = [max(ys[i][r] for i in range(4)) for r in range(ROWS)]  # same width: text order is value order
+            (self.dir / f"{prefix}-WC.CSV").write_text(
+                "".join(f"{200 + 0.5 * r:.1f},{worst[r]}\r\n" for r in range(ROWS)), newline="")
+            lines.append(",".join(f"{prefix}_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n")
+        (self.dir / "LIST.CSV").write_text("".join(lines), newline="")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertEqual(page.count("</svg>"), 20)
+        self.assertNotIn("class=\"note\"", page)
+        per_group = len(page.encode()) / 20
+        self.assertLess(per_group, 60_000, "bytes per group")  # a few MB per 100 groups
+        # Each group's plot: the worst case, four curves and the limit, in order.
+        for g in range(1, 21):
+            ids = re.findall(rf'id="p{g}-gnuplot_plot_(\d+)"', page)
+            self.assertEqual(ids, ["1", "2", "3", "4", "5", "6"], g)
+
+    def test_a_stopped_run_leaves_the_page_as_it_was(self):
+        pid_file = self.work / "gnuplot.pid"
+        env = self.fake_gnuplot(f"echo $$ > {pid_file}\nexec sleep 600")
+        (self.dir / "LIST-report.html").write_text("the page before")
+        proc = subprocess.Popen([EXE, "report", str(self.dir / "LIST.CSV")], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + HANG_S
+            while not (pid_file.exists() and pid_file.read_text().strip()):  # gnuplot has started
+                self.assertLess(time.monotonic(), deadline, "no gnuplot run")
+                self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+                time.sleep(0.05)
+            self.assertNotEqual(self.leftovers(), [])  # the new page is being written beside the old
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(HANG_S), -signal.SIGTERM)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stderr.close()
+            if pid_file.exists():
+                try:
+                    os.kill(int(pid_file.read_text()), signal.SIGKILL)
+                except (ValueError, ProcessLookupError):
+                    pass
+        self.assertEqual((self.dir / "LIST-report.html").read_text(), "the page before")
+        self.assertEqual(self.leftovers(), [])
+
+
+def main():
+    global EXE
+    EXE = str(Path(sys.argv.pop(1)).resolve())
+    unittest.main()
+
+
+if __name__ == "__main__":
+    main()
