@@ -351,6 +351,27 @@ def case_short_curve(exe, work):
     assert_bytes(folder / g.output_name(), g.expected(1000), "short group")
 
 
+def case_slow_failure(exe, work):
+    """Curve 4 ends after row 1,000, whose Y field starts with 32 MB of
+    blanks: reading them takes a while after the screen last changed, so
+    the window is at rest when the dialog is asked for. It must appear
+    without any input (no mouse move, no key)."""
+    folder = work / "curves"
+    g = Group([f"SLOW_FAIL_RUN_{k:02d}A.CSV" for k in range(1, 5)], filler_rows(8))
+    g.write_curves(folder)
+    lines = g.curve_lines(3)[:1000]
+    x, y = lines[-1].split(",")
+    lines[-1] = x + "," + " " * (32 << 20) + y
+    write(folder / g.disk_names[3], lines_bytes(lines))
+    write(folder / "FILELIST.CSV", lines_bytes([",".join(g.items)]))
+    with Session(exe, {"X": work}, work) as s:
+        answer_prompts(s, Answers())
+        check_dialog(s, "Unhandled Error #62", 71, "Input past end of file", "n")
+        code = s.wait_exit()
+    check(code == 0, f"exit code {code}, want 0")
+    assert_bytes(folder / g.output_name(), g.expected(1000), "the rows before the failure")
+
+
 def case_missing_curve(exe, work):
     """Curve 2 is missing: File not found at line 58, answered Yes; the run
     goes on (the output name is shown) until INPUT #12 at line 69 fails with
