@@ -218,6 +218,17 @@ void input_string(int32_t slot, str_desc* target) {
 
 }  // namespace
 
+namespace {
+
+// The field buffer keeps its room for the next field, but not the room of
+// a huge one: that would stay taken for the rest of the run.
+void release_big_field() {
+  constexpr size_t kept_bytes = 1 << 20;
+  if (g_files.field.capacity() > kept_bytes) std::vector<uint8_t>().swap(g_files.field);
+}
+
+}  // namespace
+
 void file_input_string(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
@@ -229,6 +240,7 @@ void file_input_string(int32_t number, str_desc* target) {
   } catch (const std::bad_alloc&) {
     file_out_of_memory();
   }
+  release_big_field();
   if (!g_error.error_pending) diagnostic_progress();
 }
 
@@ -361,6 +373,7 @@ void file_line_input(int32_t number, str_desc* target) {
   } catch (const std::bad_alloc&) {
     file_out_of_memory();
   }
+  release_big_field();
   if (!g_error.error_pending) diagnostic_progress();
 }
 

@@ -459,13 +459,26 @@ int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
 namespace {
 
 // slot_read_run beyond the read-ahead: refills it as often as needed.
+constexpr int64_t big_run_bytes = 1 << 20;  // a run past this reserves its room at once
+
 [[gnu::noinline]] int32_t read_run_refilling(int32_t slot, const slot_stop_set& stops,
                                              std::vector<uint8_t>& out, int64_t max_bytes,
                                              int32_t& stop) {
   slot_entry& e = g_slots.entries[slot];
   file_slot& record = e.record;
   int64_t taken = 0;
+  bool reserved = false;
   for (;;) {
+    if (!reserved && taken >= big_run_bytes) {
+      // A run this long takes the rest of the file, or up to its limit, in
+      // one allocation: growing by doubling would hold up to three times
+      // the run while it is copied.
+      reserved = true;
+      int64_t size = 0;
+      if (plat_file_size(e.handle, size) == 0 && size > record.position)
+        out.reserve(out.size() +
+                    static_cast<size_t>(std::min(size - record.position, max_bytes - taken)));
+    }
     uint64_t at = static_cast<uint64_t>(record.position - e.ahead_start);
     if (at >= e.ahead.size()) {
       // Refill the read-ahead: read one byte through it, then step back.
