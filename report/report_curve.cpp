@@ -3,7 +3,7 @@
 #include "report/report_items.h"
 #include "report/report_number.h"
 
-std::vector<report_row> report_read_rows(std::string_view text, int rows) {
+std::vector<report_row> report_read_rows(std::string_view text, int rows, report_unread* unread) {
   std::vector<report_row> out;
   report_items items = report_items_over(text);
   std::string x, y;
@@ -15,6 +15,21 @@ std::vector<report_row> report_read_rows(std::string_view text, int rows) {
     row.x_value = report_value(row.x);
     row.y_value = report_value(row.y);
     out.push_back(std::move(row));
+  }
+  if (!unread || static_cast<int>(out.size()) < rows) return out;
+  // The rest, as the merge would read it had it gone on; empty items (line
+  // ends after the last row) are no rows.
+  *unread = report_unread{};
+  while (report_next_item(items, x)) {
+    const bool has_y = report_next_item(items, y);
+    x = report_trim_spaces(x);
+    if (x.empty() && (!has_y || report_trim_spaces(y).empty())) continue;
+    ++unread->rows;
+    if (x.empty()) continue;
+    const long double v = report_value(x);
+    if (!unread->has_x || v < unread->x_low) unread->x_low = v;
+    if (!unread->has_x || v > unread->x_high) unread->x_high = v;
+    unread->has_x = true;
   }
   return out;
 }

@@ -12,6 +12,8 @@ th, td { border: 1px solid #bbb; padding: 3px 10px; text-align: left; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 tr.over td { background: #fbe3e3; }
 .pass { color: #1a7f37; font-weight: bold; } .fail { color: #c62828; font-weight: bold; }
+.incomplete { color: #b35900; font-weight: bold; }
+.unread { border-left: 4px solid #b35900; background: #fff3e0; padding: 8px 12px; }
 .note { border-left: 4px solid #e0a800; background: #fff8e1; padding: 8px 12px; }
 figure { margin: 12px 0; } figure svg { width: 100%; height: auto; }
 )";
@@ -21,6 +23,23 @@ std::string cell(const std::string& text, bool number = false) {
 }
 
 bool over_limit(const report_section& s) { return !s.closest.empty() && s.closest.front().margin < 0; }
+
+// The sentence on rows the merge did not read; "" when it read them all.
+std::string unread_text(const report_section& s) {
+  long double low = 0, high = 0;
+  if (!report_unread_range(s, low, high)) return {};
+  std::string curves;
+  for (int i = 0; i < report_curves_per_group; ++i) {
+    if (s.unread[i].rows == 0) continue;
+    if (!curves.empty()) curves += ", ";
+    curves += s.group.curve_names[i] + " (" + report_count(s.unread[i].rows) + " more)";
+  }
+  long double first = 0, last = 0;
+  report_x_range(s, first, last);
+  return "Incomplete: the merge reads " + report_count(report_rows_per_curve) +
+         " rows of each curve, and these curves have more: " + curves + ". Evaluated: X " + report_short(first) +
+         " to " + report_short(last) + ". Not evaluated: X " + report_short(low) + " to " + report_short(high) + ".";
+}
 
 std::string rows_won(const report_section& s) {
   std::string h = "<table class=\"won\">\n<tr><th>curve file</th><th>rows supplied to the worst case</th></tr>\n";
@@ -73,20 +92,50 @@ std::string report_html_start(const std::string& list_name, const std::string& l
 
 std::string report_html_summary_row(const report_section& s, bool with_limit) {
   std::string h = "<tr>" + cell(s.title) + cell(s.group.output_name);
-  if (!s.note.empty()) return h + cell("-", true) + cell("-", true) + "<td>not shown: see its section</td></tr>\n";
+  const report_verdict verdict = report_section_verdict(s, with_limit);
+  if (verdict == report_verdict_not_shown)
+    return h + cell("-", true) + cell("-", true) + "<td>not shown: see its section</td></tr>\n";
   h += cell(report_count(static_cast<long>(s.output.size())), true);
-  if (!with_limit) return h + cell("-", true) + "<td>no limit given</td></tr>\n";
-  h += cell(report_fixed(s.closest.front().margin, 2), true);
-  h += over_limit(s) ? "<td class=\"fail\">fail</td>" : "<td class=\"pass\">pass</td>";
+  h += with_limit ? cell(report_fixed(s.closest.front().margin, 2), true) : cell("-", true);
+  switch (verdict) {
+    case report_verdict_pass: h += "<td class=\"pass\">pass</td>"; break;
+    case report_verdict_fail: h += "<td class=\"fail\">fail</td>"; break;
+    case report_verdict_incomplete:
+      h += "<td class=\"incomplete\">incomplete";
+      if (over_limit(s)) h += " (over the limit where read)";
+      h += "</td>";
+      break;
+    default: h += "<td>no limit given</td>";
+  }
   return h + "</tr>\n";
 }
 
-std::string report_html_summary_end() { return "</table>\n"; }
+void report_tally_add(report_tally& tally, report_verdict verdict) {
+  switch (verdict) {
+    case report_verdict_pass: ++tally.pass; break;
+    case report_verdict_fail: ++tally.fail; break;
+    case report_verdict_incomplete: ++tally.incomplete; break;
+    case report_verdict_no_limit: ++tally.no_limit; break;
+    case report_verdict_not_shown: ++tally.not_shown; break;
+  }
+}
+
+std::string report_html_summary_end(const report_tally& t, bool with_limit) {
+  std::string h = "</table>\n<p class=\"tally\">";
+  if (with_limit)
+    h += std::to_string(t.pass) + " pass, " + std::to_string(t.fail) + " fail, ";
+  else
+    h += std::to_string(t.no_limit) + " without a verdict (no limit), ";
+  h += std::to_string(t.incomplete) + " incomplete, " + std::to_string(t.not_shown) + " not shown.";
+  return h + "</p>\n";
+}
 
 void report_html_section(const report_section& s, size_t index, bool with_limit, std::string& before,
                          std::string& after) {
   before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" + report_escape(s.title) + "</h2>\n";
   before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
+  if (const std::string unread = s.note.empty() ? unread_text(s) : ""; !unread.empty())
+    before += "<p class=\"unread\">" + report_escape(unread) + "</p>\n";
   if (!s.note.empty()) {
     before += "<p class=\"note\">" + report_escape(s.note) + "</p>\n</section>\n";
     after.clear();

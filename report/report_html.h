@@ -17,7 +17,16 @@ std::string report_escape(std::string_view text);
 // `limit_name` is "" without a limit.
 std::string report_html_start(const std::string& list_name, const std::string& limit_name);
 std::string report_html_summary_row(const report_section& section, bool with_limit);
-std::string report_html_summary_end();
+// Groups counted by verdict, for the line under the summary.
+struct report_tally {
+  int pass = 0;
+  int fail = 0;
+  int incomplete = 0;
+  int no_limit = 0;
+  int not_shown = 0;
+};
+void report_tally_add(report_tally& tally, report_verdict verdict);
+std::string report_html_summary_end(const report_tally& tally, bool with_limit);
 // The section of group `index` (from 0): `before` runs up to the place of
 // its plot, `after` from there on. A section with a note has no plot.
 void report_html_section(const report_section& section, size_t index, bool with_limit, std::string& before,

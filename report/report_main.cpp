@@ -30,8 +30,9 @@ const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.C
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, and with a
-limit the rows closest to it. Curves and outputs are found in the list's
-folder; nothing is changed. Needs gnuplot.
+limit the rows closest to it and a result: pass, fail, or incomplete when a
+curve has rows beyond the 1,801 the merge reads. Curves and outputs are found
+in the list's folder; nothing is changed. Needs gnuplot.
 
   --limit LIMIT.CSV     the limit line: one X,level row per line, X above
                         zero and never falling (# starts a comment line)
@@ -256,6 +257,7 @@ int report_main(int argc, char** argv) {
     return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   report_page_head(run.page, report_html_start(report_base_name(cl.list_path),
                                                cl.limit_path.empty() ? "" : report_base_name(cl.limit_path)));
+  report_tally tally;
   for (size_t i = 0; i < groups.size(); ++i) {
     report_section s = report_load_section(folder, groups[i], report_rows_per_curve);
     if (!s.stop.empty()) return stop(run, s.stop);
@@ -269,6 +271,7 @@ int report_main(int argc, char** argv) {
       report_apply_limit(s, limit, closest_rows);
     }
     report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
+    report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
     pending_section p;
     p.output_name = s.group.output_name;
     p.plotted = s.note.empty();
@@ -281,7 +284,7 @@ int report_main(int argc, char** argv) {
     if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
   }
   if (!draw_pending(run)) return exit_failed;
-  report_page_head(run.page, report_html_summary_end());
+  report_page_head(run.page, report_html_summary_end(tally, run.limit != nullptr));
 
   // ---- The page ----
   // Looked at again: the target may have changed while the plots were drawn.

@@ -12,7 +12,8 @@ namespace {
 // Reads one file of the group; "" or the note when it is missing or short.
 // A file that must not be read sets `stop`.
 std::string load_rows(const std::string& folder, const std::string& name, const char* what,
-                      int rows, std::vector<report_row>& out, std::string& stop) {
+                      int rows, std::vector<report_row>& out, std::string& stop,
+                      report_unread* unread = nullptr) {
   std::string path = report_find_file(folder, name);
   std::string text;
   std::string reason;
@@ -27,7 +28,7 @@ std::string load_rows(const std::string& folder, const std::string& name, const 
     default:
       return std::string(what) + " " + name + " cannot be read.";
   }
-  out = report_read_rows(text, rows);
+  out = report_read_rows(text, rows, unread);
   if (static_cast<int>(out.size()) < rows)
     return std::string(what) + " " + name + " has " + report_count(static_cast<long>(out.size())) +
            " rows, the merge needs " + report_count(rows) + ".";
@@ -48,7 +49,7 @@ report_section report_load_section(const std::string& folder, const report_group
     return s;
   }
   for (int i = 0; i < report_curves_per_group; ++i) {
-    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i], s.stop);
+    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i], s.stop, &s.unread[i]);
     if (!s.note.empty()) return s;
   }
   s.worst = report_worst_case(s.curves, rows);
@@ -100,4 +101,35 @@ void report_x_range(const report_section& s, long double& low, long double& high
 void report_apply_limit(report_section& s, const report_limit& limit, int count) {
   s.margins = report_margins(s.output, limit);
   s.closest = report_closest(s.margins, count);
+}
+
+bool report_unread_range(const report_section& s, long double& low, long double& high) {
+  bool any = false, any_x = false;
+  for (const report_unread& u : s.unread) {
+    if (u.rows == 0) continue;
+    any = true;
+    if (!u.has_x) continue;
+    low = any_x ? std::min(low, u.x_low) : u.x_low;
+    high = any_x ? std::max(high, u.x_high) : u.x_high;
+    any_x = true;
+  }
+  if (any && !any_x) {
+    long double evaluated_low = 0;
+    report_x_range(s, evaluated_low, high);
+    low = high;
+  }
+  return any;
+}
+
+long report_unread_rows(const report_section& s) {
+  long most = 0;
+  for (const report_unread& u : s.unread) most = std::max(most, u.rows);
+  return most;
+}
+
+report_verdict report_section_verdict(const report_section& s, bool with_limit) {
+  if (!s.note.empty()) return report_verdict_not_shown;
+  if (report_unread_rows(s) > 0) return report_verdict_incomplete;
+  if (!with_limit) return report_verdict_no_limit;
+  return !s.closest.empty() && s.closest.front().margin < 0 ? report_verdict_fail : report_verdict_pass;
 }

@@ -1,5 +1,6 @@
 // One group of the list, loaded and checked: what its section shows.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,26 @@ struct report_section {
   report_worst worst;         // winners and rows won
   std::vector<report_margin_row> margins;  // with a limit: every row's margin
   std::vector<report_margin_row> closest;  // with a limit: the smallest margins
+  std::array<report_unread, report_curves_per_group> unread;  // each curve's rows beyond the merge's
 };
+
+// What a group's section concludes. A group the merge did not read whole
+// is never a pass: it is incomplete, whatever the rows read show.
+enum report_verdict {
+  report_verdict_pass,        // every row within the limit
+  report_verdict_fail,        // a row over the limit (and the curves read whole)
+  report_verdict_incomplete,  // a curve has rows the merge did not read
+  report_verdict_no_limit,    // read whole, no limit to judge by
+  report_verdict_not_shown,   // the section has a note instead of data
+};
+
+report_verdict report_section_verdict(const report_section& section, bool with_limit);
+
+// True when a curve of a shown section has rows the merge did not read;
+// then `low` and `high` are the X range of those rows (their X values, or
+// the evaluated range's end when they have none).
+bool report_unread_range(const report_section& section, long double& low, long double& high);
+long report_unread_rows(const report_section& section);  // the most any one curve has
 
 // Reads the group's curves and output from `folder` and checks them; a
 // problem ends up in `note` and the section has no data to show. A file

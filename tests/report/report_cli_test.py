@@ -255,6 +255,34 @@ class ReportCommand(unittest.TestCase):
         self.assert_refused(run, "limit.csv, line 2: beyond the range a plot can show")
         self.assertFalse((self.dir / "x.html").exists())
 
+    # ---- partial data ----
+
+    def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
+        # G: curve 3 goes on past row 1,801 (13 more rows up to X 1,200), far
+        # below the limit: incomplete. H: read whole, within the limit: pass.
+        # O: longer curves and a row over the limit where read.
+        text = write_group(self.dir, "G") + write_group(self.dir, "H") + write_group(self.dir, "O", peak="35")
+        (self.dir / "LIST.CSV").write_text(text, newline="")
+        extra = "".join(f"{1101 + 7.5 * r:.1f},12\r\n" for r in range(13)) + "\r\n"
+        for name in ("G_POS03B.CSV", "O_POS01B.CSV"):
+            with open(self.dir / name, "a", newline="") as f:
+                f.write(extra)
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        results = re.findall(r"<td( class=\"\w+\")?>([^<]*)</td></tr>", page.split("</table>")[0])
+        self.assertEqual([r[1] for r in results],
+                         ["incomplete", "pass", "incomplete (over the limit where read)"])
+        self.assertIn("1 pass, 0 fail, 2 incomplete, 0 not shown.", page)
+        notes = re.findall(r'<p class="unread">([^<]*)</p>', page)
+        self.assertEqual(len(notes), 2, notes)
+        self.assertIn("G_POS03B.CSV (13 more)", notes[0])
+        self.assertIn("Evaluated: X 200 to 1100. Not evaluated: X 1101 to 1191.", notes[0])
+        # Without a limit there is no pass or fail, but incomplete stays.
+        run = self.report(self.dir / "LIST.CSV", "--output", self.dir / "nolimit.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("1 without a verdict (no limit), 2 incomplete", (self.dir / "nolimit.html").read_text())
+
     # ---- long lists ----
 
     def test_page_size_per_group_is_bounded(self):

@@ -134,4 +134,32 @@ TEST(report_curve, rows_of_x_and_y) {
   EXPECT_EQ(report_read_rows("100,1\r\n200", 5).size(), 1u);
 }
 
+TEST(report_curve, rows_the_merge_does_not_read) {
+  struct Case {
+    std::string_view text;
+    long rows;
+    long double low, high;  // X range of those rows when they have X texts
+  };
+  const Case cases[] = {
+      // Line ends and blanks after the last row are no rows.
+      {"1,5\r\n2,6\r\n\r\n  \r\n", 0, 0, 0},
+      {"1,5\r\n2,6\x1a" "3,7\r\n", 0, 0, 0},  // nothing after byte 26 is read
+      // Rows beyond: counted, with their X range (not in file order).
+      {"1,5\r\n2,6\r\n9,1\r\n4,1\r\n7,1", 3, 4, 9},
+      // A row missing its Y is still data the merge never judged.
+      {"1,5\r\n2,6\r\n3", 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    report_unread unread;
+    unread.rows = -1;  // overwritten
+    ASSERT_EQ(report_read_rows(c.text, 2, &unread).size(), 2u) << c.text;
+    EXPECT_EQ(unread.rows, c.rows) << c.text;
+    if (c.rows > 0) {
+      EXPECT_TRUE(unread.has_x) << c.text;
+      EXPECT_EQ(unread.x_low, c.low) << c.text;
+      EXPECT_EQ(unread.x_high, c.high) << c.text;
+    }
+  }
+}
+
 }  // namespace
