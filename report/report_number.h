@@ -2,10 +2,8 @@
 #pragma once
 #include <string_view>
 
-// The leading decimal number of `text` as an extended value: blanks are
-// skipped anywhere, an optional sign, digits with an optional point, an
-// optional exponent marked E or D. The scan stops at the first byte that
-// cannot continue the number; no number gives 0. Converted with correct
-// rounding, whatever the user's locale, so equal texts of the merge and
-// the report give equal values. Radix texts (&H...) are not numbers here.
+// The value the merge's VAL gives `text`, through the same scan
+// (runtime/strings/str_scan.h): equal texts give equal values in the merge
+// and the report, &H10 and 1E-4940 included. A radix literal beyond 64
+// bits, where VAL raises Overflow, gives 0.
 long double report_value(std::string_view text);
