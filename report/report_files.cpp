@@ -1,7 +1,9 @@
 #include "report/report_files.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <system_error>
 
 #include "platform/plat_fs.h"
@@ -117,16 +119,49 @@ void report_page_discard(report_page_file& page) {
   plat_fs_temp_discard(page.sections);
 }
 
-std::string report_find_file(const std::string& folder, std::string_view name) {
-  fs::path current = folder.empty() ? fs::path(".") : fs::path(folder);
+std::string report_drive_folder(const std::string& folder) {
   std::error_code error;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t cut = name.find_first_of("\\/", start);
-    std::string_view part = name.substr(start, cut == std::string_view::npos ? cut : cut - start);
-    start = cut == std::string_view::npos ? name.size() + 1 : cut + 1;
-    if (part.empty()) continue;
-    fs::path exact = current / std::string(part);
+  const fs::path inside = fs::weakly_canonical(fs::absolute(folder, error), error).lexically_normal();
+  fs::path best = inside.root_path();  // C: is the root unless it is set
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string setting = std::string("WCMERGE_DRIVE_") + letter;
+    const char* value = std::getenv(setting.c_str());
+    if (!value || !*value) continue;
+    fs::path drive = fs::weakly_canonical(fs::absolute(value, error), error).lexically_normal();
+    if (drive.has_filename() == false && drive != drive.root_path()) drive = drive.parent_path();
+    const fs::path rest = inside.lexically_relative(drive);
+    const bool holds = !rest.empty() && *rest.begin() != "..";
+    if (holds && std::distance(drive.begin(), drive.end()) > std::distance(best.begin(), best.end()))
+      best = drive;
+  }
+  return best.string();
+}
+
+std::string report_find_file(const std::string& folder, std::string_view name) {
+  // The parts are taken by name first, as the merge takes them: ".." drops
+  // the part before it and stops at the top of the drive.
+  std::error_code error;
+  const fs::path drive(report_drive_folder(folder));
+  const fs::path start =
+      fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error).lexically_normal();
+  std::vector<std::string> parts;
+  for (const fs::path& part : start.lexically_relative(drive))
+    if (part != ".") parts.push_back(part.string());
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t cut = name.find_first_of("\\/", at);
+    std::string_view part = name.substr(at, cut == std::string_view::npos ? cut : cut - at);
+    at = cut == std::string_view::npos ? name.size() + 1 : cut + 1;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+  }
+
+  fs::path current = drive;
+  for (const std::string& part : parts) {
+    fs::path exact = current / part;
     if (fs::exists(exact, error)) {
       current = exact;
       continue;

@@ -52,10 +52,17 @@ bool report_page_commit(report_page_file& page, std::string_view tail, const std
 // Removes both files (nothing when there are none).
 void report_page_discard(report_page_file& page);
 
-// The path of `name` inside `folder`. "\" and "/" both separate. Each part
-// matches exactly first, otherwise the entry equal ignoring ASCII case (the
-// smallest such name when there are several), as the merge finds its files.
-// Returns "" when a part has no match.
+// The folder of the drive that holds `folder`, as the merge maps drives:
+// the deepest of the folders WCMERGE_DRIVE_A to _Z name (a relative one from
+// the working directory) that holds it, else the root (C:).
+std::string report_drive_folder(const std::string& folder);
+
+// The path of `name` inside `folder`, as the merge finds its files. "\"
+// and "/" both separate; "." and ".." are taken by name first, and ".."
+// never climbs above the drive's folder (report_drive_folder). Then each
+// part matches exactly first, otherwise the entry equal ignoring ASCII case
+// (the smallest such name when there are several). Returns "" when a part
+// has no match.
 std::string report_find_file(const std::string& folder, std::string_view name);
 
 // The folder part of a path ("." for a bare name) and the last part.

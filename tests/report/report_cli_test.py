@@ -283,6 +283,23 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("1 without a verdict (no limit), 2 incomplete", (self.dir / "nolimit.html").read_text())
 
+    # ---- the merge's rules ----
+
+    def test_dot_dot_stops_at_the_drive_as_in_the_merge(self):
+        # A decoy group above the data folder is over the limit.
+        write_group(self.work, "G", peak="35")
+        (self.dir / "LIST.CSV").write_text(
+            ",".join(f"..\\G_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n", newline="")
+        env = dict(self.env)
+        env["WCMERGE_DRIVE_W"] = str(self.dir)  # the data folder is drive W:
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("1 pass, 0 fail", (self.dir / "LIST-report.html").read_text())
+        env.pop("WCMERGE_DRIVE_W")  # the drive is the root: ".." reaches the decoy
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("0 pass, 1 fail", (self.dir / "LIST-report.html").read_text())
+
     # ---- long lists ----
 
     def test_page_size_per_group_is_bounded(self):

@@ -94,4 +94,30 @@ TEST_F(report_files, page_files_replace_the_target_or_leave_nothing) {
   EXPECT_EQ(info.st_mode & 07777, 0604u);  // the bits the old page had
 }
 
+TEST_F(report_files, names_climb_no_higher_than_their_drive) {
+  // W: is dir/drive; the list is in W:\data. A decoy above the drive must
+  // never be found.
+  fs::create_directories(dir / "drive" / "data");
+  for (const char* name : {"drive/A.CSV", "drive/data/B.CSV", "A.CSV"}) std::ofstream(dir / name) << "1,1\n";
+  const std::string data = (dir / "drive" / "data").string();
+  ASSERT_EQ(setenv("WCMERGE_DRIVE_W", (dir / "drive").c_str(), 1), 0);
+  const fs::path drive = fs::weakly_canonical(dir / "drive");
+  struct Case {
+    std::string_view name;
+    fs::path want;  // "" for not found
+  };
+  const Case cases[] = {
+      {"..\\A.CSV", drive / "A.CSV"},
+      {"..\\..\\..\\A.CSV", drive / "A.CSV"},  // held at the top of the drive
+      {"x\\..\\b.csv", drive / "data" / "B.CSV"},  // taken by name: x need not exist
+      {"../data/./B.CSV", drive / "data" / "B.CSV"},
+      {"..\\..\\data\\C.CSV", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(report_find_file(data, c.name), c.want.empty() ? "" : c.want.string()) << c.name;
+  // Without the setting, the drive is the root: the decoy is found.
+  unsetenv("WCMERGE_DRIVE_W");
+  EXPECT_EQ(report_find_file(data, "..\\..\\A.CSV"), (fs::weakly_canonical(dir) / "A.CSV").string());
+}
+
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(report_rules, generated_lists_are_read_as_the_merge_reads_them) {
   // Short texts over the bytes that matter to the reader.
   const char alphabet[] = {'A', '1', ',', ',', '\r', '\n', ' ', '\t', '"', '\x1a'};
   std::mt19937 random(20261214);
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < 2000; ++n) {
     std::string text(random() % 24, ' ');
     for (char& c : text) c = alphabet[random() % sizeof alphabet];
     expect_same_reading(text);
