@@ -1,5 +1,6 @@
 #include "report/report_html.h"
 
+#include "report/report_plot.h"
 #include "report/report_text.h"
 
 namespace {
@@ -80,12 +81,20 @@ std::string report_escape(std::string_view text) {
   return out;
 }
 
-std::string report_html_start(const std::string& list_name, const std::string& limit_name) {
+std::string report_html_start(const std::string& list_name, const std::string& limit_file,
+                              const std::string& limit_name, const std::string& x_unit,
+                              const std::string& y_unit) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
   h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
-  h += limit_name.empty() ? std::string("<p>No limit given.</p>\n")
-                          : "<p>Limit: " + report_escape(limit_name) + "</p>\n";
+  if (limit_file.empty())
+    h += "<p>No limit given.</p>\n";
+  else if (limit_name == limit_file)
+    h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + "</p>\n";
+  else
+    h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " + report_escape(limit_file) + ")</p>\n";
+  h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) + "; Y: " +
+       report_escape(report_y_title(y_unit)) + "</p>\n";
   return h + "<table class=\"summary\">\n<tr><th>group</th><th>output file</th><th>rows</th>"
              "<th>worst margin</th><th>result</th></tr>\n";
 }

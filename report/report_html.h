@@ -14,8 +14,12 @@ std::string report_escape(std::string_view text);
 // read: report_html_start, one report_html_summary_row per group,
 // report_html_summary_end, then each group's section (report_html_section
 // gives the text before and after its plot), and report_html_end.
-// `limit_name` is "" without a limit.
-std::string report_html_start(const std::string& list_name, const std::string& limit_name);
+// `limit_file` is "" without a limit; `limit_name` is what the limit is
+// called (its file name unless it names itself); the units are "" when
+// not known.
+std::string report_html_start(const std::string& list_name, const std::string& limit_file,
+                              const std::string& limit_name, const std::string& x_unit,
+                              const std::string& y_unit);
 std::string report_html_summary_row(const report_section& section, bool with_limit);
 // Groups counted by verdict, for the line under the summary.
 struct report_tally {

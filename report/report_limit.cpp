@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,10 +27,26 @@ bool parse_number(std::string_view field, long double& value) {
   return error == std::errc() && end == field.data() + field.size() && std::isfinite(value);
 }
 
+// The unit a header field states: inside its parentheses or brackets, else
+// the whole field.
+std::string header_unit(std::string_view field) {
+  field = trim_blanks(field);
+  for (auto [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}}) {
+    const size_t a = field.rfind(open);
+    const size_t b = field.rfind(close);
+    if (a != std::string_view::npos && b != std::string_view::npos && a < b)
+      return std::string(trim_blanks(field.substr(a + 1, b - a - 1)));
+  }
+  return std::string(field);
+}
+
+bool has_digit(std::string_view line) { return line.find_first_of("0123456789") != std::string_view::npos; }
+
 }  // namespace
 
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error) {
-  limit.points.clear();
+  limit = report_limit{};
+  bool first_row = true;
   if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);  // a UTF-8 byte order mark
   int line_number = 0;
   size_t start = 0;
@@ -44,7 +61,18 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
     }
     ++line_number;
     line = trim_blanks(line);
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      std::string_view comment = trim_blanks(line.substr(1));
+      if (comment.substr(0, 5) == "name:") limit.name = std::string(trim_blanks(comment.substr(5)));
+      continue;
+    }
+    if (std::exchange(first_row, false) && !has_digit(line)) {
+      const size_t comma = line.find(',');
+      limit.x_unit = header_unit(line.substr(0, comma));
+      if (comma != std::string_view::npos) limit.y_unit = header_unit(line.substr(comma + 1));
+      continue;
+    }
 
     const std::string where = "line " + std::to_string(line_number) + ": ";
     size_t comma = line.find(',');

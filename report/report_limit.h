@@ -12,12 +12,18 @@ struct report_limit_point {
 
 struct report_limit {
   std::vector<report_limit_point> points;  // in file order, X never falling
+  std::string name;    // from a "# name:" comment line; "" when there is none
+  std::string x_unit;  // from a header line; "" when there is none
+  std::string y_unit;
 };
 
 // Reads a limit file's text: one "X,level" row per line (blank lines and
-// lines starting with '#' are skipped; a UTF-8 byte order mark is too). Each field must be a whole decimal
-// number; X must be above zero and never fall from one row to the next.
-// On failure returns false with a message naming the line.
+// lines starting with '#' are skipped; a UTF-8 byte order mark is too). Each
+// field must be a whole decimal number; X must be above zero and never fall
+// from one row to the next. A first row without a digit is a header: its
+// two fields are the units (or hold them in parentheses or brackets, as in
+// "Frequency (MHz)"). "# name: TEXT" names the limit. On failure returns
+// false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 
 // True when the limit is defined at every X from `low` to `high`.

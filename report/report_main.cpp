@@ -23,10 +23,12 @@ constexpr size_t plots_per_run = 25;  // sections (at most) drawn by one gnuplot
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
-const char* const usage = "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]";
+const char* const usage =
+    "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html] [--x-unit UNIT] [--y-unit UNIT]";
 
 // The text of --help.
 const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
+                      [--x-unit UNIT] [--y-unit UNIT]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, and with a
@@ -35,7 +37,12 @@ curve has rows beyond the 1,801 the merge reads. Curves and outputs are found
 in the list's folder; nothing is changed. Needs gnuplot.
 
   --limit LIMIT.CSV     the limit line: one X,level row per line, X above
-                        zero and never falling (# starts a comment line)
+                        zero and never falling (# starts a comment line,
+                        "# name: TEXT" names the limit; a first line without
+                        digits is a header giving the units, e.g. MHz,dBuV/m)
+  --x-unit UNIT         the unit of X, e.g. MHz (default: the limit's header;
+                        with Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
+  --y-unit UNIT         the unit of Y, e.g. dBuV/m (default: the limit's header)
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
   -h, --help            show this text
@@ -50,6 +57,8 @@ struct command_line {
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
+  std::string x_unit;       // "" when not given
+  std::string y_unit;
 };
 
 int fail(int status, const std::string& message) {
@@ -82,10 +91,12 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     std::string* target = nullptr;
     std::string_view value;
     for (auto [name, field] : {std::pair{std::string_view("--limit"), &cl.limit_path},
-                               std::pair{std::string_view("--output"), &cl.output_path}}) {
+                               std::pair{std::string_view("--output"), &cl.output_path},
+                               std::pair{std::string_view("--x-unit"), &cl.x_unit},
+                               std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
       if (a == name) {
         if (i + 1 >= argc) {
-          error = std::string(name) + " needs a file name";
+          error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit" : " needs a file name");
           return false;
         }
         target = field;
@@ -255,8 +266,13 @@ int report_main(int argc, char** argv) {
   run.plot_folder = report_folder_of(target);
   if (!report_page_open(run.page, target))
     return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
+  report_plot_labels labels;
+  labels.x_unit = cl.x_unit.empty() ? limit.x_unit : cl.x_unit;
+  labels.y_unit = cl.y_unit.empty() ? limit.y_unit : cl.y_unit;
+  labels.limit_name = limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
   report_page_head(run.page, report_html_start(report_base_name(cl.list_path),
-                                               cl.limit_path.empty() ? "" : report_base_name(cl.limit_path)));
+                                               cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
+                                               labels.limit_name, labels.x_unit, labels.y_unit));
   report_tally tally;
   for (size_t i = 0; i < groups.size(); ++i) {
     report_section s = report_load_section(folder, groups[i], report_rows_per_curve);
@@ -277,7 +293,7 @@ int report_main(int argc, char** argv) {
     p.plotted = s.note.empty();
     report_html_section(s, i, run.limit != nullptr, p.before, p.after);
     if (p.plotted) {
-      run.scripts += report_plot_script(s, run.limit);
+      run.scripts += report_plot_script(s, run.limit, labels);
       run.id_prefixes.push_back("p" + std::to_string(i + 1) + "-");
     }
     run.pending.push_back(std::move(p));

@@ -55,8 +55,9 @@ void add_block(std::string& script, const char* name, const std::vector<report_p
 }
 
 // Tics a reader can use on a log axis: every 1..9 times a power of ten over
-// a narrow range, 1, 2 and 5 over a few decades, the decades beyond.
-std::string x_tics(long double low, long double high) {
+// a narrow range, 1, 2 and 5 over a few decades, the decades beyond; each
+// labelled in engineering form.
+std::string x_tics(long double low, long double high, const std::string& x_unit) {
   long double decades = std::log10(high / low);
   std::vector<int> steps = decades <= 1.2L ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
                            : decades <= 3.5L ? std::vector<int>{1, 2, 5}
@@ -67,10 +68,21 @@ std::string x_tics(long double low, long double high) {
       long double v = s * std::pow(10.0L, e);
       if (v < low * (1 - 1e-9L) || v > high * (1 + 1e-9L)) continue;
       if (!tics.empty()) tics += ", ";
-      tics += number(v);
+      tics += quoted(report_tick_label(v, x_unit)) + " " + number(v);
     }
   }
   return tics.empty() ? std::string() : "set xtics (" + tics + ")\n";
+}
+
+// Hertz per unit for the frequency units; 0 for any other unit.
+long double hertz_per(const std::string& unit) {
+  std::string u;
+  for (char c : unit) u += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (u == "hz") return 1;
+  if (u == "khz") return 1e3L;
+  if (u == "mhz") return 1e6L;
+  if (u == "ghz") return 1e9L;
+  return 0;
 }
 
 // Drops the groups gnuplot opens and closes with nothing inside (a fifth
@@ -104,6 +116,28 @@ std::string prefix_ids(std::string svg, const std::string& prefix) {
 
 }  // namespace
 
+std::string report_tick_label(long double value, const std::string& x_unit) {
+  static const char* const prefixes[] = {"p", "n", "\xc2\xb5", "m", "", "k", "M", "G", "T"};
+  constexpr int unprefixed = 4;  // the index of ""
+  const long double hz = hertz_per(x_unit);
+  if (hz > 0) value *= hz;
+  int step = 0;  // powers of 1000
+  if (value != 0) step = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3 + 1e-9L));
+  step = std::clamp(step, -unprefixed, 8 - unprefixed);
+  // Three significant digits are plenty for a tick.
+  long double mantissa = value / std::pow(1000.0L, step);
+  mantissa = std::round(mantissa * 100) / 100;
+  std::string text = report_short(mantissa);
+  if (hz > 0) return text + " " + prefixes[step + unprefixed] + "Hz";
+  return text + prefixes[step + unprefixed];
+}
+
+std::string report_x_title(const std::string& x_unit) {
+  return x_unit.empty() ? "Frequency" : "Frequency (" + x_unit + ")";
+}
+
+std::string report_y_title(const std::string& y_unit) { return y_unit.empty() ? "Level" : "Level (" + y_unit + ")"; }
+
 std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
                                                   long double high, int bins) {
   std::vector<report_plot_point> points;
@@ -125,7 +159,8 @@ std::vector<report_plot_point> report_plot_points(const std::vector<report_row>&
   return points;
 }
 
-std::string report_plot_script(const report_section& s, const report_limit* limit) {
+std::string report_plot_script(const report_section& s, const report_limit* limit,
+                               const report_plot_labels& labels) {
   long double low = 0, high = 0;
   report_x_range(s, low, high);
   std::string script = "reset\n";
@@ -143,19 +178,23 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   }
   script += "set logscale x\n";
   script += "set xrange [" + number(low) + ":" + number(high) + "]\n";
-  script += x_tics(low, high);
+  script += x_tics(low, high, labels.x_unit);
   script += "set grid xtics ytics lc rgb '#d0d0d0' lw 1 dt 1\n";
-  script += "set xlabel 'X (logarithmic)'\nset ylabel 'Y'\n";
+  script += "set xlabel " + quoted(report_x_title(labels.x_unit)) + "\nset ylabel " +
+            quoted(report_y_title(labels.y_unit)) + "\n";
   script += "set key outside bottom center horizontal maxrows 3 noautotitle\n";
   script += "set title " + quoted(s.group.output_name) + "\n";
-  // The worst case first, so the thin curves stay visible on top of it.
-  script += std::string("plot $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
-            quoted("worst case " + s.group.output_name);
+  script += "plot ";
   for (int i = 0; i < report_curves_per_group; ++i) {
-    script += ", $curve" + std::to_string(i + 1) + " with lines lw 1 lc rgb '" + curve_colours[i] +
-              "' title " + quoted(s.group.curve_names[i]);
+    script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" + curve_colours[i] +
+              "' title " + quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
   }
-  if (limit) script += std::string(", $limit with lines lw 2 dt 2 lc rgb '") + limit_colour + "' title 'limit'";
+  if (limit)
+    script += std::string(", $limit with lines lw 2 dt 2 lc rgb '") + limit_colour + "' title " +
+              quoted("limit: " + labels.limit_name);
+  // The worst case last, on top of the curves it is made of.
+  script += std::string(", $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
+            quoted("worst case " + s.group.output_name);
   script += "\n";
   return script;
 }

@@ -36,12 +36,31 @@ constexpr int report_plot_bins = 300;
 std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
                                                   long double high, int bins);
 
-// The gnuplot commands that draw a shown section, on a logarithmic X axis:
-// plot 1 the worst case (thick), plots 2 to 5 the four curves (thin, each
-// titled with its file name), plot 6 the limit (when not null) over the X
-// range of the curves. They start with "reset", so the commands of several
-// sections can follow one another in one run.
-std::string report_plot_script(const report_section& section, const report_limit* limit);
+// What the axes and the legend say.
+struct report_plot_labels {
+  std::string x_unit;      // "" when not known: the X axis reads "Frequency"
+  std::string y_unit;      // "" when not known: the Y axis reads "Level"
+  std::string limit_name;  // the limit's line in the legend
+};
+
+// A tick label in engineering form: 100000 -> "100k", 1E6 -> "1M", 0.25 ->
+// "250m". With a frequency unit (Hz, kHz, MHz, GHz, any letter case) the
+// value is taken to hertz first: 30 MHz -> "30 MHz", 1000 MHz -> "1 GHz".
+std::string report_tick_label(long double value, const std::string& x_unit);
+
+// The axis titles: "Frequency (MHz)", "Level (dBuV/m)"; without a unit
+// "Frequency" and "Level".
+std::string report_x_title(const std::string& x_unit);
+std::string report_y_title(const std::string& y_unit);
+
+// The gnuplot commands that draw a shown section, on a logarithmic X axis
+// with engineering tick labels: plots 1 to 4 the four curves (thin, each
+// titled with its position and file name), plot 5 the limit (when not
+// null) over the X range of the curves, and last, on top, the worst case
+// (thick). They start with "reset", so the commands of several sections can
+// follow one another in one run.
+std::string report_plot_script(const report_section& section, const report_limit* limit,
+                               const report_plot_labels& labels);
 
 // Runs gnuplot once on the scripts of several sections, one after another
 // (the script goes to a new file in `folder`, removed again). `svgs` gets

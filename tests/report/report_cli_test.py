@@ -283,6 +283,44 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("1 without a verdict (no limit), 2 incomplete", (self.dir / "nolimit.html").read_text())
 
+    # ---- units and labels ----
+
+    def svg_texts(self, page):
+        svg = re.search(r"<svg.*?</svg>", page, re.S).group(0)
+        return re.findall(r"<text>([^<]*)</text>", svg)
+
+    def test_units_ticks_legend_and_limit_name_in_the_plot(self):
+        # A limit with a header line and a name: its units label the axes.
+        (self.dir / "limit.csv").write_text("# name: Class B 10 m\nFrequency (MHz),Level (dBuV/m)\n150,30\n1200,40\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        texts = self.svg_texts(page)
+        for want in ["200 MHz", "500 MHz", "1 GHz", "Frequency (MHz)", "Level (dBuV/m)", "limit: Class B 10 m",
+                     "1: G_POS01B.CSV", "4: G_POS04B.CSV"]:
+            self.assertIn(want, texts)
+        self.assertNotIn("1e+06", page)
+        self.assertIn("Limit: Class B 10 m (file limit.csv)", page)
+        # The worst case is the last plot: drawn on top of the curves.
+        legend = [t for t in texts if t.startswith(("1:", "2:", "3:", "4:", "limit", "worst case"))]
+        self.assertEqual(legend[-1], "worst case G-WC.CSV")
+        # Units given on the command line win; X in Hz reads in kHz.
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--x-unit", "Hz",
+                          "--y-unit=dBm", "--output", self.dir / "hz.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        texts = self.svg_texts((self.dir / "hz.html").read_text())
+        for want in ["200 Hz", "1 kHz", "Frequency (Hz)", "Level (dBm)"]:
+            self.assertIn(want, texts)
+        # Without a unit: engineering prefixes, "Frequency" and "Level".
+        (self.dir / "limit.csv").write_text("150,30\n1200,40\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--output", self.dir / "bare.html")
+        texts = self.svg_texts((self.dir / "bare.html").read_text())
+        for want in ["200", "1k", "Frequency", "Level", "limit: limit.csv"]:
+            self.assertIn(want, texts)
+        run = self.report(self.dir / "LIST.CSV", "--x-unit")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--x-unit needs a unit", run.stderr)
+
     # ---- the merge's rules ----
 
     def test_dot_dot_stops_at_the_drive_as_in_the_merge(self):

@@ -25,9 +25,9 @@ EXAMPLES = ROOT / "examples"
 LIMIT = EXAMPLES / "limit_class_b_10m.csv"
 GROUPS = ["CHARGER_RE_HORIZ", "CHARGER_RE_VERT", "MOTORDRIVE_RE_HORIZ"]
 BINS = 300  # report_plot_bins: the most points a curve is drawn with
-# Plot order in each SVG: worst case, the four curves, the limit; the colours
+# Plot order in each SVG: the four curves, the limit, the worst case on top; the colours
 # the report gives them.
-PLOTS = ["worst case", "curve 1", "curve 2", "curve 3", "curve 4", "limit"]
+PLOTS = ["curve 1", "curve 2", "curve 3", "curve 4", "limit", "worst case"]
 COLOURS = {"worst case": (0, 0, 0), "curve 1": (0x4E, 0x79, 0xA7), "curve 2": (0x59, 0xA1, 0x4F),
            "curve 3": (0xB0, 0x7A, 0xA1), "curve 4": (0xF2, 0x8E, 0x2B), "limit": (0xD6, 0x27, 0x28)}
 TIMEOUT_S = 180
@@ -118,6 +118,8 @@ def plot_paths(svg, prefix):
         if start < 0:
             break
         end = svg.find(f'id="{prefix}gnuplot_plot_{k + 1}"')
+        if end < 0:  # the last plot ends where the border (stroke 'black') is drawn
+            end = svg.find("<path stroke='black'", start)
         block = svg[start:end if end > 0 else len(svg)]
         paths = re.findall(r"<path [^>]*\bd='([^']*)'", block)
         counts.append(sum(d.count("L") for d in paths))

@@ -56,6 +56,26 @@ TEST(report_limit, file_forms_accepted) {
   EXPECT_EQ(parsed("\xef\xbb\xbf" "# X,level\n200,30\n").points.size(), 1u);
 }
 
+TEST(report_limit, header_line_and_name) {
+  struct Case {
+    std::string_view text, x_unit, y_unit, name;
+  };
+  const Case cases[] = {
+      {"MHz,dBuV/m\r\n30,30\r\n", "MHz", "dBuV/m", ""},
+      {"# name: Class B 10 m\n\n Frequency (MHz) , Level [dB\xc2\xb5V/m]\n30,30\n", "MHz", "dB\xc2\xb5V/m",
+       "Class B 10 m"},
+      {"Frequency\n30,30\n", "Frequency", "", ""},
+      {"#name:B\n30,30\n", "", "", "B"},
+  };
+  for (const Case& c : cases) {
+    const report_limit limit = parsed(c.text);
+    EXPECT_EQ(limit.points.size(), 1u) << c.text;
+    EXPECT_EQ(limit.x_unit, c.x_unit) << c.text;
+    EXPECT_EQ(limit.y_unit, c.y_unit) << c.text;
+    EXPECT_EQ(limit.name, c.name) << c.text;
+  }
+}
+
 TEST(report_limit, file_errors_name_the_line) {
   struct Case {
     std::string_view text, error;
@@ -63,7 +83,8 @@ TEST(report_limit, file_errors_name_the_line) {
   const Case cases[] = {
       {"", "no X,level rows"},
       {"# only a comment\n", "no X,level rows"},
-      {"X,level\n200,30\n", "line 1: expected X,level"},
+      {"MHz,dBuV/m\nX,level\n200,30\n", "line 2: expected X,level"},  // one header only
+      {"200,30\nMHz,dBuV/m\n", "line 2: expected X,level"},            // and only first
       {"200,30\n300\n", "line 2: expected X,level"},
       {"200,30,1\n", "line 1: expected X,level"},
       {"200,3x\n", "line 1: expected X,level"},

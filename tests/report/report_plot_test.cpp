@@ -1,4 +1,5 @@
-// Plot points: a long curve cut to the columns a plot has, peaks kept.
+// Plot points: a long curve cut to the columns a plot has, peaks kept;
+// tick labels in engineering form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +61,35 @@ TEST(report_plot, points_of_a_short_curve_and_outside_the_range) {
   const std::vector<report_plot_point> single = report_plot_points(one_x, 200, 200, report_plot_bins);
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0].y, 5);
+}
+
+TEST(report_plot, tick_labels_in_engineering_form) {
+  struct Case {
+    long double value;
+    std::string_view unit, want;
+  };
+  const Case cases[] = {
+      // No unit, or one that is not a frequency: SI prefixes on the value.
+      {100000, "", "100k"},
+      {1e6L, "", "1M"},
+      {1e7L, "", "10M"},
+      {1e9L, "", "1G"},
+      {150, "", "150"},
+      {2.5e3L, "dBuV", "2.5k"},
+      {0.25L, "", "250m"},
+      {1, "", "1"},
+      // Frequency units: to hertz first, then the prefix that fits.
+      {30, "MHz", "30 MHz"},
+      {1000, "MHz", "1 GHz"},
+      {150, "kHz", "150 kHz"},
+      {9, "khz", "9 kHz"},
+      {2e9L, "Hz", "2 GHz"},
+      {0.5L, "GHz", "500 MHz"},
+      // Beyond the prefixes the value keeps its digits.
+      {1e15L, "", "1000T"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(report_tick_label(c.value, std::string(c.unit)), c.want) << static_cast<double>(c.value) << " " << c.unit;
 }
 
 }  // namespace
