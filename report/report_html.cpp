@@ -49,16 +49,24 @@ std::string rows_won(const report_section& s) {
   return h + "</table>\n";
 }
 
-std::string closest(const report_section& s) {
-  std::string h = "<table class=\"margins\">\n<tr><th>X</th><th>worst-case Y</th><th>curve</th>"
-                  "<th>limit</th><th>margin</th><th>status</th></tr>\n";
-  for (const report_margin_row& m : s.closest) {
-    const report_row& row = s.output[m.row];
-    const bool over = m.margin < 0;
+std::string peaks(const report_section& s, bool with_limit) {
+  const std::string the = s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
+  std::string h = "<table class=\"peaks\">\n<caption>" +
+                  (with_limit ? the + " of the worst case closest to the limit (margin = limit minus level)"
+                              : the + " of the worst case, highest first") +
+                  "</caption>\n<tr><th>frequency</th><th>level</th>";
+  if (with_limit) h += "<th>limit</th><th>margin</th>";
+  h += "<th>curve</th>";
+  if (with_limit) h += "<th>status</th>";
+  h += "</tr>\n";
+  for (const report_peak& p : s.peaks) {
+    const report_row& row = s.output[p.row];
+    const bool over = with_limit && p.margin < 0;
     h += over ? "<tr class=\"over\">" : "<tr>";
-    h += cell(row.x, true) + cell(row.y, true) + cell(s.group.curve_names[s.worst.winner[m.row]]);
-    h += cell(report_fixed(m.limit, 2), true) + cell(report_fixed(m.margin, 2), true);
-    h += over ? "<td class=\"fail\">over the limit</td>" : "<td></td>";
+    h += cell(row.x, true) + cell(row.y, true);
+    if (with_limit) h += cell(report_fixed(p.limit, 2), true) + cell(report_fixed(p.margin, 2), true);
+    h += cell(std::to_string(s.worst.winner[p.row] + 1) + ": " + s.group.curve_names[s.worst.winner[p.row]]);
+    if (with_limit) h += over ? "<td class=\"fail\">\xe2\x96\xb2 over the limit</td>" : "<td></td>";
     h += "</tr>\n";
   }
   return h + "</table>\n";
@@ -152,11 +160,7 @@ void report_html_section(const report_section& s, size_t index, bool with_limit,
   }
   before += "<figure>\n";
   after = "\n</figure>\n" + rows_won(s);
-  if (with_limit) {
-    after += "<p>The " + std::to_string(s.closest.size()) +
-             " rows closest to the limit (margin = limit minus worst case):</p>\n";
-    after += closest(s);
-  }
+  after += peaks(s, with_limit);
   after += "</section>\n";
 }
 

@@ -4,6 +4,8 @@
 // page put in place.
 #include "report/report_main.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,27 +15,28 @@
 
 #include "report/report_files.h"
 #include "report/report_html.h"
+#include "report/report_peaks.h"
 #include "report/report_plot.h"
 #include "report/report_text.h"
 
 namespace {
 
-constexpr int closest_rows = 10;  // rows of the margin table
 constexpr size_t plots_per_run = 25;  // sections (at most) drawn by one gnuplot run
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html] [--x-unit UNIT] [--y-unit UNIT]";
+    "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html] [--x-unit UNIT] [--y-unit UNIT] "
+    "[--peaks N] [--peak-window W]";
 
 // The text of --help.
 const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
-                      [--x-unit UNIT] [--y-unit UNIT]
+                      [--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
-its curves and worst case, how many rows each curve supplied, and with a
-limit the rows closest to it and a result: pass, fail, or incomplete when a
-curve has rows beyond the 1,801 the merge reads. Curves and outputs are found
+its curves and worst case, how many rows each curve supplied, its peaks
+(with a limit, those closest to it) and a result: pass, fail, or incomplete
+when a curve has rows beyond the 1,801 the merge reads. Curves and outputs are found
 in the list's folder; nothing is changed. Needs gnuplot.
 
   --limit LIMIT.CSV     the limit line: one X,level row per line, X above
@@ -43,6 +46,10 @@ in the list's folder; nothing is changed. Needs gnuplot.
   --x-unit UNIT         the unit of X, e.g. MHz (default: the limit's header;
                         with Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
   --y-unit UNIT         the unit of Y, e.g. dBuV/m (default: the limit's header)
+  --peaks N             the peaks listed per group (default 10): with a limit
+                        those of smallest margin, without the highest
+  --peak-window W       a peak is a row higher than every row within W
+                        decades of it (default 1/100)
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
   -h, --help            show this text
@@ -59,7 +66,33 @@ struct command_line {
   std::string output_path;  // "" for the default
   std::string x_unit;       // "" when not given
   std::string y_unit;
+  int peaks = report_default_peaks;                     // --peaks
+  long double peak_window = report_default_peak_window; // --peak-window, in decades
 };
+
+// A whole number from 1 to 1000.
+bool parse_count(std::string_view text, int& count) {
+  int v = 0;
+  auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (problem != std::errc() || end != text.data() + text.size() || v < 1 || v > 1000) return false;
+  count = v;
+  return true;
+}
+
+// A fraction of a decade above 0 and at most 1: "0.01" or "1/100".
+bool parse_window(std::string_view text, long double& window) {
+  auto number = [](std::string_view t, double& v) {
+    auto [end, problem] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return problem == std::errc() && end == t.data() + t.size() && std::isfinite(v);
+  };
+  double top = 0, bottom = 1;
+  const size_t slash = text.find('/');
+  if (!number(text.substr(0, slash), top)) return false;
+  if (slash != std::string_view::npos && !number(text.substr(slash + 1), bottom)) return false;
+  if (!(bottom > 0) || !(top / bottom > 0) || top / bottom > 1) return false;
+  window = static_cast<long double>(top) / static_cast<long double>(bottom);
+  return true;
+}
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "wcmerge report: %s\n", message.c_str());
@@ -88,6 +121,31 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       cl.list_path = a;
       continue;
     }
+    // --peaks N and --peak-window W (also as --name=value).
+    bool numeric = false;
+    for (std::string_view name : {std::string_view("--peaks"), std::string_view("--peak-window")}) {
+      std::string_view value;
+      if (a == name) {
+        if (i + 1 >= argc) {
+          error = std::string(name) + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      } else if (a.size() > name.size() && a.substr(0, name.size() + 1) == std::string(name) + "=") {
+        value = a.substr(name.size() + 1);
+      } else {
+        continue;
+      }
+      numeric = true;
+      const bool good = name == "--peaks" ? parse_count(value, cl.peaks) : parse_window(value, cl.peak_window);
+      if (!good) {
+        error = name == "--peaks" ? "--peaks needs a whole number from 1 to 1000, not " + std::string(value)
+                                  : "--peak-window needs a fraction of a decade above 0 and at most 1 (0.01 or 1/100), not " +
+                                        std::string(value);
+        return false;
+      }
+    }
+    if (numeric) continue;
     std::string* target = nullptr;
     std::string_view value;
     for (auto [name, field] : {std::pair{std::string_view("--limit"), &cl.limit_path},
@@ -284,8 +342,9 @@ int report_main(int argc, char** argv) {
         return stop(run, "the limit in " + cl.limit_path + " runs from " + report_short(limit.points.front().x) +
                              " to " + report_short(limit.points.back().x) + ", which does not cover X " +
                              report_short(low) + " to " + report_short(high) + " of " + s.group.output_name);
-      report_apply_limit(s, limit, closest_rows);
+      report_apply_limit(s, limit, 1);
     }
+    if (s.note.empty()) s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
     report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
     report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
     pending_section p;

@@ -8,6 +8,7 @@
 #include "report/report_list.h"
 #include "report/report_margin.h"
 #include "report/report_merge.h"
+#include "report/report_peaks.h"
 
 struct report_section {
   report_group group;         // names from the list
@@ -18,7 +19,8 @@ struct report_section {
   std::vector<report_row> output;  // the output file's rows
   report_worst worst;         // winners and rows won
   std::vector<report_margin_row> margins;  // with a limit: every row's margin
-  std::vector<report_margin_row> closest;  // with a limit: the smallest margins
+  std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)
+  std::vector<report_peak> peaks;          // the peaks of the worst case, ranked
   std::array<report_unread, report_curves_per_group> unread;  // each curve's rows beyond the merge's
 };
 

@@ -321,6 +321,43 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 2)
         self.assertIn("--x-unit needs a unit", run.stderr)
 
+    # ---- peaks ----
+
+    def test_peak_list_one_line_per_emission(self):
+        # Curve 2 holds one emission at 599.0 and 599.5 (two rows, both over
+        # the limit) and a separate one at 300.0.
+        bumps = {200: "25", 798: "38", 799: "37.5"}
+        rows = curve(12).splitlines(keepends=True)
+        out = curve(14).splitlines(keepends=True)
+        for r, y in bumps.items():
+            rows[r] = out[r] = f"{200 + 0.5 * r:.1f},{y}\r\n"
+        (self.dir / "G_POS02B.CSV").write_text("".join(rows), newline="")
+        (self.dir / "G-WC.CSV").write_text("".join(out), newline="")
+
+        def peak_rows(*args):
+            run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", *args)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            table = re.search(r'<table class="peaks">.*?</table>', (self.dir / "LIST-report.html").read_text(), re.S)
+            return [(re.findall(r"<td[^>]*>([^<]*)</td>", row), 'class="over"' in row)
+                    for row in re.findall(r"<tr.*?</tr>", table.group(0))[1:]]
+
+        got = peak_rows("--peaks", "2")
+        self.assertEqual([(cells[0], cells[1], cells[4], over) for cells, over in got],
+                         [("599.0", "38", "2: G_POS02B.CSV", True), ("300.0", "25", "2: G_POS02B.CSV", False)])
+        self.assertEqual(got[0][0][5], "\u25b2 over the limit")
+        self.assertEqual(got[0][0][3], "-1.34")  # limit 36.66 at 599 MHz
+        # A window narrower than one row's step makes every row a peak.
+        got = peak_rows("--peak-window=1/10000", "--peaks", "3")
+        self.assertEqual([cells[0] for cells, _ in got], ["599.0", "599.5", "300.0"])
+        # By default (1/100 decade, 10 peaks): the two emissions and the
+        # flat scan's first row, nothing more.
+        self.assertEqual([cells[0] for cells, _ in peak_rows()], ["599.0", "300.0", "200.0"])
+        for bad in (["--peaks", "0"], ["--peaks", "x"], ["--peak-window", "0"], ["--peak-window", "1/0"],
+                    ["--peak-window", "2"]):
+            run = self.report(self.dir / "LIST.CSV", *bad)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn(bad[0] + " needs", run.stderr)
+
     # ---- the merge's rules ----
 
     def test_dot_dot_stops_at_the_drive_as_in_the_merge(self):

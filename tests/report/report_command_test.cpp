@@ -104,7 +104,7 @@ TEST_F(report_command, page_with_plot_tables_and_notes) {
   EXPECT_NE(page.find("<td>A_POS04B.CSV</td><td class=\"n\">1,800</td>"), std::string::npos);
   // At the step X 250 the lower level (30) holds: the peak is 5 over it.
   EXPECT_NE(page.find("<tr class=\"over\"><td class=\"n\">250.0</td><td class=\"n\">35.00</td>"
-                      "<td>A_POS02B.CSV</td><td class=\"n\">30.00</td><td class=\"n\">-5.00</td>"),
+                      "<td class=\"n\">30.00</td><td class=\"n\">-5.00</td><td>2: A_POS02B.CSV</td>"),
             std::string::npos);
   // The summary: A fails by 5; B is not shown, and its section says why.
   EXPECT_NE(page.find("<td>A-WC.CSV</td><td class=\"n\">1,801</td><td class=\"n\">-5.00</td>"
