@@ -1,12 +1,14 @@
 #include "report/report_files.h"
 
 #include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <system_error>
 
 #include "platform/plat_fs.h"
+#include "report/report_sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +177,32 @@ std::string report_find_file(const std::string& folder, std::string_view name) {
     current /= found;
   }
   return current.string();
+}
+
+std::string report_utc_text(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto seconds = floor<std::chrono::seconds>(when);
+  const auto day = floor<days>(seconds);
+  const year_month_day date(day);
+  const hh_mm_ss time(seconds - day);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                static_cast<long>(time.seconds().count()));
+  return text;
+}
+
+report_input_file report_describe_file(const std::string& role, const std::string& path, std::string_view bytes) {
+  report_input_file f;
+  f.role = role;
+  f.path = path;
+  f.size_bytes = bytes.size();
+  f.sha256 = report_sha256(bytes);
+  std::error_code error;
+  const auto written = fs::last_write_time(path, error);
+  if (!error) f.modified = report_utc_text(std::chrono::file_clock::to_sys(written));
+  return f;
 }
 
 std::string report_folder_of(const std::string& path) {

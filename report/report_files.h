@@ -1,6 +1,7 @@
 // Finding and reading the files a merge used and wrote, and where the
 // report may be written.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,6 +65,21 @@ std::string report_drive_folder(const std::string& folder);
 // (the smallest such name when there are several). Returns "" when a part
 // has no match.
 std::string report_find_file(const std::string& folder, std::string_view name);
+
+// A file the report read, as the page records it.
+struct report_input_file {
+  std::string role;        // "list", "limit", "curve 1" to "curve 4", "output"
+  std::string path;        // where it was found
+  uint64_t size_bytes = 0;
+  std::string modified;    // its modification time in UTC; "" when unknown
+  std::string sha256;      // of the bytes read
+};
+
+// The record of the file at `path` whose bytes the report read as `bytes`.
+report_input_file report_describe_file(const std::string& role, const std::string& path, std::string_view bytes);
+
+// A time as "2026-12-14 01:50:42 UTC".
+std::string report_utc_text(std::chrono::system_clock::time_point when);
 
 // The folder part of a path ("." for a bare name) and the last part.
 std::string report_folder_of(const std::string& path);

@@ -11,6 +11,8 @@ h1 { font-size: 22px; } h2 { font-size: 18px; margin-top: 36px; border-bottom: 1
 table { border-collapse: collapse; margin: 12px 0; }
 th, td { border: 1px solid #bbb; padding: 3px 10px; text-align: left; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.hash { font-family: monospace; font-size: 11px; word-break: break-all; }
+caption { text-align: left; font-weight: bold; padding: 4px 0; }
 tr.over td { background: #fbe3e3; }
 .pass { color: #1a7f37; font-weight: bold; } .fail { color: #c62828; font-weight: bold; }
 .incomplete { color: #b35900; font-weight: bold; }
@@ -89,12 +91,26 @@ std::string report_escape(std::string_view text) {
   return out;
 }
 
+std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption) {
+  std::string h = "<table class=\"files\">\n<caption>" + report_escape(caption) +
+                  "</caption>\n<tr><th>file</th><th>path</th><th>bytes</th><th>modified</th><th>SHA-256</th></tr>\n";
+  for (const report_input_file& f : files)
+    h += "<tr>" + cell(f.role) + cell(f.path) + cell(report_count(static_cast<long>(f.size_bytes)), true) +
+         cell(f.modified.empty() ? "-" : f.modified) + "<td class=\"hash\">" + f.sha256 + "</td></tr>\n";
+  return h + "</table>\n";
+}
+
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,
                               const std::string& limit_name, const std::string& x_unit,
-                              const std::string& y_unit) {
+                              const std::string& y_unit, const report_run_record& record) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
   h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
+  h += "<table class=\"run\">\n<caption>This report</caption>\n";
+  h += "<tr><th>made</th>" + cell(record.made) + "</tr>\n";
+  h += "<tr><th>by</th>" + cell("wcmerge " + record.version) + "</tr>\n";
+  h += "<tr><th>command</th><td><code>" + report_escape(record.command_line) + "</code></td></tr>\n</table>\n";
+  h += report_html_files(record.files, "Files read for the whole report");
   if (limit_file.empty())
     h += "<p>No limit given.</p>\n";
   else if (limit_name == limit_file)
@@ -154,13 +170,16 @@ void report_html_section(const report_section& s, size_t index, bool with_limit,
   if (const std::string unread = s.note.empty() ? unread_text(s) : ""; !unread.empty())
     before += "<p class=\"unread\">" + report_escape(unread) + "</p>\n";
   if (!s.note.empty()) {
-    before += "<p class=\"note\">" + report_escape(s.note) + "</p>\n</section>\n";
+    before += "<p class=\"note\">" + report_escape(s.note) + "</p>\n";
+    if (!s.files.empty()) before += report_html_files(s.files, "Files read for " + s.title);
+    before += "</section>\n";
     after.clear();
     return;
   }
   before += "<figure>\n";
   after = "\n</figure>\n" + rows_won(s);
   after += peaks(s, with_limit);
+  after += report_html_files(s.files, "Files read for " + s.title);
   after += "</section>\n";
 }
 

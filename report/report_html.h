@@ -17,9 +17,20 @@ std::string report_escape(std::string_view text);
 // `limit_file` is "" without a limit; `limit_name` is what the limit is
 // called (its file name unless it names itself); the units are "" when
 // not known.
+// The run, as the page's header block records it.
+struct report_run_record {
+  std::string made;          // date and time of the run (UTC)
+  std::string version;       // wcmerge's
+  std::string command_line;  // as typed, quoted where a shell would need it
+  std::vector<report_input_file> files;  // the list, and the limit when given
+};
+
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,
                               const std::string& limit_name, const std::string& x_unit,
-                              const std::string& y_unit);
+                              const std::string& y_unit, const report_run_record& record);
+
+// Rows of a table of files read: role, path, size, modification time, SHA-256.
+std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption);
 std::string report_html_summary_row(const report_section& section, bool with_limit);
 // Groups counted by verdict, for the line under the summary.
 struct report_tally {

@@ -5,6 +5,7 @@
 #include "report/report_main.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -183,6 +184,26 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
   return true;
 }
 
+// The command as typed: "wcmerge report" and the arguments, each in single
+// quotes where a shell would need them.
+std::string command_text(int argc, char** argv) {
+  std::string text = "wcmerge report";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    const bool plain = !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789-_./=:,+@%") == std::string_view::npos;
+    text += ' ';
+    if (plain) {
+      text += a;
+      continue;
+    }
+    text += '\'';
+    for (char c : a) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
+
 // <list name>-report.html in the list's folder.
 std::string default_output(const std::string& list_path) {
   std::filesystem::path p(list_path);
@@ -302,8 +323,8 @@ int report_main(int argc, char** argv) {
   if (report_read_file(cl.list_path, list_text, error) != report_read_ok)
     return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
   report_limit limit;
+  std::string limit_text;
   if (!cl.limit_path.empty()) {
-    std::string limit_text;
     if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
       return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
     if (!report_parse_limit(limit_text, limit, error))
@@ -328,9 +349,15 @@ int report_main(int argc, char** argv) {
   labels.x_unit = cl.x_unit.empty() ? limit.x_unit : cl.x_unit;
   labels.y_unit = cl.y_unit.empty() ? limit.y_unit : cl.y_unit;
   labels.limit_name = limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
+  report_run_record record;
+  record.made = report_utc_text(std::chrono::system_clock::now());
+  record.version = WCMERGE_VERSION;
+  record.command_line = command_text(argc, argv);
+  record.files.push_back(report_describe_file("list", cl.list_path, list_text));
+  if (!cl.limit_path.empty()) record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
   report_page_head(run.page, report_html_start(report_base_name(cl.list_path),
                                                cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
-                                               labels.limit_name, labels.x_unit, labels.y_unit));
+                                               labels.limit_name, labels.x_unit, labels.y_unit, record));
   report_tally tally;
   for (size_t i = 0; i < groups.size(); ++i) {
     report_section s = report_load_section(folder, groups[i], report_rows_per_curve);

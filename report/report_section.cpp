@@ -12,8 +12,8 @@ namespace {
 // Reads one file of the group; "" or the note when it is missing or short.
 // A file that must not be read sets `stop`.
 std::string load_rows(const std::string& folder, const std::string& name, const char* what,
-                      int rows, std::vector<report_row>& out, std::string& stop,
-                      report_unread* unread = nullptr) {
+                      const std::string& role, int rows, std::vector<report_row>& out, std::string& stop,
+                      std::vector<report_input_file>& files, report_unread* unread = nullptr) {
   std::string path = report_find_file(folder, name);
   std::string text;
   std::string reason;
@@ -28,6 +28,7 @@ std::string load_rows(const std::string& folder, const std::string& name, const 
     default:
       return std::string(what) + " " + name + " cannot be read.";
   }
+  files.push_back(report_describe_file(role, path, text));
   out = report_read_rows(text, rows, unread);
   if (static_cast<int>(out.size()) < rows)
     return std::string(what) + " " + name + " has " + report_count(static_cast<long>(out.size())) +
@@ -49,7 +50,8 @@ report_section report_load_section(const std::string& folder, const report_group
     return s;
   }
   for (int i = 0; i < report_curves_per_group; ++i) {
-    s.note = load_rows(folder, group.curve_names[i], "Curve", rows, s.curves[i], s.stop, &s.unread[i]);
+    s.note = load_rows(folder, group.curve_names[i], "Curve", "curve " + std::to_string(i + 1), rows, s.curves[i],
+                       s.stop, s.files, &s.unread[i]);
     if (!s.note.empty()) return s;
   }
   s.worst = report_worst_case(s.curves, rows);
@@ -76,7 +78,7 @@ report_section report_load_section(const std::string& folder, const report_group
       }
     }
   }
-  std::string problem = load_rows(folder, group.output_name, "Output", rows, s.output, s.stop);
+  std::string problem = load_rows(folder, group.output_name, "Output", "output", rows, s.output, s.stop, s.files);
   if (!s.stop.empty()) return s;
   if (problem.empty()) {
     problem = report_check_output(s.curves, s.worst, s.output, rows);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_files.h"
 #include "report/report_limit.h"
 #include "report/report_list.h"
 #include "report/report_margin.h"
@@ -22,6 +23,7 @@ struct report_section {
   std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)
   std::vector<report_peak> peaks;          // the peaks of the worst case, ranked
   std::array<report_unread, report_curves_per_group> unread;  // each curve's rows beyond the merge's
+  std::vector<report_input_file> files;  // the files read, in the order read
 };
 
 // What a group's section concludes. A group the merge did not read whole

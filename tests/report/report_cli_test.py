@@ -270,7 +270,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "LIST-report.html").read_text()
-        results = re.findall(r"<td( class=\"\w+\")?>([^<]*)</td></tr>", page.split("</table>")[0])
+        results = re.findall(r"<td( class=\"\w+\")?>([^<]*)</td></tr>", re.search(r'<table class="summary">.*?</table>', page, re.S).group(0))
         self.assertEqual([r[1] for r in results],
                          ["incomplete", "pass", "incomplete (over the limit where read)"])
         self.assertIn("1 pass, 0 fail, 2 incomplete, 0 not shown.", page)
@@ -357,6 +357,36 @@ class ReportCommand(unittest.TestCase):
             run = self.report(self.dir / "LIST.CSV", *bad)
             self.assertEqual(run.returncode, 2, bad)
             self.assertIn(bad[0] + " needs", run.stderr)
+
+    # ---- traceability ----
+
+    def test_the_page_records_its_run_and_every_file_read(self):
+        import hashlib
+        for name in ["LIST.CSV", "limit.csv", "G_POS03B.CSV"]:
+            os.utime(self.dir / name, (1_000_000_000, 1_000_000_000))
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--y-unit", "dB uV")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        version = subprocess.run([EXE, "--version"], capture_output=True, text=True).stdout.split()[-1]
+        self.assertIn(f"<tr><th>by</th><td>wcmerge {version}</td></tr>", page)
+        self.assertRegex(page, r"<tr><th>made</th><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td></tr>")
+        self.assertIn(f"<code>wcmerge report {self.dir}/LIST.CSV --limit {self.dir}/limit.csv --y-unit &#39;dB uV&#39;"
+                      "</code>", page)
+        rows = {}  # role: path, size, modified, SHA-256
+        for row in re.findall(r"<tr><td>(?:list|limit|curve \d|output)</td>.*?</tr>", page):
+            cells = re.findall(r"<td[^>]*>([^<]*)</td>", row)
+            rows[cells[0]] = cells[1:]
+        want = {"list": "LIST.CSV", "limit": "limit.csv", "curve 1": "G_POS01B.CSV", "curve 2": "G_POS02B.CSV",
+                "curve 3": "G_POS03B.CSV", "curve 4": "G_POS04B.CSV", "output": "G-WC.CSV"}
+        self.assertEqual(sorted(rows), sorted(want))
+        for role, name in want.items():
+            data = (self.dir / name).read_bytes()
+            path, size, _, digest = rows[role]
+            self.assertEqual(Path(path).name, name)
+            self.assertEqual(size, f"{len(data):,}")
+            self.assertEqual(digest, hashlib.sha256(data).hexdigest(), role)
+        for role in ["list", "limit", "curve 3"]:
+            self.assertEqual(rows[role][2], "2001-09-09 01:46:40 UTC", role)
 
     # ---- the merge's rules ----
 
