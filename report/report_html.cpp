@@ -12,6 +12,7 @@ table { border-collapse: collapse; margin: 12px 0; }
 th, td { border: 1px solid #bbb; padding: 3px 10px; text-align: left; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 td.hash { font-family: monospace; font-size: 11px; word-break: break-all; }
+table.files tr.file td { border-bottom: none; } td.hash { border-top: none; }
 caption { text-align: left; font-weight: bold; padding: 4px 0; }
 tr.over td { background: #fbe3e3; }
 .pass { color: #1a7f37; font-weight: bold; } .fail { color: #c62828; font-weight: bold; }
@@ -19,6 +20,22 @@ tr.over td { background: #fbe3e3; }
 .unread { border-left: 4px solid #b35900; background: #fff3e0; padding: 8px 12px; }
 .note { border-left: 4px solid #e0a800; background: #fff8e1; padding: 8px 12px; }
 figure { margin: 12px 0; } figure svg { width: 100%; height: auto; }
+@page { margin: 12mm; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 10pt; color: #000; }
+  h1 { font-size: 16pt; } h2 { font-size: 13pt; margin-top: 0; break-after: avoid; }
+  section { break-before: page; }
+  figure, table, p.unread, p.note { break-inside: avoid; }
+  figure { margin: 4px 0; }
+  table { margin: 6px 0; }
+  caption { break-after: avoid; }
+  th, td { font-size: 9pt; padding: 0 4px; border-color: #000; }
+  td.hash { font-size: 8pt; }
+  table.files td { white-space: nowrap; }
+  tr.over td { font-weight: bold; border-top: 2px solid #000; border-bottom: 2px solid #000; }
+  .fail, .pass, .incomplete { color: #000; }
+  .unread, .note { border-left-color: #000; }
+}
 )";
 
 std::string cell(const std::string& text, bool number = false) {
@@ -44,12 +61,6 @@ std::string unread_text(const report_section& s) {
          " to " + report_short(last) + ". Not evaluated: X " + report_short(low) + " to " + report_short(high) + ".";
 }
 
-std::string rows_won(const report_section& s) {
-  std::string h = "<table class=\"won\">\n<tr><th>curve file</th><th>rows supplied to the worst case</th></tr>\n";
-  for (int i = 0; i < report_curves_per_group; ++i)
-    h += "<tr>" + cell(s.group.curve_names[i]) + cell(report_count(s.worst.rows_won[i]), true) + "</tr>\n";
-  return h + "</table>\n";
-}
 
 std::string peaks(const report_section& s, bool with_limit) {
   const std::string the = s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
@@ -91,12 +102,26 @@ std::string report_escape(std::string_view text) {
   return out;
 }
 
-std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption) {
-  std::string h = "<table class=\"files\">\n<caption>" + report_escape(caption) +
-                  "</caption>\n<tr><th>file</th><th>path</th><th>bytes</th><th>modified</th><th>SHA-256</th></tr>\n";
-  for (const report_input_file& f : files)
-    h += "<tr>" + cell(f.role) + cell(f.path) + cell(report_count(static_cast<long>(f.size_bytes)), true) +
-         cell(f.modified.empty() ? "-" : f.modified) + "<td class=\"hash\">" + f.sha256 + "</td></tr>\n";
+std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption,
+                              const report_section* shown) {
+  // A group's files share the list's folder: named once, in the caption.
+  const bool one_folder = shown && !files.empty();
+  const std::string where = one_folder ? " (in " + report_folder_of(files.front().path) + ")" : "";
+  const int columns = shown ? 4 : 3;  // after the first
+  std::string h = "<table class=\"files\">\n<caption>" + report_escape(caption + where) +
+                  "</caption>\n<tr><th rowspan=\"2\">file</th><th>" + (one_folder ? "name" : "path") + "</th>";
+  if (shown) h += "<th>rows supplied</th>";
+  h += "<th>bytes</th><th>modified</th></tr>\n<tr><th colspan=\"" + std::to_string(columns) + "\">SHA-256</th></tr>\n";
+  for (const report_input_file& f : files) {
+    h += "<tr class=\"file\"><td rowspan=\"2\">" + report_escape(f.role) + "</td>" +
+         cell(one_folder ? report_base_name(f.path) : f.path);
+    if (shown) {
+      const int curve = f.role.rfind("curve ", 0) == 0 ? f.role.back() - '1' : -1;
+      h += curve >= 0 ? cell(report_count(shown->worst.rows_won[curve]), true) : cell("", true);
+    }
+    h += cell(report_count(static_cast<long>(f.size_bytes)), true) + cell(f.modified.empty() ? "-" : f.modified) +
+         "</tr>\n<tr><td class=\"hash\" colspan=\"" + std::to_string(columns) + "\">" + f.sha256 + "</td></tr>\n";
+  }
   return h + "</table>\n";
 }
 
@@ -177,9 +202,9 @@ void report_html_section(const report_section& s, size_t index, bool with_limit,
     return;
   }
   before += "<figure>\n";
-  after = "\n</figure>\n" + rows_won(s);
+  after = "\n</figure>\n";
   after += peaks(s, with_limit);
-  after += report_html_files(s.files, "Files read for " + s.title);
+  after += report_html_files(s.files, "Files read for " + s.title, &s);
   after += "</section>\n";
 }
 

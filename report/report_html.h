@@ -29,8 +29,10 @@ std::string report_html_start(const std::string& list_name, const std::string& l
                               const std::string& limit_name, const std::string& x_unit,
                               const std::string& y_unit, const report_run_record& record);
 
-// Rows of a table of files read: role, path, size, modification time, SHA-256.
-std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption);
+// A table of files read: role, path, size, modification time, SHA-256;
+// with a shown section, also the rows each curve supplied to the worst case.
+std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption,
+                              const report_section* shown = nullptr);
 std::string report_html_summary_row(const report_section& section, bool with_limit);
 // Groups counted by verdict, for the line under the summary.
 struct report_tally {

@@ -16,6 +16,7 @@
 
 #include "report/report_files.h"
 #include "report/report_html.h"
+#include "report/report_pdf.h"
 #include "report/report_peaks.h"
 #include "report/report_plot.h"
 #include "report/report_text.h"
@@ -28,11 +29,12 @@ constexpr int exit_usage = 2;
 
 const char* const usage =
     "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html] [--x-unit UNIT] [--y-unit UNIT] "
-    "[--peaks N] [--peak-window W]";
+    "[--peaks N] [--peak-window W] [--pdf]";
 
 // The text of --help.
 const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W]
+                      [--pdf]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
@@ -53,6 +55,9 @@ in the list's folder; nothing is changed. Needs gnuplot.
                         decades of it (default 1/100)
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
+  --pdf                 also print the page to a PDF beside it (same name,
+                        .pdf), A4 or Letter, one group per page; needs
+                        Chromium (apt-get install chromium)
   -h, --help            show this text
   --                    the arguments that follow are not options
 
@@ -62,6 +67,7 @@ error says what); 2 the command line was wrong.
 
 struct command_line {
   bool help = false;        // --help or -h
+  bool pdf = false;         // --pdf
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
@@ -112,6 +118,10 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (!options_end && (a == "--help" || a == "-h")) {
       cl.help = true;
+      continue;
+    }
+    if (!options_end && a == "--pdf") {
+      cl.pdf = true;
       continue;
     }
     if (options_end) {
@@ -395,5 +405,24 @@ int report_main(int argc, char** argv) {
   if (!report_page_commit(run.page, report_html_end(), target))
     return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   std::printf("%s\n", output.c_str());
+  if (cl.pdf) {
+    std::fflush(stdout);
+    const std::string pdf_output =
+        (std::filesystem::path(output).parent_path() / (std::filesystem::path(output).stem().string() + ".pdf")).string();
+    const std::string pdf_target = page_target(pdf_output, cl, groups, folder);
+    if (pdf_target.empty()) return exit_failed;
+    switch (report_print_pdf(target, pdf_target, error)) {
+      case report_pdf_ok:
+        std::printf("%s\n", pdf_output.c_str());
+        return 0;
+      case report_pdf_no_chromium:
+        return fail(exit_failed, "the page was written, but --pdf needs Chromium; install it with: apt-get install chromium");
+      case report_pdf_timed_out:
+        return fail(exit_failed, "the page was written, but Chromium did not print it within " +
+                                     std::to_string(report_pdf_timeout_s) + " s and was stopped");
+      default:
+        return fail(exit_failed, "the page was written, but not the PDF " + pdf_output + ": " + error);
+    }
+  }
   return 0;
 }

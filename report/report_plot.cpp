@@ -68,7 +68,10 @@ std::string x_tics(long double low, long double high, const std::string& x_unit)
       long double v = s * std::pow(10.0L, e);
       if (v < low * (1 - 1e-9L) || v > high * (1 + 1e-9L)) continue;
       if (!tics.empty()) tics += ", ";
-      tics += quoted(report_tick_label(v, x_unit)) + " " + number(v);
+      // Over a narrow range only 1, 2, 3 and 5 are labelled: the others
+      // would run into each other.
+      const bool labelled = steps.size() < 9 || s <= 3 || s == 5;
+      tics += quoted(labelled ? report_tick_label(v, x_unit) : "") + " " + number(v);
     }
   }
   return tics.empty() ? std::string() : "set xtics (" + tics + ")\n";
@@ -218,7 +221,9 @@ report_plot_code report_plot_run(const std::string& scripts, const std::vector<s
   // gnuplot reads a script from a file in large blocks, but its standard
   // input one byte at a time: a file is several times faster.
   plat_fs_temp file;
-  const std::string head = "set terminal svg size 960,560 noenhanced font 'sans,12' background '#ffffff'\n"
+  // 800 wide with 13-pixel text: on the 186 mm of an A4 page between 12 mm
+  // margins the labels print at 8.6 pt.
+  const std::string head = "set terminal svg size 800,450 noenhanced font 'sans,13' background '#ffffff'\n"
                            "set encoding utf8\n";
   if (plat_fs_temp_create(folder, "wcmerge-plot", file) != plat_fs_ok ||
       plat_fs_temp_write(file, head) != plat_fs_ok || plat_fs_temp_write(file, scripts) != plat_fs_ok) {

@@ -26,7 +26,7 @@ int report_gnuplot_timeout_s();
 
 // Columns of a plot: each curve is drawn with at most this many points, so
 // a page stays small however long the curves are. The plot area is about
-// 870 pixels wide: a point every three pixels.
+// 700 pixels wide: a point every two to three pixels.
 constexpr int report_plot_bins = 300;
 
 // The points of `rows` as a plot of `bins` columns between X `low` and

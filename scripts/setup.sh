@@ -24,7 +24,7 @@ WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
-  openbox dpkg-dev desktop-file-utils man-db file)
+  openbox dpkg-dev desktop-file-utils man-db file poppler-utils)
 # What the benchmark needs on top of the build (pandas is used where installed).
 WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux time)
 

@@ -372,10 +372,10 @@ class ReportCommand(unittest.TestCase):
         self.assertRegex(page, r"<tr><th>made</th><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td></tr>")
         self.assertIn(f"<code>wcmerge report {self.dir}/LIST.CSV --limit {self.dir}/limit.csv --y-unit &#39;dB uV&#39;"
                       "</code>", page)
-        rows = {}  # role: path, size, modified, SHA-256
-        for row in re.findall(r"<tr><td>(?:list|limit|curve \d|output)</td>.*?</tr>", page):
+        rows = {}  # role: path or name, size, modified, SHA-256 (each file takes two table rows)
+        for row in re.findall(r'<tr class="file">.*?</tr>\n<tr>.*?</tr>', page, re.S):
             cells = re.findall(r"<td[^>]*>([^<]*)</td>", row)
-            rows[cells[0]] = cells[1:]
+            rows[cells[0]] = [cells[1]] + cells[-3:]
         want = {"list": "LIST.CSV", "limit": "limit.csv", "curve 1": "G_POS01B.CSV", "curve 2": "G_POS02B.CSV",
                 "curve 3": "G_POS03B.CSV", "curve 4": "G_POS04B.CSV", "output": "G-WC.CSV"}
         self.assertEqual(sorted(rows), sorted(want))
@@ -387,6 +387,24 @@ class ReportCommand(unittest.TestCase):
             self.assertEqual(digest, hashlib.sha256(data).hexdigest(), role)
         for role in ["list", "limit", "curve 3"]:
             self.assertEqual(rows[role][2], "2001-09-09 01:46:40 UTC", role)
+
+    # ---- print ----
+
+    def test_pdf_without_chromium_names_the_package_and_keeps_the_page(self):
+        bin_dir = self.work / "bin"  # gnuplot and nothing else on the PATH
+        bin_dir.mkdir()
+        (bin_dir / "gnuplot").symlink_to(shutil.which("gnuplot"))
+        env = dict(self.env)
+        env["PATH"] = str(bin_dir)
+        run = self.report(self.dir / "LIST.CSV", "--pdf", env=env)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr, "wcmerge report: the page was written, but --pdf needs Chromium; "
+                                     "install it with: apt-get install chromium\n")
+        self.assertEqual(run.stdout, f"{self.dir}/LIST-report.html\n")
+        self.assertTrue((self.dir / "LIST-report.html").exists())
+        self.assertFalse((self.dir / "LIST-report.pdf").exists())
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith(".")], [])
 
     # ---- the merge's rules ----
 

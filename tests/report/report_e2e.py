@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The report command on the bundled example, seen in headless Chromium.
+"""The report command on the bundled example, seen and printed in headless
+Chromium (pdfinfo, pdftotext and pdftoppm from poppler-utils read the PDFs).
 
     report_e2e.py --exe PATH_TO_wcmerge [--save-plot PNG]
 
@@ -169,6 +170,79 @@ def check_screenshot(png, problems):
             problems.append(f"screenshot: {n} pixels of the {name} colour, want at least 200")
 
 
+# ---- Print ----
+
+PAPERS = {"A4": (595, 842), "letter": (612, 792)}  # points, as pdfinfo gives them
+# pdftotext's word boxes are 1.16 times the font size high: 8 pt gives 9.3.
+MIN_WORD_HEIGHT_PT = 8 * 1.16 - 0.1
+
+
+def print_pdf(html, pdf):
+    profile = tempfile.mkdtemp(prefix="wcreport-chromium-")
+    try:
+        subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                        f"--user-data-dir={profile}", "--no-pdf-header-footer", f"--print-to-pdf={pdf}",
+                        Path(html).as_uri()],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT_S, check=True)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def pdf_info(pdf):
+    out = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True, check=True).stdout
+    pages = int(re.search(r"Pages:\s+(\d+)", out).group(1))
+    w, h = re.search(r"Page size:\s+([\d.]+) x ([\d.]+)", out).groups()
+    return pages, (round(float(w)), round(float(h)))
+
+
+def check_print(page, work, problems):
+    """The page printed on A4 and on Letter: the first page for the run and
+    the summary, then one page per group, each with its plot, its peak table
+    under its caption and its files; no text under 8 pt; the over-limit peak
+    marked in a way that survives printing without backgrounds."""
+    for paper, size in PAPERS.items():
+        html = work / f"print-{paper}.html"
+        html.write_text(page.replace("</head>", f"<style>@page {{ size: {paper}; }}</style></head>", 1),
+                        encoding="utf-8")
+        pdf = work / f"print-{paper}.pdf"
+        print_pdf(html, pdf)
+        pages, got = pdf_info(pdf)
+        if got != size:
+            problems.append(f"{paper}: pages of {got} points, want {size}")
+        if pages != 1 + len(GROUPS):
+            problems.append(f"{paper}: {pages} pages, want {1 + len(GROUPS)}")
+            continue
+        for number, group in enumerate(GROUPS, start=2):
+            text = subprocess.run(["pdftotext", "-f", str(number), "-l", str(number), "-layout", str(pdf), "-"],
+                                  capture_output=True, text=True, check=True).stdout
+            for want in [group, "peaks of the worst case", f"Files read for {group}"]:
+                if want not in text:
+                    problems.append(f"{paper}, page {number}: {want!r} is not on it")
+            if group == "MOTORDRIVE_RE_HORIZ" and "\u25b2 over the limit" not in text:
+                problems.append(f"{paper}, page {number}: the over-limit peak is not marked")
+        boxes = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, text=True,
+                               check=True).stdout
+        heights = [(float(y1) - float(y0), w) for y0, y1, w in
+                   re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<', boxes)]
+        small = [w for h, w in heights if h < MIN_WORD_HEIGHT_PT]
+        if small:
+            problems.append(f"{paper}: text under 8 pt: {small[:5]}")
+        # The last group's page as pixels: the plot's lines are on it.
+        subprocess.run(["pdftoppm", "-f", "4", "-l", "4", "-r", "100", "-png", "-singlefile", str(pdf),
+                        str(work / f"page4-{paper}")], check=True, timeout=TIMEOUT_S)
+        _, _, rows = png_read(work / f"page4-{paper}.png")
+        colours = {name: 0 for name in ("worst case", "limit")}
+        for row in rows:
+            for px in row:
+                for name in colours:
+                    if all(abs(a - b) <= 24 for a, b in zip(px, COLOURS[name])):
+                        colours[name] += 1
+        for name, n in colours.items():
+            if n < 100:  # the dashed limit gives about 280 at 100 dpi
+                problems.append(f"{paper}, page 4 as pixels: {n} pixels of the {name} colour, want 100 or more")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
@@ -196,6 +270,16 @@ def main():
         png = work / "report.png"
         screenshot(html, png, 1100, 3800)
         check_screenshot(png, problems)
+        check_print(page, work, problems)
+
+        # --pdf: the same print beside the page (Chromium's paper, Letter).
+        run = subprocess.run([args.exe, "report", str(data / "FILELIST.CSV"), "--limit", str(LIMIT), "--pdf"],
+                             capture_output=True, text=True, timeout=TIMEOUT_S)
+        pdf = data / "FILELIST-report.pdf"
+        if run.returncode != 0 or run.stdout.splitlines() != [str(html), str(pdf)]:
+            problems.append(f"--pdf: status {run.returncode}, said {run.stdout!r} {run.stderr!r}")
+        elif pdf_info(pdf)[0] != 1 + len(GROUPS):
+            problems.append(f"--pdf: {pdf_info(pdf)[0]} pages, want {1 + len(GROUPS)}")
 
         if args.save_plot:
             # One section on a page of its own, the way the README shows it.

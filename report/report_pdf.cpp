@@ -1,0 +1,96 @@
+#include "report/report_pdf.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/plat_fs.h"
+#include "platform/plat_pipe.h"
+#include "report/report_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file: URI of an absolute path, every byte outside the unreserved set
+// and "/" percent-encoded.
+std::string file_uri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : fs::absolute(path).lexically_normal().generic_string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// A new empty folder for the browser's profile, so that no user's profile
+// is touched; "" when none can be made.
+std::string profile_folder() {
+  static std::atomic<unsigned> counter{0};
+  std::error_code error;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path(error) /
+                 ("wcmerge-print-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    if (!error && fs::create_directory(p, error) && !error) return p.string();
+  }
+  return {};
+}
+
+}  // namespace
+
+report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path, std::string& error) {
+  plat_fs_temp file;
+  if (plat_fs_temp_create(report_folder_of(pdf_path), "wcmerge-pdf", file) != plat_fs_ok) {
+    error = "the PDF cannot be written beside " + pdf_path;
+    return report_pdf_failed;
+  }
+  const std::string profile = profile_folder();
+  if (profile.empty()) {
+    plat_fs_temp_discard(file);
+    error = "no folder for the browser's profile can be made";
+    return report_pdf_failed;
+  }
+  plat_pipe_limits limits;
+  limits.time_ms = report_pdf_timeout_s * 1000u;
+  limits.output_bytes = 64ull << 20;
+  plat_pipe_result run;
+  plat_pipe_code code = plat_pipe_not_found;
+  // The page runs nothing and loads nothing, so the sandbox (which refuses
+  // to start as root) is not needed.
+  for (const char* program : {"chromium", "chromium-browser"}) {
+    code = plat_pipe_run({program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                          "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                          "--user-data-dir=" + profile, "--no-pdf-header-footer", "--print-to-pdf=" + fs::absolute(file.path).string(),
+                          file_uri(html_path)},
+                         "", run, limits);
+    if (code != plat_pipe_not_found) break;
+  }
+  std::error_code ignored;
+  fs::remove_all(profile, ignored);
+  if (code == plat_pipe_not_found || code == plat_pipe_timed_out || code != plat_pipe_ok || run.exit_status != 0 ||
+      fs::file_size(file.path, ignored) == 0) {
+    plat_fs_temp_discard(file);
+    if (code == plat_pipe_not_found) return report_pdf_no_chromium;
+    if (code == plat_pipe_timed_out) return report_pdf_timed_out;
+    error = run.errors.empty() ? "Chromium wrote no PDF" : run.errors;
+    while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+    return report_pdf_failed;
+  }
+  if (plat_fs_temp_commit(file, pdf_path) != plat_fs_ok) {
+    plat_fs_temp_discard(file);
+    error = "the PDF cannot be put in place as " + pdf_path;
+    return report_pdf_failed;
+  }
+  return report_pdf_ok;
+}
