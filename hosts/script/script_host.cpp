@@ -75,7 +75,7 @@ void write_out(const char* text, size_t size) {
       if (g_output_failed.exchange(true)) return;
       std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
                    std::strerror(error));
-      g_flags.close_request.fetch_or(1);
+      request_close(1);
       return;
     }
     done += static_cast<size_t>(n);
@@ -171,7 +171,7 @@ bool next_answer(std::string& line) {
 [[noreturn]] void stop_for_lack_of_input() {
   g_input_ended.store(true);
   std::fputs("wcmerge: standard input ended while the program waited for an answer\n", stderr);
-  g_flags.close_request.fetch_or(1);
+  request_close(1);
   for (;;) plat_sleep_ms(1000);
 }
 

@@ -81,6 +81,23 @@ class Scripted(unittest.TestCase):
             "\nPress any key to continue\n")
         self.assertEqual(run.stdout.decode(), want)
 
+    def test_a_scripted_run_never_waits_out_a_poll(self):
+        """Every wait on a scripted run's path ends on its event (a key typed,
+        the end asked for, a thread parked), not at its poll interval: with
+        every interval made 20 s long (the test hook WCMERGE_TEST_POLL_MS),
+        the example, piped or named, still ends within a few seconds."""
+        self.copy_examples()
+        self.env["WCMERGE_TEST_POLL_MS"] = "20000"
+        for args, stdin in (((), b"E\ndata\nFILELIST\n"),
+                            ((str(self.work / "data" / "FILELIST.CSV"),), None)):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                run = self.run_tool(*args, stdin=stdin, timeout=120)
+                took = time.monotonic() - started
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assert_example_outputs()
+                self.assertLess(took, 15, "a wait ran out its 20 s interval")
+
     def test_list_argument_answers_the_prompts(self):
         self.copy_examples()
         # A relative path, in another case than the file, from another folder.
