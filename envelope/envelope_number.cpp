@@ -1,6 +1,7 @@
 #include "envelope/envelope_number.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -21,10 +22,50 @@ envelope_scan whole(const char* first, const char* last, double& value) {
   return envelope_scan::ok;
 }
 
+// Powers of ten a double holds exactly.
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t exact_mantissa = uint64_t(1) << 53;
+
+// The common case without from_chars: [sign] digits [point digits], at
+// most 19 digits, the digits an exact integer and the scale an exact power
+// of ten, so one multiplication or division rounds once, as from_chars
+// would. False when the text is anything else (from_chars decides then).
+bool quick(std::string_view text, bool decimal_comma, int decades, double& value) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  uint64_t digits = 0;
+  int count = 0, fraction = -1;  // fraction: digits after the point; -1 before it
+  const char point = decimal_comma ? ',' : '.';
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if ((c == point || c == '.') && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || digits > exact_mantissa) return false;
+  const int scale = decades - (fraction > 0 ? fraction : 0);
+  if (scale < -22 || scale > 22) return false;
+  double v = static_cast<double>(digits);
+  v = scale >= 0 ? v * exact_powers[scale] : v / exact_powers[-scale];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 envelope_scan envelope_scan_number(std::string_view text, bool decimal_comma, int decades,
                                    double& value) {
+  if (quick(text, decimal_comma, decades, value)) return envelope_scan::ok;
   const bool has_comma = decimal_comma && text.find(',') != std::string_view::npos;
   if (!has_comma && decades == 0) return whole(text.data(), text.data() + text.size(), value);
   if (text.size() > longest_number) return envelope_scan::not_number;

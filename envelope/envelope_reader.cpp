@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "envelope/envelope_number.h"
@@ -327,6 +328,65 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
   return row_kind::data;
 }
 
+// The common data row read in one pass, numbers scanned as the cells are
+// found: "X<sep>Y..." with plain decimals (no exponent, at most 15 digits)
+// and no empty or unit cells before the trace's Y. False when the row is
+// anything else; split_row then reads it (and gives the same result).
+bool fast_row(const envelope_reader& r, std::string_view line, envelope_row& row) {
+  const char sep = r.layout.separator;
+  const char point = r.layout.decimal_comma ? ',' : '.';
+  const int want = r.layout.labelled ? 1 : r.trace;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  for (int cell = 0; cell <= want; ++cell) {
+    while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
+    const char* start = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        ++count;
+        if (fraction >= 0) ++fraction;
+      } else if ((c == point || c == '.') && fraction < 0) {
+        fraction = 0;
+      } else {
+        break;
+      }
+    }
+    if (count == 0 || count > 15) return false;
+    const char* stop = p;
+    while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
+    if (p < end) {
+      if (*p == sep) ++p;
+      else if (sep != ' ' || p == stop) return false;
+    } else if (cell < want) {
+      return false;
+    }
+    if (cell != 0 && cell != want) continue;
+    const int scale = (cell == 0 ? r.x_shift : 0) - (fraction > 0 ? fraction : 0);
+    if (scale < -22 || scale > 22) return false;
+    double v = static_cast<double>(digits);
+    v = scale >= 0 ? v * powers[scale] : v / powers[-scale];
+    if (negative) v = -v;
+    if (cell == 0) {
+      row.x_text = std::string_view(start, stop - start);
+      row.x = v;
+    } else {
+      row.y_text = std::string_view(start, stop - start);
+      row.y = v;
+    }
+  }
+  row.line = r.line;
+  return true;
+}
+
 bool blank_line(std::string_view line) {
   for (char c : line)
     if (!is_blank(c) && c != ',' && c != ';') return false;
@@ -418,6 +478,7 @@ bool envelope_next(envelope_reader& r, envelope_row& row) {
   }
   std::string_view line;
   while (next_line(r, line)) {
+    if (fast_row(r, line, row)) return check_rising(r, row);
     row_kind kind = split_row(r, line, false, false, row);
     if (kind == row_kind::data) return check_rising(r, row);
     if (kind == row_kind::refused) {

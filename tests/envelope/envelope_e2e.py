@@ -84,8 +84,9 @@ RECEIVER = (
 # and the envelope expected (X text of the first curve, Y text of the winner,
 # decimal commas written as points).
 LAYOUTS = [
-    ("bare rows, LF", "30,1\n40,5\n50,-3\n", "30,2\n40,4\n50,-3.0\n", [],
-     "30,2,2\n40,5,1\n50,-3,1\n"),
+    ("bare rows, LF, an exponent and 16 digits", "30,1\n40,5\n50,-3\n60,1e1\n70,0.1000000000000001\n",
+     "30,2\n40,4\n50,-3.0\n60,2\n70,0.1\n", [],
+     "30,2,2\n40,5,1\n50,-3,1\n60,1e1,1\n70,0.1000000000000001,1\n"),
     ("handheld: title, Freq,,Amp,, header, unit cells, CR LF",
      "Title,Scan 1\r\nFreq,,Amp,,\r\n500000000,Hz,-52.45,dBm,\r\n510000000,Hz,-50.1,dBm,\r\n",
      "500000000,-53\n510000000,-40\n", [], "500000000,-52.45,1\n510000000,-40,2\n"),
@@ -207,6 +208,8 @@ class Refusals(Folder):
             ("no data rows", {"e.csv": "Title\nFreq,Amp\n"}, [], "e.csv line 2: no data rows"),
             ("no number for X", {"e.csv": "30,1\nabc,2\n"}, [],
              'e.csv line 2: no number where X should be: "abc"'),
+            ("X run into text", {"e.csv": "30 1\n40x 2\n"}, [],
+             'e.csv line 2: no number where X should be: "40x"'),
             ("no number for Y", {"e.csv": "30,1\n40,abc\n"}, [],
              'e.csv line 2: no number where Y should be: "abc"'),
             ("Y missing", {"e.csv": "30,1\n40\n"}, [], "e.csv line 2: no number where Y should be"),
