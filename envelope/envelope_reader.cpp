@@ -426,6 +426,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
   envelope_layout file_units;  // units stated before the first label
   int block = 0;               // label of the block being read; 0 before any
   bool skipping = false;       // inside a block of another trace
+  bool trace_seen = false;     // the block of the trace asked for has begun
   while (next_line(r, line)) {
     int label = 0;
     if (label_of(line, label)) {
@@ -439,6 +440,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
       r.layout.y_unit_line = file_units.y_unit_line;
       block = label;
       skipping = false;
+      if (label == trace) trace_seen = true;
       continue;
     }
     if (skipping) continue;
@@ -459,9 +461,14 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     return true;
   }
   if (std::ferror(r.file)) return r.error = "cannot be read", false;
-  if (r.layout.labelled)
+  if (r.line == 0) {
+    r.error = "has no data rows (it is empty)";
+    return false;
+  }
+  if (r.layout.labelled && !trace_seen)
     return fail(r, r.line, "no trace " + std::to_string(trace) + " (the file has traces " +
                                r.layout.labels + ")");
+  if (r.layout.labelled) return fail(r, r.line, "no data rows in trace " + std::to_string(trace));
   return fail(r, r.line, "no data rows");
 }
 

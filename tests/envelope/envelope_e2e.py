@@ -206,6 +206,9 @@ class Refusals(Folder):
     def test_each_refusal_names_file_and_line(self):
         cases = [
             ("no data rows", {"e.csv": "Title\nFreq,Amp\n"}, [], "e.csv line 2: no data rows"),
+            ("empty file", {"e.csv": ""}, [], "e.csv has no data rows (it is empty)"),
+            ("empty trace block", {"e.csv": "TRACE 1:\nValues;0;\nTRACE 2:\n1;2\n"}, [],
+             "e.csv line 4: no data rows in trace 1"),
             ("no number for X", {"e.csv": "30,1\nabc,2\n"}, [],
              'e.csv line 2: no number where X should be: "abc"'),
             ("X run into text", {"e.csv": "30 1\n40x 2\n"}, [],
