@@ -5,7 +5,9 @@
 #   - the merge of 200 groups against cat, two C++ floors, plain Python,
 #     gawk and pandas (where installed), with peak memory, start-up to the
 #     first prompt and idle CPU at the prompts (window under Xvfb, terminal
-#     under tmux).
+#     under tmux);
+#   - wcmerge envelope of four curves of 10^6 rows against cat and pandas
+#     (where installed), with peak memory at 10^5 and 10^6 rows.
 #   scripts/bench.sh [build folder] [options of bench/merge_bench.py]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
