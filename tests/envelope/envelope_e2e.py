@@ -139,6 +139,28 @@ class Layouts(Folder):
             want.append(f"{x},{ys[best]},{best + 1}\n")
         self.assertEqual(out.decode(), "".join(want))
 
+    def test_lines_and_line_ends_across_the_read_buffer(self):
+        # The reader takes 1 MiB at a time: a first line end whose CR is the
+        # buffer's last byte, a title longer than the buffer, and CR-only
+        # rows running over many refills.
+        mib = 1 << 20
+        rows = 300000
+        ys = [(x * 7919) % 1000 for x in range(rows)]
+        files = {"crlf.csv": "T" * (mib - 1) + "\r\n" + "".join(f"{x},{y}\r\n" for x, y in enumerate(ys)),
+                 "long.csv": "T" * (mib + 5) + "\n" + "".join(f"{x},500\n" for x in range(rows)),
+                 "cr.csv": "".join(f"{x};{y // 2},5\r" for x, y in enumerate(ys))}
+        out, err = self.envelope(files, "--verbose", "crlf.csv", "long.csv", "cr.csv")
+        want = []
+        for x, y in enumerate(ys):
+            texts = [(y, str(y)), (500, "500"), (y // 2 + 0.5, f"{y // 2}.5")]
+            best = max(range(3), key=lambda i: (texts[i][0], -i))
+            want.append(f"{x},{texts[best][1]}\n")
+        self.assertEqual(out.decode(), "".join(want))
+        self.assertIn("crlf.csv: separator ',', 1 header line,", err)
+        self.assertIn("CR LF line ends", err)
+        self.assertIn("cr.csv: separator ';', decimal comma, 0 header lines, 1 Y column, reading "
+                      "column 1, X unit not stated, Y unit not stated, CR line ends", err)
+
 
 # ---- units --------------------------------------------------------------------
 
