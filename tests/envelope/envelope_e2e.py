@@ -104,7 +104,7 @@ LAYOUTS = [
     ("blanks with padding and a comment line", "# scan\n  30.0   12.0 \n  40.0   13.5 \n",
      "30,11\n40,14\n", [], "30.0,12.0,1\n40.0,14,2\n"),
     ("semicolons with a trailing one and padding, last line without line end",
-     "X;Y;\n 30 ; 1,5 ;\n 40 ; -2,0 ;", "30;1\n40;-1\n", [], "30,1.5,1\n40,-1,2\n"),
+     "X;Y;\n 30,5 ; 1,5 ;\n 40 ; -2,0 ;", "30.5;1\n40;-1\n", [], "30.5,1.5,1\n40,-1,2\n"),
 ]
 
 
@@ -262,11 +262,12 @@ class Refusals(Folder):
                      message="b.csv has no rows after line 1, but a.csv line 2 has X 40")
 
     def test_a_refusal_late_in_the_file_leaves_no_output(self):
-        rows = "".join(f"{x},1\n" for x in range(50000)) + "1,1\n"
+        # more rows than the 1 MiB held in memory before standard output spills
+        rows = "".join(f"{x},1\n" for x in range(250000)) + "1,1\n"
         write(self.dir, {"a.csv": rows, "out.csv": "old\n"})
         code, out, err = run(self.dir, "a.csv", "-o", "out.csv")
         self.assertEqual((code, out), (1, b""), err)
-        self.assertIn("a.csv line 50001: X falls", err)
+        self.assertIn("a.csv line 250001: X falls", err)
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "out.csv"])
         self.assertEqual(Path(self.dir, "out.csv").read_text(), "old\n")
         code, out, err = run(self.dir, "a.csv")  # standard output gets nothing either
