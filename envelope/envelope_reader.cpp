@@ -330,14 +330,17 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
 
 // The common data row read in one pass, numbers scanned as the cells are
 // found: "X<sep>Y..." with plain decimals (no exponent, at most 15 digits)
-// and no empty or unit cells before the trace's Y. False when the row is
-// anything else; split_row then reads it (and gives the same result).
-bool fast_row(const envelope_reader& r, std::string_view line, envelope_row& row) {
+// and no empty or unit cells before the trace's Y. The row is the bytes
+// [p, end) up to the first line break (r.line_break, or CR LF) when
+// `to_break`, else all of them. Returns where the scan stopped (after the
+// trace's Y cell), or nullptr when the row is anything else; split_row then
+// reads it and gives the same result.
+const char* fast_row(const envelope_reader& r, const char* p, const char* const end, bool to_break,
+                     envelope_row& row) {
   const char sep = r.layout.separator;
   const char point = r.layout.decimal_comma ? ',' : '.';
   const int want = r.layout.labelled ? 1 : r.trace;
-  const char* p = line.data();
-  const char* const end = p + line.size();
+  const char brk = to_break ? r.line_break : 0;
   static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -360,18 +363,19 @@ bool fast_row(const envelope_reader& r, std::string_view line, envelope_row& row
         break;
       }
     }
-    if (count == 0 || count > 15) return false;
+    if (count == 0 || count > 15) return nullptr;
     const char* stop = p;
     while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
-    if (p < end) {
+    const bool row_end = p == end || (brk && (*p == brk || (*p == '\r' && p + 1 < end && p[1] == '\n')));
+    if (!row_end) {
       if (*p == sep) ++p;
-      else if (sep != ' ' || p == stop) return false;
+      else if (sep != ' ' || p == stop) return nullptr;
     } else if (cell < want) {
-      return false;
+      return nullptr;
     }
     if (cell != 0 && cell != want) continue;
     const int scale = (cell == 0 ? r.x_shift : 0) - (fraction > 0 ? fraction : 0);
-    if (scale < -22 || scale > 22) return false;
+    if (scale < -22 || scale > 22) return nullptr;
     double v = static_cast<double>(digits);
     v = scale >= 0 ? v * powers[scale] : v / powers[-scale];
     if (negative) v = -v;
@@ -383,7 +387,22 @@ bool fast_row(const envelope_reader& r, std::string_view line, envelope_row& row
       row.y = v;
     }
   }
-  row.line = r.line;
+  return p;
+}
+
+// A common data row straight from the buffer, without finding its line end
+// first; false (nothing taken) where the row is not common or its line end
+// is not in the buffer yet.
+bool fast_buffered_row(envelope_reader& r, envelope_row& row) {
+  if (!r.line_break) return false;
+  const char* const base = r.buffer.data();
+  const char* const end = base + r.end;
+  const char* p = fast_row(r, base + r.at, end, true, row);
+  if (!p) return false;
+  const char* hit = static_cast<const char*>(std::memchr(p, r.line_break, end - p));
+  if (!hit) return false;
+  r.at = hit + 1 - base;
+  row.line = ++r.line;
   return true;
 }
 
@@ -483,9 +502,13 @@ bool envelope_next(envelope_reader& r, envelope_row& row) {
     if (kind != row_kind::data) return false;
     return check_rising(r, row);
   }
+  if (fast_buffered_row(r, row)) return check_rising(r, row);
   std::string_view line;
   while (next_line(r, line)) {
-    if (fast_row(r, line, row)) return check_rising(r, row);
+    if (fast_row(r, line.data(), line.data() + line.size(), false, row)) {
+      row.line = r.line;
+      return check_rising(r, row);
+    }
     row_kind kind = split_row(r, line, false, false, row);
     if (kind == row_kind::data) return check_rising(r, row);
     if (kind == row_kind::refused) {
