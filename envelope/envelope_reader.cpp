@@ -423,6 +423,8 @@ bool check_rising(envelope_reader& r, const envelope_row& row) {
 
 }  // namespace
 
+// ---- The reader's operations ----
+
 envelope_reader::~envelope_reader() {
   if (file) std::fclose(file);
 }
