@@ -5,8 +5,8 @@ would pick instead, side by side in one run.
                                  [--work DIR] [--runs N] [--idle-seconds S] [--no-idle]
 
 Sections: the data set; running one command; the merge table; peak memory;
-the report of 2,000 groups; start-up to the first prompt; idle CPU at a prompt (window under Xvfb,
-terminal under tmux).
+the report of 2,000 groups; the envelope of long curves; start-up to the first
+prompt; idle CPU at a prompt (window under Xvfb, terminal under tmux).
 
 Times are wall-clock medians of --runs runs; the runs of all tools are
 interleaved so that a load from elsewhere falls on all of them alike. "net"
@@ -230,6 +230,66 @@ def report_big(args, data):
 # ---- start-up to the first prompt ---------------------------------------------
 
 
+# ---- the envelope of long curves ----------------------------------------------
+
+ENVELOPE_CURVES = 4
+
+
+def make_envelope_data(folder, rows):
+    """Four curves of `rows` bare X,Y rows on one grid (X in Hz from 30 MHz,
+    Y like -52.45), LF; made once per row count and kept in the work folder."""
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = [folder / f"curve{k + 1}-{rows}.csv" for k in range(ENVELOPE_CURVES)]
+    if all(p.exists() for p in paths):
+        return paths
+    rng = random.Random(rows)
+    xs = [str(30_000_000 + i * 970) for i in range(rows)]
+    for p in paths:
+        p.write_text("".join(f"{x},{rng.uniform(-90, -20):.2f}\n" for x in xs))
+    return paths
+
+
+def envelope_section(args, work):
+    folder = work / "envelope"
+    rows = 1_000_000
+    curves = [str(p) for p in make_envelope_data(folder, rows)]
+    out = folder / "out"
+    out.mkdir(exist_ok=True)
+    here = Path(__file__).resolve().parent
+    table = [("cat (input bytes)", ["cat", *curves]),
+             ("wcmerge envelope", [args.wcmerge, "envelope", *curves, "-o", str(out / "wcmerge.csv")])]
+    if subprocess.run([sys.executable, "-c", "import pandas"], capture_output=True).returncode == 0:
+        table.append(("pandas", [sys.executable, str(here / "peer_envelope_pandas.py"),
+                                 str(out / "pandas.csv"), *curves]))
+    else:
+        print("(pandas is not installed: its peer is left out)")
+    runs = min(args.runs, 3)
+    times = {name: [] for name, _ in table}
+    for _ in range(runs):
+        for name, command in table:
+            r = run(command)
+            if r.status != 0:
+                sys.exit(f"{name} failed with status {r.status}")
+            times[name].append(r.seconds)
+    med = {name: statistics.median(t) for name, t in times.items()}
+    wc = med["wcmerge envelope"]
+    print(f"== envelope: {ENVELOPE_CURVES} curves of {rows:,} rows (same grid), "
+          f"median of {runs} interleaved runs")
+    print(f"{'':27} {'seconds':>8} {'wcmerge/this':>13}")
+    for name, _ in table:
+        print(f"{name:27} {med[name]:8.3f} {wc / med[name]:12.2f}x")
+    if "pandas" in med:
+        same = (out / "wcmerge.csv").read_bytes().count(b"\n") == (out / "pandas.csv").read_bytes().count(b"\n")
+        print(f"pandas output rows {'same count' if same else 'DIFFERENT count'}")
+        print(f"target: wcmerge envelope / pandas = {wc / med['pandas']:.2f}x (at most 0.25x)")
+    print(f"target: wcmerge envelope / cat = {wc / med['cat (input bytes)']:.2f}x (at most 3x)")
+    for n in (100_000, rows):
+        paths = [str(p) for p in make_envelope_data(folder, n)]
+        kb, seconds = peak_rss_kb([args.wcmerge, "envelope", *paths, "-o", str(out / f"peak-{n}.csv")])
+        print(f"peak resident set, {n:>9,} rows per curve: {kb / 1024:6.1f} MiB ({seconds:.2f} s)")
+    print()
+
+
 def startup(args):
     """Script host: from the start of the process to the first prompt. The
     host types an answer only once the program waits at the prompt, and the
@@ -429,8 +489,8 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--idle-seconds", type=float, default=10)
     p.add_argument("--no-idle", action="store_true")
-    p.add_argument("--only", nargs="+", default=["merge", "report", "startup", "idle"],
-                   choices=["merge", "report", "startup", "idle"], help="sections to run")
+    p.add_argument("--only", nargs="+", default=["merge", "report", "envelope", "startup", "idle"],
+                   choices=["merge", "report", "envelope", "startup", "idle"], help="sections to run")
     args = p.parse_args()
     args.wcmerge = str(Path(args.wcmerge).resolve())
     work = Path(args.work).resolve()
@@ -443,6 +503,8 @@ def main():
         if not (data / "BIG.CSV").exists():
             sys.exit("the report section needs the merge section's data: run with --only merge report")
         report_big(args, data)
+    if "envelope" in args.only:
+        envelope_section(args, work)
     if "startup" in args.only:
         startup(args)
     if "idle" in args.only and not args.no_idle:
