@@ -6,7 +6,8 @@ would pick instead, side by side in one run.
 
 Sections: the data set; running one command; the merge table; peak memory;
 the report of 2,000 groups; the envelope of long curves; start-up to the first
-prompt; idle CPU at a prompt (window under Xvfb, terminal under tmux).
+prompt; start to exit against plain Python; the merge beside two busy loops;
+idle CPU at a prompt (window under Xvfb, terminal under tmux).
 
 Times are wall-clock medians of --runs runs; the runs of all tools are
 interleaved so that a load from elsewhere falls on all of them alike. "net"
@@ -320,6 +321,64 @@ def startup(args):
     print()
 
 
+# ---- start to exit, and a merge under load -------------------------------------
+
+
+def start_to_exit(args, work):
+    """Start to exit as a script calling wcmerge for each list sees it: the
+    bundled example and an empty list, side by side with plain Python doing
+    the same job (medians of interleaved runs)."""
+    here = Path(__file__).resolve().parent
+    example = work / "exit" / "data"
+    if example.exists():
+        shutil.rmtree(example.parent)
+    shutil.copytree(here.parent / "examples" / "data", example)
+    (example / "EMPTY.CSV").write_bytes(b"")
+    out = work / "exit" / "python"
+    out.mkdir()
+    rows = {}
+    for _ in range(args.runs * 2):
+        for name, lst in (("example", example / "FILELIST.CSV"), ("empty list", example / "EMPTY.CSV")):
+            for who, argv in (("wcmerge", [args.wcmerge, str(lst)]),
+                              ("python3", [sys.executable, str(here / "peer_merge.py"), str(lst), str(out)])):
+                rows.setdefault((name, who), []).append(run(argv).seconds)
+    print(f"== start to exit (median of {args.runs * 2} interleaved runs)")
+    print(f"{'':12} {'wcmerge':>10} {'python3':>10} {'wcmerge/python3':>16}")
+    for name, target in (("empty list", "under 50 ms"), ("example", "at most 1.0x python3")):
+        w = statistics.median(rows[(name, "wcmerge")]) * 1000
+        p = statistics.median(rows[(name, "python3")]) * 1000
+        print(f"{name:12} {w:8.1f}ms {p:8.1f}ms {w / p:15.2f}x   target: {target}")
+    print()
+
+
+def busy_loop():
+    return subprocess.Popen([sys.executable, "-c", "while True: pass"])
+
+
+def under_load(args, work):
+    """The 200-group merge on the idle machine and beside two busy loops:
+    wall time against the run's own CPU time. Threads that poll with sleeps
+    wake late on busy cores; waits that wake on their event do not."""
+    data = work / "data"
+    if not (data / "LIST.CSV").exists():
+        sys.exit("the load section needs the merge section's data: run with --only merge load")
+    print("== 200 groups, idle and beside two busy loops (median of runs)")
+    print(f"{'':14} {'wall s':>8} {'CPU s':>8} {'wall/CPU':>9}")
+    for label, loops in (("idle", 0), ("two busy loops", 2)):
+        busy = [busy_loop() for _ in range(loops)]
+        try:
+            results = [run([args.wcmerge, str(data / "LIST.CSV")]) for _ in range(args.runs)]
+        finally:
+            for b in busy:
+                b.kill()
+                b.wait()
+        wall = statistics.median(r.seconds for r in results)
+        cpu = statistics.median(r.user + r.system for r in results)
+        print(f"{label:14} {wall:8.3f} {cpu:8.3f} {wall / cpu:8.2f}x")
+    print("target: beside two busy loops, wall time at most 1.5x the CPU time")
+    print()
+
+
 # ---- idle CPU -----------------------------------------------------------------
 
 
@@ -489,8 +548,8 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--idle-seconds", type=float, default=10)
     p.add_argument("--no-idle", action="store_true")
-    p.add_argument("--only", nargs="+", default=["merge", "report", "envelope", "startup", "idle"],
-                   choices=["merge", "report", "envelope", "startup", "idle"], help="sections to run")
+    sections = ["merge", "report", "envelope", "startup", "exit", "load", "idle"]
+    p.add_argument("--only", nargs="+", default=sections, choices=sections, help="sections to run")
     args = p.parse_args()
     args.wcmerge = str(Path(args.wcmerge).resolve())
     work = Path(args.work).resolve()
@@ -507,6 +566,10 @@ def main():
         envelope_section(args, work)
     if "startup" in args.only:
         startup(args)
+    if "exit" in args.only:
+        start_to_exit(args, work)
+    if "load" in args.only:
+        under_load(args, work)
     if "idle" in args.only and not args.no_idle:
         if not (work / "data" / "LIST.CSV").exists():
             make_data(work / "data", 2)
