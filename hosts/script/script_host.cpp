@@ -29,6 +29,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
+#include "runtime/control/wake.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_tap.h"
@@ -151,7 +152,11 @@ int answer_dialog(const char*, const char*, uint32_t style) {
 // ---- typing ----
 
 void type_key(uint32_t code) {
-  while (key_queue_count() >= key_queue_room) plat_sleep_ms(1);
+  for (;;) {
+    const uint64_t seen = wake_seen(g_wake_room);
+    if (key_queue_count() < key_queue_room) break;
+    wake_wait(g_wake_room, seen, wake_limit_ms(10));  // until the program takes a key
+  }
   key_down(code);
   key_up(code);
 }

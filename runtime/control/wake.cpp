@@ -5,6 +5,7 @@
 
 wake_signal g_wake_keys;
 wake_signal g_wake_main;
+wake_signal g_wake_room;
 
 uint64_t wake_seen(wake_signal& w) {
   std::lock_guard<std::mutex> hold(w.lock);

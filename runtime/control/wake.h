@@ -19,6 +19,9 @@ extern wake_signal g_wake_keys;
 // The end was asked for, a close was requested, or a thread parked: the
 // main loop and the exit sequence.
 extern wake_signal g_wake_main;
+// A keystroke was taken from the queue: a front end that types more than
+// the queue holds.
+extern wake_signal g_wake_room;
 
 // The notices so far: take it before checking what is waited for, then
 // wait with it, so a notice in between is never missed.

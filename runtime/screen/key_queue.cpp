@@ -37,6 +37,7 @@ bool key_queue_take(uint8_t& character, uint8_t& scan_code) {
   character = lowmem_load(lowmem_bios_data + head);
   scan_code = lowmem_load(lowmem_bios_data + head + 1);
   lowmem_store(lowmem_key_head, key_queue_next(head), std::memory_order_release);
+  wake_notify(g_wake_room);  // a host typing a long answer may wait for room
   return true;
 }
 

@@ -88,8 +88,12 @@ class Scripted(unittest.TestCase):
         the example, piped or named, still ends within a few seconds."""
         self.copy_examples()
         self.env["WCMERGE_TEST_POLL_MS"] = "20000"
-        for args, stdin in (((), b"E\ndata\nFILELIST\n"),
-                            ((str(self.work / "data" / "FILELIST.CSV"),), None)):
+        # An answer longer than the key queue holds: the host waits for room.
+        long_name = "radiated_emission_scans_of_the_charger"
+        (self.work / "data").rename(self.work / long_name)
+        (self.work / "data").symlink_to(long_name)
+        for args, stdin in (((), f"E\n{long_name}\nFILELIST\n".encode()),
+                            ((str(self.work / long_name / "FILELIST.CSV"),), None)):
             with self.subTest(args=args):
                 started = time.monotonic()
                 run = self.run_tool(*args, stdin=stdin, timeout=120)
