@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+// The wake-ups live until the process ends and are never destroyed: a
+// thread parked for good may still notify one while the process exits.
 struct wake_signal {
   std::mutex lock;
   std::condition_variable changed;
@@ -15,13 +17,13 @@ struct wake_signal {
 };
 
 // A keystroke was stored, or the process stops: INPUT and the end prompt.
-extern wake_signal g_wake_keys;
+extern wake_signal& g_wake_keys;
 // The end was asked for, a close was requested, or a thread parked: the
 // main loop and the exit sequence.
-extern wake_signal g_wake_main;
+extern wake_signal& g_wake_main;
 // A keystroke was taken from the queue: a front end that types more than
 // the queue holds.
-extern wake_signal g_wake_room;
+extern wake_signal& g_wake_room;
 
 // The notices so far: take it before checking what is waited for, then
 // wait with it, so a notice in between is never missed.
