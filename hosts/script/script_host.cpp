@@ -142,6 +142,11 @@ int answer_dialog(const char*, const char*, uint32_t style) {
   std::string line;
   show_prompt();
   const stdin_read got = stdin_next_line(line);
+  // The process is stopping (a signal, the window closed): nobody answered.
+  if (got == stdin_read::stopping) {
+    if (written) std::fputs("  not answered: the run was stopped\n", stderr);
+    return id_no;
+  }
   const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
   if (written)
     std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",

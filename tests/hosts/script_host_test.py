@@ -493,6 +493,21 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
         self.assertFalse((d / "R-WC.CSV.part").exists())
 
+    def test_signal_while_a_dialog_waits_is_no_answer(self):
+        """SIGTERM while a dialog waits for its answer line: status 3, the log
+        says the box was not answered (not "answered No"), and the lines
+        written before the dialog are the output's."""
+        d = self.work / "d"
+        proc = self.start_run_to_a_dialog(d)
+        proc.send_signal(signal.SIGTERM)
+        err = proc.stderr.read()
+        self.assertEqual(proc.wait(timeout=60), 3)
+        self.assertIn(b"  not answered: the run was stopped\n", err)
+        self.assertNotIn(b"answered No", err)
+        proc.stdin.close()
+        want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+
     def test_killed_run_leaves_no_cut_line_under_the_output_name(self):
         """SIGKILL (no orderly exit) while a group is half written: the output's
         name holds the emptied file, never part of a group; what was written
