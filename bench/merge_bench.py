@@ -5,8 +5,9 @@ would pick instead, side by side in one run.
                                  [--work DIR] [--runs N] [--idle-seconds S] [--no-idle]
 
 Sections: the data set; running one command; the merge table; peak memory;
-the report of 2,000 groups; start-up to the first prompt; idle CPU at a prompt (window under Xvfb,
-terminal under tmux).
+the report of 2,000 groups; the envelope of long curves; start-up to the first
+prompt; start to exit against plain Python; the merge beside two busy loops;
+idle CPU at a prompt (window under Xvfb, terminal under tmux).
 
 Times are wall-clock medians of --runs runs; the runs of all tools are
 interleaved so that a load from elsewhere falls on all of them alike. "net"
@@ -230,6 +231,66 @@ def report_big(args, data):
 # ---- start-up to the first prompt ---------------------------------------------
 
 
+# ---- the envelope of long curves ----------------------------------------------
+
+ENVELOPE_CURVES = 4
+
+
+def make_envelope_data(folder, rows):
+    """Four curves of `rows` bare X,Y rows on one grid (X in Hz from 30 MHz,
+    Y like -52.45), LF; made once per row count and kept in the work folder."""
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = [folder / f"curve{k + 1}-{rows}.csv" for k in range(ENVELOPE_CURVES)]
+    if all(p.exists() for p in paths):
+        return paths
+    rng = random.Random(rows)
+    xs = [str(30_000_000 + i * 970) for i in range(rows)]
+    for p in paths:
+        p.write_text("".join(f"{x},{rng.uniform(-90, -20):.2f}\n" for x in xs))
+    return paths
+
+
+def envelope_section(args, work):
+    folder = work / "envelope"
+    rows = 1_000_000
+    curves = [str(p) for p in make_envelope_data(folder, rows)]
+    out = folder / "out"
+    out.mkdir(exist_ok=True)
+    here = Path(__file__).resolve().parent
+    table = [("cat (input bytes)", ["cat", *curves]),
+             ("wcmerge envelope", [args.wcmerge, "envelope", *curves, "-o", str(out / "wcmerge.csv")])]
+    if subprocess.run([sys.executable, "-c", "import pandas"], capture_output=True).returncode == 0:
+        table.append(("pandas", [sys.executable, str(here / "peer_envelope_pandas.py"),
+                                 str(out / "pandas.csv"), *curves]))
+    else:
+        print("(pandas is not installed: its peer is left out)")
+    runs = min(args.runs, 3)
+    times = {name: [] for name, _ in table}
+    for _ in range(runs):
+        for name, command in table:
+            r = run(command)
+            if r.status != 0:
+                sys.exit(f"{name} failed with status {r.status}")
+            times[name].append(r.seconds)
+    med = {name: statistics.median(t) for name, t in times.items()}
+    wc = med["wcmerge envelope"]
+    print(f"== envelope: {ENVELOPE_CURVES} curves of {rows:,} rows (same grid), "
+          f"median of {runs} interleaved runs")
+    print(f"{'':27} {'seconds':>8} {'wcmerge/this':>13}")
+    for name, _ in table:
+        print(f"{name:27} {med[name]:8.3f} {wc / med[name]:12.2f}x")
+    if "pandas" in med:
+        same = (out / "wcmerge.csv").read_bytes().count(b"\n") == (out / "pandas.csv").read_bytes().count(b"\n")
+        print(f"pandas output rows {'same count' if same else 'DIFFERENT count'}")
+        print(f"target: wcmerge envelope / pandas = {wc / med['pandas']:.2f}x (at most 0.25x)")
+    print(f"target: wcmerge envelope / cat = {wc / med['cat (input bytes)']:.2f}x (at most 3x)")
+    for n in (100_000, rows):
+        paths = [str(p) for p in make_envelope_data(folder, n)]
+        kb, seconds = peak_rss_kb([args.wcmerge, "envelope", *paths, "-o", str(out / f"peak-{n}.csv")])
+        print(f"peak resident set, {n:>9,} rows per curve: {kb / 1024:6.1f} MiB ({seconds:.2f} s)")
+    print()
+
+
 def startup(args):
     """Script host: from the start of the process to the first prompt. The
     host types an answer only once the program waits at the prompt, and the
@@ -257,6 +318,64 @@ def startup(args):
         proc.stdout.close()
     print(f"== start-up to the first prompt (script host, median of {len(samples)}): "
           f"{statistics.median(samples) * 1000:.1f} ms (target under 100 ms)")
+    print()
+
+
+# ---- start to exit, and a merge under load -------------------------------------
+
+
+def start_to_exit(args, work):
+    """Start to exit as a script calling wcmerge for each list sees it: the
+    bundled example and an empty list, side by side with plain Python doing
+    the same job (medians of interleaved runs)."""
+    here = Path(__file__).resolve().parent
+    example = work / "exit" / "data"
+    if example.exists():
+        shutil.rmtree(example.parent)
+    shutil.copytree(here.parent / "examples" / "data", example)
+    (example / "EMPTY.CSV").write_bytes(b"")
+    out = work / "exit" / "python"
+    out.mkdir()
+    rows = {}
+    for _ in range(args.runs * 2):
+        for name, lst in (("example", example / "FILELIST.CSV"), ("empty list", example / "EMPTY.CSV")):
+            for who, argv in (("wcmerge", [args.wcmerge, str(lst)]),
+                              ("python3", [sys.executable, str(here / "peer_merge.py"), str(lst), str(out)])):
+                rows.setdefault((name, who), []).append(run(argv).seconds)
+    print(f"== start to exit (median of {args.runs * 2} interleaved runs)")
+    print(f"{'':12} {'wcmerge':>10} {'python3':>10} {'wcmerge/python3':>16}")
+    for name, target in (("empty list", "under 50 ms"), ("example", "at most 1.0x python3")):
+        w = statistics.median(rows[(name, "wcmerge")]) * 1000
+        p = statistics.median(rows[(name, "python3")]) * 1000
+        print(f"{name:12} {w:8.1f}ms {p:8.1f}ms {w / p:15.2f}x   target: {target}")
+    print()
+
+
+def busy_loop():
+    return subprocess.Popen([sys.executable, "-c", "while True: pass"])
+
+
+def under_load(args, work):
+    """The 200-group merge on the idle machine and beside two busy loops:
+    wall time against the run's own CPU time. Threads that poll with sleeps
+    wake late on busy cores; waits that wake on their event do not."""
+    data = work / "data"
+    if not (data / "LIST.CSV").exists():
+        sys.exit("the load section needs the merge section's data: run with --only merge load")
+    print("== 200 groups, idle and beside two busy loops (median of runs)")
+    print(f"{'':14} {'wall s':>8} {'CPU s':>8} {'wall/CPU':>9}")
+    for label, loops in (("idle", 0), ("two busy loops", 2)):
+        busy = [busy_loop() for _ in range(loops)]
+        try:
+            results = [run([args.wcmerge, str(data / "LIST.CSV")]) for _ in range(args.runs)]
+        finally:
+            for b in busy:
+                b.kill()
+                b.wait()
+        wall = statistics.median(r.seconds for r in results)
+        cpu = statistics.median(r.user + r.system for r in results)
+        print(f"{label:14} {wall:8.3f} {cpu:8.3f} {wall / cpu:8.2f}x")
+    print("target: beside two busy loops, wall time at most 1.5x the CPU time")
     print()
 
 
@@ -429,8 +548,8 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--idle-seconds", type=float, default=10)
     p.add_argument("--no-idle", action="store_true")
-    p.add_argument("--only", nargs="+", default=["merge", "report", "startup", "idle"],
-                   choices=["merge", "report", "startup", "idle"], help="sections to run")
+    sections = ["merge", "report", "envelope", "startup", "exit", "load", "idle"]
+    p.add_argument("--only", nargs="+", default=sections, choices=sections, help="sections to run")
     args = p.parse_args()
     args.wcmerge = str(Path(args.wcmerge).resolve())
     work = Path(args.work).resolve()
@@ -443,8 +562,14 @@ def main():
         if not (data / "BIG.CSV").exists():
             sys.exit("the report section needs the merge section's data: run with --only merge report")
         report_big(args, data)
+    if "envelope" in args.only:
+        envelope_section(args, work)
     if "startup" in args.only:
         startup(args)
+    if "exit" in args.only:
+        start_to_exit(args, work)
+    if "load" in args.only:
+        under_load(args, work)
     if "idle" in args.only and not args.no_idle:
         if not (work / "data" / "LIST.CSV").exists():
             make_data(work / "data", 2)

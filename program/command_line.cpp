@@ -65,6 +65,7 @@ command_line parse_command_line(int argc, char** argv) {
 const char* usage_text() {
   return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [--strict] [LIST.CSV]
        wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
+       wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]
 
 Merges measurement curves into worst-case curves. The program asks for a
 drive letter, a folder and a list file; the list names curve files in groups
@@ -90,6 +91,9 @@ Scripted runs:
 
 Report: "wcmerge report" writes an HTML page with a plot of each group's
 curves and worst case, and with --limit the rows closest to the limit.
+
+Envelope: "wcmerge envelope" writes the largest Y at every X of any number
+of instrument exports, each in its own layout (wcmerge envelope --help).
 
 Other options:
   --help        show this text ("wcmerge report --help": the report's)

@@ -12,6 +12,7 @@
 #include "platform/plat_process.h"
 #include "program/command_line.h"
 #include "program/program_main.h"
+#include "envelope/envelope_main.h"
 #include "report/report_main.h"
 #include "runtime/control/startup.h"
 
@@ -72,6 +73,7 @@ int write_stdout(const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "report") == 0) return report_main(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "envelope") == 0) return envelope_main(argc - 1, argv + 1);
   // From here on, a stop signal during start-up ends the run as one during
   // the merge does (files closed, status 3 for a script), not by default.
   plat_hold_stop_signals();

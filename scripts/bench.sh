@@ -6,7 +6,9 @@
 #     gawk and pandas (where installed), with peak memory, the report of
 #     2,000 groups (seconds, peak memory, page size), start-up to the
 #     first prompt and idle CPU at the prompts (window under Xvfb, terminal
-#     under tmux).
+#     under tmux);
+#   - wcmerge envelope of four curves of 10^6 rows against cat and pandas
+#     (where installed), with peak memory at 10^5 and 10^6 rows.
 #   scripts/bench.sh [build folder] [options of bench/merge_bench.py]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -25,6 +25,7 @@ core=(
   "$root"/runtime/strings/*.cpp
   "$root"/runtime/control/error.cpp
   "$root"/runtime/control/flags.cpp
+  "$root"/runtime/control/wake.cpp
   "$root"/runtime/control/message_box.cpp
   "$root"/runtime/control/diagnostic.cpp
   "$root"/runtime/lowmem/lowmem.cpp

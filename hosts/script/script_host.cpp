@@ -29,6 +29,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
+#include "runtime/control/wake.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_tap.h"
@@ -75,7 +76,7 @@ void write_out(const char* text, size_t size) {
       if (g_output_failed.exchange(true)) return;
       std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
                    std::strerror(error));
-      g_flags.close_request.fetch_or(1);
+      request_close(1);
       return;
     }
     done += static_cast<size_t>(n);
@@ -141,6 +142,11 @@ int answer_dialog(const char*, const char*, uint32_t style) {
   std::string line;
   show_prompt();
   const stdin_read got = stdin_next_line(line);
+  // The process is stopping (a signal, the window closed): nobody answered.
+  if (got == stdin_read::stopping) {
+    if (written) std::fputs("  not answered: the run was stopped\n", stderr);
+    return id_no;
+  }
   const bool yes = got == stdin_read::ok && !line.empty() && (line[0] == 'y' || line[0] == 'Y');
   if (written)
     std::fprintf(stderr, "  answered %s%s\n", yes ? "Yes" : "No",
@@ -151,7 +157,11 @@ int answer_dialog(const char*, const char*, uint32_t style) {
 // ---- typing ----
 
 void type_key(uint32_t code) {
-  while (key_queue_count() >= key_queue_room) plat_sleep_ms(1);
+  for (;;) {
+    const uint64_t seen = wake_seen(g_wake_room);
+    if (key_queue_count() < key_queue_room) break;
+    wake_wait(g_wake_room, seen, wake_limit_ms(10));  // until the program takes a key
+  }
   key_down(code);
   key_up(code);
 }
@@ -171,7 +181,7 @@ bool next_answer(std::string& line) {
 [[noreturn]] void stop_for_lack_of_input() {
   g_input_ended.store(true);
   std::fputs("wcmerge: standard input ended while the program waited for an answer\n", stderr);
-  g_flags.close_request.fetch_or(1);
+  request_close(1);
   for (;;) plat_sleep_ms(1000);
 }
 

@@ -51,7 +51,7 @@ bool is_close_request(const XEvent& event) {
 }
 
 void request_close() {
-  if (!host_dialog_open()) g_flags.close_request.fetch_or(1);
+  if (!host_dialog_open()) ::request_close(1);
 }
 
 Bool catch_close(Display* display, XEvent* event, xEvent* wire) {

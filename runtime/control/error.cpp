@@ -206,7 +206,7 @@ void dispatch_error() {
   std::free(text);
   std::free(caption);
   if (answer == id_no || answer == id_ok) {
-    g_flags.end_requested.store(1);
+    request_end();
     stop_program_thread();
   }
   g_error.error_pending = 0;

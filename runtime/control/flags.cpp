@@ -1,6 +1,7 @@
 #include "runtime/control/flags.h"
 
 #include "platform/plat_time.h"
+#include "runtime/control/wake.h"
 #include "runtime/files/file_table.h"
 
 control_flags g_flags;
@@ -26,8 +27,19 @@ void key_wait_set(key_wait_kind kind) {
   g_flags.key_wait_count.notify_all();
 }
 
+void request_end() {
+  g_flags.end_requested.store(1, std::memory_order_release);
+  wake_notify(g_wake_main);
+}
+
+void request_close(uint32_t bit) {
+  g_flags.close_request.fetch_or(bit);
+  wake_notify(g_wake_main);
+}
+
 void stop_program_thread() {
   g_flags.threads_done.fetch_or(1);
-  while (!g_flags.stop_requested.load()) plat_sleep_ms(16);
-  for (;;) plat_sleep_ms(16);
+  wake_notify(g_wake_main);  // the exit sequence may be waiting for this
+  g_flags.stop_requested.wait(0);
+  for (;;) plat_sleep_ms(1000);
 }

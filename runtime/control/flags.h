@@ -1,5 +1,6 @@
 // Process-wide control flags shared by the program, timer, main-loop and
-// display threads. Each flag has one writing side; readers poll with sleeps.
+// display threads. Each flag has one writing side; a reader that waits for
+// one sleeps on a wake-up (wake.h) that the writer notifies.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -32,6 +33,13 @@ extern control_flags g_flags;
 
 // Returns every flag to its start-up value (tests).
 void flags_reset();
+
+// The program asks to end (the end prompt's key, No in a box, Ctrl+Break,
+// Alt+F4): sets end_requested and wakes the main loop.
+void request_end();
+// The user asks to close (`bit`: 1 the close button, 2 a stop signal): sets
+// it in close_request and wakes the main loop. Not from a signal handler.
+void request_close(uint32_t bit);
 
 // Parks the program thread for good: marks it done and sleeps until the
 // exit sequence ends the process. Program thread only; never returns.

@@ -15,6 +15,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/wake.h"
 #include "runtime/display/render_slots.h"
 #include "runtime/display/glyph.h"
 #include "runtime/display/palette.h"
@@ -81,7 +82,7 @@ void take_clock_base() {
 // SIGINT, SIGTERM and SIGHUP ask for the end as the close button does.
 void on_stop_signal(int signal_number) {
   g_flags.stop_signal.store(signal_number);
-  g_flags.close_request.fetch_or(2);
+  request_close(2);
 }
 
 // A chained start carries a tag and the name of a state file at the end of
@@ -126,6 +127,7 @@ void program_thread() {
 void timer_thread() {
   g_flags.stop_requested.wait(0);
   g_flags.threads_done.fetch_or(2);
+  wake_notify(g_wake_main);
 }
 
 void store_tick_count() {
@@ -145,9 +147,12 @@ void store_tick_count() {
 }  // namespace
 
 void main_loop_iteration(uint32_t& phase) {
+  const uint64_t seen = wake_seen(g_wake_main);
   if (g_flags.close_request.load() != 0) exit_sequence();
   store_tick_count();
-  plat_sleep_ms(16);
+  // Every 16 ms, or at once when the end is asked for or a close requested.
+  wake_wait(g_wake_main, seen, wake_limit_ms(16));
+  if (g_flags.close_request.load() != 0) exit_sequence();
   if (g_flags.end_requested.load()) exit_sequence();
   phase ^= 1;
   if (phase == 1) {
@@ -166,9 +171,14 @@ void exit_sequence() {
   g_flags.stop_requested.store(1);
   g_flags.stop_requested.notify_all();
   g_flags.event_pending.store(1);
+  wake_notify(g_wake_keys);  // INPUT and the end prompt see the stop at once
   const uint32_t started = plat_clock_ms();
-  while (g_flags.threads_done.load() != 3 && plat_clock_ms() - started < park_wait_ms)
-    plat_sleep_ms(16);
+  for (;;) {
+    const uint64_t seen = wake_seen(g_wake_main);
+    const uint32_t waited_ms = plat_clock_ms() - started;
+    if (g_flags.threads_done.load() == 3 || waited_ms >= park_wait_ms) break;
+    wake_wait(g_wake_main, seen, park_wait_ms - waited_ms);
+  }
   // The program thread is parked (or held where it cannot act, such as an
   // open box); an error it left pending (a No answer in the error dialog)
   // must not keep CLOSE from closing the files.

@@ -5,6 +5,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/wake.h"
 #include "runtime/files/file_table.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"
@@ -42,12 +43,14 @@ void end_statement() {
   while (key_arrived(mark)) plat_yield();
   key_wait_set(key_wait_end);
 
-  do {
-    plat_sleep_ms(poll_interval_ms);
+  for (;;) {
+    const uint64_t seen = wake_seen(g_wake_keys);
+    if (key_arrived(mark)) break;
     if (g_flags.stop_requested.load(std::memory_order_acquire)) stop_program_thread();
-  } while (!key_arrived(mark));
+    wake_wait(g_wake_keys, seen, wake_limit_ms(poll_interval_ms));
+  }
 
   key_wait_set(key_wait_none);
-  g_flags.end_requested.store(1, std::memory_order_release);
+  request_end();
   stop_program_thread();
 }

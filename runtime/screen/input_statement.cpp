@@ -17,6 +17,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/wake.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_tap.h"
 #include "runtime/screen/text_page.h"
@@ -180,12 +181,14 @@ bool wait_key(input_state& st) {
       str_assign(st.key_text, space_string);
     } else {
       // Keys already in the queue are taken at once (a paste, a scripted
-      // answer); the wait between polls comes only when there was none.
+      // answer); without one, the wait ends with the next key stored or
+      // the stop, or at the poll interval at the latest.
+      const uint64_t seen = wake_seen(g_wake_keys);
       str_assign(st.key_text, inkey_str());
       str_free_temps(st.temp_mark, 0);
       if (st.key_text->length == 0) {
         if (g_flags.stop_requested.load(std::memory_order_acquire)) return false;
-        plat_sleep_ms(poll_interval_ms);
+        wake_wait(g_wake_keys, seen, wake_limit_ms(poll_interval_ms));
         continue;
       }
     }

@@ -4,6 +4,7 @@
 // publishes the tail; one reader (inkey_str, program thread) reads a slot
 // before it publishes the head.
 #include "runtime/screen/key_queue.h"
+#include "runtime/control/wake.h"
 
 #include "runtime/lowmem/lowmem.h"
 
@@ -25,6 +26,7 @@ bool key_queue_put(uint8_t character, uint8_t scan_code) {
   lowmem_store(lowmem_bios_data + tail, character);
   lowmem_store(lowmem_bios_data + tail + 1, scan_code);
   lowmem_store(lowmem_key_tail, next, std::memory_order_release);
+  wake_notify(g_wake_keys);  // INPUT or the end prompt may be waiting for it
   return true;
 }
 
@@ -35,6 +37,7 @@ bool key_queue_take(uint8_t& character, uint8_t& scan_code) {
   character = lowmem_load(lowmem_bios_data + head);
   scan_code = lowmem_load(lowmem_bios_data + head + 1);
   lowmem_store(lowmem_key_head, key_queue_next(head), std::memory_order_release);
+  wake_notify(g_wake_room);  // a host typing a long answer may wait for room
   return true;
 }
 

@@ -163,7 +163,7 @@ void key_down(uint32_t code) {
 
   // End combinations: Break, Alt+F4.
   if (code == key_break || (code == key_f4 && alt_held())) {
-    g_flags.end_requested.store(1);
+    request_end();
     return;
   }
   // Pause (or Ctrl+Num Lock); any other key resumes and is swallowed.

@@ -81,6 +81,27 @@ class Scripted(unittest.TestCase):
             "\nPress any key to continue\n")
         self.assertEqual(run.stdout.decode(), want)
 
+    def test_a_scripted_run_never_waits_out_a_poll(self):
+        """Every wait on a scripted run's path ends on its event (a key typed,
+        the end asked for, a thread parked), not at its poll interval: with
+        every interval made 20 s long (the test hook WCMERGE_TEST_POLL_MS),
+        the example, piped or named, still ends within a few seconds."""
+        self.copy_examples()
+        self.env["WCMERGE_TEST_POLL_MS"] = "20000"
+        # An answer longer than the key queue holds: the host waits for room.
+        long_name = "radiated_emission_scans_of_the_charger"
+        (self.work / "data").rename(self.work / long_name)
+        (self.work / "data").symlink_to(long_name)
+        for args, stdin in (((), f"E\n{long_name}\nFILELIST\n".encode()),
+                            ((str(self.work / long_name / "FILELIST.CSV"),), None)):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                run = self.run_tool(*args, stdin=stdin, timeout=120)
+                took = time.monotonic() - started
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assert_example_outputs()
+                self.assertLess(took, 15, "a wait ran out its 20 s interval")
+
     def test_list_argument_answers_the_prompts(self):
         self.copy_examples()
         # A relative path, in another case than the file, from another folder.
@@ -471,6 +492,21 @@ class Scripted(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=60), 1)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
         self.assertFalse((d / "R-WC.CSV.part").exists())
+
+    def test_signal_while_a_dialog_waits_is_no_answer(self):
+        """SIGTERM while a dialog waits for its answer line: status 3, the log
+        says the box was not answered (not "answered No"), and the lines
+        written before the dialog are the output's."""
+        d = self.work / "d"
+        proc = self.start_run_to_a_dialog(d)
+        proc.send_signal(signal.SIGTERM)
+        err = proc.stderr.read()
+        self.assertEqual(proc.wait(timeout=60), 3)
+        self.assertIn(b"  not answered: the run was stopped\n", err)
+        self.assertNotIn(b"answered No", err)
+        proc.stdin.close()
+        want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
 
     def test_killed_run_leaves_no_cut_line_under_the_output_name(self):
         """SIGKILL (no orderly exit) while a group is half written: the output's

@@ -1,0 +1,133 @@
+#include "envelope/envelope_main.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "envelope/envelope_merge.h"
+
+namespace {
+
+constexpr int exit_refused = 1;
+constexpr int exit_usage = 2;
+
+const char* const help_text =
+    "usage: wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]\n"
+    "\n"
+    "Writes, for every X, the largest Y of the curves (max hold across scans)\n"
+    "as X,Y lines. Each curve file's layout is found from the file: header\n"
+    "lines and key;value metadata, separators , ; tab or blanks, decimal\n"
+    "commas beside ; or tab, unit cells, several traces as Y columns or as\n"
+    "TRACE n: blocks, LF, CR LF or CR line ends, a UTF-8 byte order mark.\n"
+    "\n"
+    "options:\n"
+    "  -o FILE          write to FILE, whole or not at all (- or none: standard output)\n"
+    "  --trace N        the trace to read: the block labelled N where the file\n"
+    "                   labels its traces, otherwise the Nth Y column (default 1)\n"
+    "  --grid same      every curve must have the same X values (default)\n"
+    "  --grid first     put every curve on the first curve's X values\n"
+    "  --grid union     put every curve on the X values of all curves\n"
+    "                   (linear in log10(X) between points; outside its span a\n"
+    "                   curve does not take part)\n"
+    "  --winner         add a third column: the curve that gave Y, from 1\n"
+    "  --verbose        say on standard error what was found in each file\n"
+    "  --help           show this text\n"
+    "\n"
+    "X units stated by the files (Hz, kHz, MHz, GHz) are converted to the first\n"
+    "curve's; stated Y units must agree. Exit status: 0 written, 1 a file\n"
+    "refused (nothing written), 2 a bad command line.\n";
+
+int usage_error(const std::string& text) {
+  std::fprintf(stderr, "wcmerge envelope: %s (wcmerge envelope --help shows the usage)\n",
+               text.c_str());
+  return exit_usage;
+}
+
+// The value of an option: "--trace 2" or "--trace=2"; false when missing.
+bool option_value(int argc, char** argv, int& i, std::string_view name, std::string_view& value,
+                  bool& matched) {
+  std::string_view a = argv[i];
+  matched = false;
+  if (a == name) {
+    matched = true;
+    if (i + 1 >= argc) return false;
+    value = argv[++i];
+    return true;
+  }
+  if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
+    matched = true;
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  return true;
+}
+
+bool parse_trace(std::string_view text, int& trace) {
+  if (text.empty() || text.size() > 6) return false;
+  trace = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    trace = trace * 10 + (c - '0');
+  }
+  return trace >= 1;
+}
+
+}  // namespace
+
+int envelope_main(int argc, char** argv) {
+  envelope_options o;
+  bool options_end = false;
+  bool output_given = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (options_end || a == "-" || a.empty() || a[0] != '-') {
+      o.curves.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      std::fputs(help_text, stdout);
+      return 0;
+    }
+    if (a == "--winner") {
+      o.winner = true;
+      continue;
+    }
+    if (a == "--verbose" || a == "-v") {
+      o.verbose = true;
+      continue;
+    }
+    std::string_view value;
+    bool matched = false;
+    for (std::string_view name : {"-o", "--output", "--trace", "--grid"}) {
+      if (!option_value(argc, argv, i, name, value, matched))
+        return usage_error(std::string(name) + " needs a value");
+      if (!matched) continue;
+      if (name == "--trace") {
+        if (!parse_trace(value, o.trace))
+          return usage_error("--trace takes a trace number from 1, not \"" + std::string(value) + "\"");
+      } else if (name == "--grid") {
+        if (value == "same") o.grid = envelope_grid_mode::same;
+        else if (value == "first") o.grid = envelope_grid_mode::first;
+        else if (value == "union") o.grid = envelope_grid_mode::all;
+        else return usage_error("--grid takes same, first or union, not \"" + std::string(value) + "\"");
+      } else {
+        if (output_given) return usage_error("more than one output");
+        output_given = true;
+        o.output = value;
+      }
+      break;
+    }
+    if (!matched) return usage_error("unknown option " + std::string(a));
+  }
+  if (o.curves.empty()) return usage_error("no curve files");
+  std::string error;
+  if (!envelope_merge(o, error)) {
+    std::fprintf(stderr, "wcmerge envelope: %s\n", error.c_str());
+    return exit_refused;
+  }
+  return 0;
+}

@@ -1,0 +1,206 @@
+// Sections: opening the curves and matching their units; the same grid,
+// streamed in lockstep; resampled grids; the run.
+#include "envelope/envelope_merge.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "envelope/envelope_grid.h"
+#include "envelope/envelope_number.h"
+#include "envelope/envelope_output.h"
+#include "envelope/envelope_reader.h"
+#include "envelope/envelope_unit.h"
+
+namespace {
+
+using readers = std::vector<std::unique_ptr<envelope_reader>>;
+
+void note(const std::string& text) { std::fprintf(stderr, "wcmerge envelope: %s\n", text.c_str()); }
+
+// "a.csv line 4: ..." from a reader's error.
+std::string reader_error(const envelope_reader& r) { return r.path + " " + r.error; }
+
+std::string at_line(const envelope_reader& r, long line) {
+  return r.path + " line " + std::to_string(line);
+}
+
+// ---- Opening the curves and matching their units ----
+
+// Opens every curve; X of each is converted to the first curve's unit where
+// both state theirs. Stated Y units must agree.
+bool open_curves(const envelope_options& o, readers& curves, std::string& error) {
+  for (const std::string& path : o.curves) {
+    curves.push_back(std::make_unique<envelope_reader>());
+    envelope_reader& r = *curves.back();
+    if (!envelope_open(r, path, o.trace)) {
+      error = reader_error(r);
+      return false;
+    }
+    if (o.verbose) note(path + ": " + envelope_describe(r));
+  }
+  const envelope_layout& first = curves[0]->layout;
+  const envelope_reader* y_source = nullptr;  // the first curve that states its Y unit
+  for (auto& c : curves) {
+    const envelope_layout& l = c->layout;
+    if (!l.x_unit.empty() && !first.x_unit.empty()) c->x_shift = l.x_decades - first.x_decades;
+    if (o.verbose && c->x_shift != 0)
+      note(c->path + ": X converted from " + l.x_unit + " to " + first.x_unit);
+    if (l.y_unit.empty()) continue;
+    if (!y_source) {
+      y_source = c.get();
+    } else if (!envelope_same_y_unit(l.y_unit, y_source->layout.y_unit)) {
+      error = at_line(*c, l.y_unit_line) + ": Y is in " + l.y_unit + ", but " +
+              at_line(*y_source, y_source->layout.y_unit_line) + " has " +
+              y_source->layout.y_unit;
+      return false;
+    }
+  }
+  if (o.verbose)
+    note(first.x_unit.empty() ? "X is written as the first curve has it (no unit stated)"
+                              : "X is written in " + first.x_unit + ", the unit of " + o.curves[0]);
+  return true;
+}
+
+// The text of a number as written, with a decimal comma written as a point.
+void put_text(envelope_output& out, std::string_view text, bool decimal_comma) {
+  if (decimal_comma && text.find(',') != std::string_view::npos) {
+    std::string copy(text);
+    for (char& c : copy)
+      if (c == ',') c = '.';
+    envelope_output_put(out, copy);
+  } else {
+    envelope_output_put(out, text);
+  }
+}
+
+void put_winner(envelope_output& out, size_t index) {
+  char buf[24];
+  int n = std::snprintf(buf, sizeof buf, ",%zu", index + 1);
+  envelope_output_put(out, std::string_view(buf, n));
+}
+
+// ---- The same grid, streamed in lockstep ----
+
+bool merge_same(const envelope_options& o, readers& curves, envelope_output& out,
+                std::string& error) {
+  const size_t n = curves.size();
+  std::vector<envelope_row> rows(n);
+  std::vector<char> got(n);
+  for (;;) {
+    for (size_t i = 0; i < n; ++i) {
+      got[i] = envelope_next(*curves[i], rows[i]);
+      if (!got[i] && !curves[i]->error.empty()) {
+        error = reader_error(*curves[i]);
+        return false;
+      }
+    }
+    bool any = false, all = true;
+    for (char g : got) {
+      any = any || g;
+      all = all && g;
+    }
+    if (!any) return true;
+    if (!all) {
+      size_t ended = 0, going = 0;
+      for (size_t i = 0; i < n; ++i) (got[i] ? going : ended) = i;
+      error = curves[ended]->path + " has no rows after line " +
+              std::to_string(curves[ended]->line) + ", but " +
+              at_line(*curves[going], rows[going].line) + " has X " +
+              std::string(rows[going].x_text);
+      return false;
+    }
+    size_t best = 0;
+    for (size_t i = 1; i < n; ++i) {
+      if (rows[i].x != rows[0].x) {
+        error = at_line(*curves[i], rows[i].line) + " has X " + std::string(rows[i].x_text) +
+                " where " + at_line(*curves[0], rows[0].line) + " has X " +
+                std::string(rows[0].x_text) + " (--grid first or union puts curves on one grid)";
+        return false;
+      }
+      if (rows[i].y > rows[best].y) best = i;
+    }
+    put_text(out, rows[0].x_text, curves[0]->layout.decimal_comma);
+    envelope_output_put(out, ",");
+    put_text(out, rows[best].y_text, curves[best]->layout.decimal_comma);
+    if (o.winner) put_winner(out, best);
+    envelope_output_put(out, "\n");
+  }
+}
+
+// ---- Resampled grids ----
+
+bool load(envelope_reader& r, envelope_curve& curve, std::string& error) {
+  envelope_row row;
+  while (envelope_next(r, row)) {
+    if (!(row.x > 0)) {
+      error = at_line(r, row.line) + ": X " + std::string(row.x_text) +
+              " is not above zero, so log10(X) has no value for the resampling";
+      return false;
+    }
+    curve.x.push_back(row.x);
+    curve.y.push_back(row.y);
+  }
+  if (!r.error.empty()) {
+    error = reader_error(r);
+    return false;
+  }
+  return true;
+}
+
+void put_number(envelope_output& out, double value) {
+  char buf[envelope_number_chars];
+  envelope_output_put(out, std::string_view(buf, envelope_format(value, buf)));
+}
+
+bool merge_resampled(const envelope_options& o, readers& curves, envelope_output& out,
+                     std::string& error) {
+  const size_t n = curves.size();
+  std::vector<envelope_curve> data(n);
+  for (size_t i = 0; i < n; ++i)
+    if (!load(*curves[i], data[i], error)) return false;
+  const std::string unit = curves[0]->layout.x_unit.empty() ? "" : " " + curves[0]->layout.x_unit;
+  for (size_t i = 0; i < n; ++i) {
+    char low[envelope_number_chars], high[envelope_number_chars];
+    size_t l = envelope_format(data[i].x.front(), low), h = envelope_format(data[i].x.back(), high);
+    note("curve " + std::to_string(i + 1) + " (" + curves[i]->path + ") covers X " +
+         std::string(low, l) + " to " + std::string(high, h) + unit);
+  }
+  std::vector<double> grid =
+      o.grid == envelope_grid_mode::first ? data[0].x : envelope_union_grid(data);
+  std::vector<envelope_cursor> cursors(n);
+  for (double x : grid) {
+    double best_y = 0;
+    size_t best = n;
+    for (size_t i = 0; i < n; ++i) {
+      double y = 0;
+      if (envelope_value_at(data[i], cursors[i], x, y) && (best == n || y > best_y)) {
+        best_y = y;
+        best = i;
+      }
+    }
+    if (best == n) continue;  // cannot happen: the grid's X come from the curves
+    put_number(out, x);
+    envelope_output_put(out, ",");
+    put_number(out, best_y);
+    if (o.winner) put_winner(out, best);
+    envelope_output_put(out, "\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool envelope_merge(const envelope_options& o, std::string& error) {
+  readers curves;
+  if (!open_curves(o, curves, error)) return false;
+  envelope_output out;
+  if (!envelope_output_open(out, o.output, o.curves, error)) return false;
+  bool ok = o.grid == envelope_grid_mode::same ? merge_same(o, curves, out, error)
+                                               : merge_resampled(o, curves, out, error);
+  if (!ok) {
+    envelope_output_discard(out);
+    return false;
+  }
+  return envelope_output_commit(out, error);
+}

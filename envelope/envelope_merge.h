@@ -1,0 +1,26 @@
+// The envelope of curves: for every X, the largest Y of the curves that
+// take part there (ties keep the earlier curve).
+#pragma once
+#include <string>
+#include <vector>
+
+enum class envelope_grid_mode {
+  same,   // every curve has the same X values; streamed, texts copied
+  first,  // the first curve's X values
+  all,    // the X values of all curves (--grid union)
+};
+
+struct envelope_options {
+  std::vector<std::string> curves;  // files, in command-line order
+  std::string output;               // "" or "-": standard output
+  int trace = 1;                    // --trace
+  envelope_grid_mode grid = envelope_grid_mode::same;
+  bool winner = false;              // a third column: the curve that gave Y, from 1
+  bool verbose = false;             // layouts and units on standard error
+};
+
+// Reads the curves and writes the envelope. Notes (--verbose, the spans of
+// resampled curves) go to standard error as the run goes. Returns true when
+// the output is in place; otherwise false with `error` the one line that
+// says why (file and line where there is one), and no output written.
+bool envelope_merge(const envelope_options& options, std::string& error);

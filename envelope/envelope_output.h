@@ -1,0 +1,49 @@
+// The envelope's output: a file written whole or not at all, or standard
+// output, which also gets nothing from a run that is refused part-way.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct envelope_output {
+  std::string path;         // the output file; "" for standard output
+  std::string part_path;    // the temporary file beside it, renamed into place at the end
+  std::FILE* file = nullptr;  // the temporary file (for standard output, an anonymous one once needed)
+  std::vector<char> buffer;   // bytes not yet written to `file`
+  size_t used = 0;
+  bool failed = false;        // a write failed; commit reports it
+  envelope_output() = default;
+  envelope_output(const envelope_output&) = delete;
+  envelope_output& operator=(const envelope_output&) = delete;
+  ~envelope_output();
+};
+
+// Checks and prepares the output. `path` "" or "-" is standard output.
+// Refused (false, `error` set): a path that is one of `inputs`, a symbolic
+// link, an existing entry that is not a regular file, a folder that takes no
+// new file.
+bool envelope_output_open(envelope_output& out, const std::string& path,
+                          const std::vector<std::string>& inputs, std::string& error);
+
+// Writes buffered bytes on (internal; envelope_output_put calls it when full).
+void envelope_output_flush(envelope_output& out);
+
+inline void envelope_output_put(envelope_output& out, std::string_view bytes) {
+  if (out.used + bytes.size() > out.buffer.size()) {
+    envelope_output_flush(out);
+    if (bytes.size() > out.buffer.size()) out.buffer.resize(bytes.size());
+  }
+  std::memcpy(out.buffer.data() + out.used, bytes.data(), bytes.size());
+  out.used += bytes.size();
+}
+
+// Puts the whole output in place: the temporary file renamed over the
+// output's name (with the permission bits of a file it replaces), or the
+// bytes copied to standard output. False with `error` when that fails; the
+// temporary file is then gone.
+bool envelope_output_commit(envelope_output& out, std::string& error);
+
+// Drops everything written: the output's name keeps what it had.
+void envelope_output_discard(envelope_output& out);

@@ -1,0 +1,345 @@
+"""wcmerge envelope as a user runs it: curve files written here in each
+layout an instrument export may have, the real command on them, its output
+compared byte for byte, its exit status and standard error checked.
+
+    python3 envelope_e2e.py --exe path/to/wcmerge
+
+Sections: helpers; layouts; units; grids; refusals; the output file; the
+command line.
+"""
+import argparse
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+EXE = None
+
+# ---- helpers ------------------------------------------------------------------
+
+
+def run(folder, *args):
+    """Runs wcmerge envelope in `folder`; returns (status, stdout bytes, stderr text)."""
+    p = subprocess.run([EXE, "envelope", *args], cwd=folder, capture_output=True, timeout=60)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def write(folder, files):
+    """Writes {name: bytes or str} into folder (str as UTF-8, line ends as given)."""
+    for name, content in files.items():
+        data = content.encode("utf-8") if isinstance(content, str) else content
+        (Path(folder) / name).write_bytes(data)
+
+
+def shortest(value):
+    """A double as std::to_chars writes it shortest (Python's repr, less a bare '.0')."""
+    text = repr(value)
+    return text[:-2] if text.endswith(".0") else text
+
+
+def log_line(x, x0, y0, x1, y1):
+    """Y at x on the straight line in log10(X) through (x0, y0) and (x1, y1)."""
+    l0, l1 = math.log10(x0), math.log10(x1)
+    return y0 + (y1 - y0) * ((math.log10(x) - l0) / (l1 - l0))
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="envelope-")
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def envelope(self, files, *args, status=0):
+        write(self.dir, files)
+        code, out, err = run(self.dir, *args)
+        self.assertEqual(code, status, err)
+        return out, err
+
+    def refused(self, files, *args, message):
+        """Exit 1, no output at all, one line on stderr holding `message`."""
+        out, err = self.envelope(files, *args, status=1)
+        self.assertEqual(out, b"")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        self.assertIn(message, lines[0])
+
+
+# ---- layouts ------------------------------------------------------------------
+
+# A receiver's export: key;value metadata, traces as labelled blocks, decimal
+# commas, CR LF, the unit text in Latin-1.
+RECEIVER = (
+    "Type;Receiver;\r\nVersion;1.00;\r\nDate;14.Dec 26;\r\nStart;30000000;Hz;\r\n"
+    "Stop;90000000;Hz;\r\nTRACE 1:\r\nTrace Mode;MAX HOLD;\r\nDetector;PEAK;\r\nx-Unit;Hz;\r\n"
+    "y-Unit;dB\xb5V;\r\nValues;3;\r\n30000000;12,5;\r\n60000000;20,25;\r\n90000000;18;\r\n"
+    "TRACE 2:\r\nTrace Mode;AVERAGE;\r\nx-Unit;Hz;\r\ny-Unit;dB\xb5V;\r\nValues;3;\r\n"
+    "30000000;10;\r\n60000000;22,5;\r\n90000000;17;\r\n").encode("latin-1")
+
+# Each case: the fixture, a second curve of the same X values, the options,
+# and the envelope expected (X text of the first curve, Y text of the winner,
+# decimal commas written as points).
+LAYOUTS = [
+    ("bare rows, LF, an exponent and 16 digits", "30,1\n40,5\n50,-3\n60,1e1\n70,0.1000000000000001\n",
+     "30,2\n40,4\n50,-3.0\n60,2\n70,0.1\n", [],
+     "30,2,2\n40,5,1\n50,-3,1\n60,1e1,1\n70,0.1000000000000001,1\n"),
+    ("handheld: title, Freq,,Amp,, header, unit cells, CR LF",
+     "Title,Scan 1\r\nFreq,,Amp,,\r\n500000000,Hz,-52.45,dBm,\r\n510000000,Hz,-50.1,dBm,\r\n",
+     "500000000,-53\n510000000,-40\n", [], "500000000,-52.45,1\n510000000,-40,2\n"),
+    ("unit cells with two traces, trace 2 (unit cells are not columns)",
+     "Freq,,Amp,,Amp,,\n500000000,Hz,-52.45,dBm,-60.5,dBm,\n510000000,Hz,-50,dBm,-49,dBm,\n",
+     "500000000,Hz,0,dBm,-70,dBm\n510000000,Hz,0,dBm,-48,dBm\n", ["--trace", "2"],
+     "500000000,-60.5,1\n510000000,-48,2\n"),
+    ("receiver: trace blocks, trace 1", RECEIVER, "30000000;13\n60000000;1\n90000000;1\n", [],
+     "30000000,13,2\n60000000,20.25,1\n90000000,18,1\n"),
+    ("receiver: trace blocks, trace 2", RECEIVER, "30000000;50;1\n60000000;50;1\n90000000;50;17\n",
+     ["--trace", "2"], "30000000,10,1\n60000000,22.5,1\n90000000,17,1\n"),
+    ("bench analyser: Y columns with titles, trace 2",
+     "Model,Analyzer\nTrace Data\nFrequency (Hz),Trace 1 (dBm),Trace 2 (dBm)\n"
+     "1000000,-80.5,-70.25\n2000000,-81,-60\n",
+     "1000000,0,-75\n2000000,0,-75\n", ["--trace", "2"], "1000000,-70.25,1\n2000000,-60,1\n"),
+    ("tab, decimal comma, BOM, CR line ends, UTF-8 header",
+     "\ufeffFrequenz [kHz]\tPegel [dB\u00b5V]\r150\t30,5\r200\t31\r",
+     "150,30.5\n200,32\n", [], "150,30.5,1\n200,32,2\n"),
+    ("blanks with padding and a comment line", "# scan\n  30.0   12.0 \n  40.0   13.5 \n",
+     "30,11\n40,14\n", [], "30.0,12.0,1\n40.0,14,2\n"),
+    ("semicolons with a trailing one and padding, last line without line end",
+     "X;Y;\n 30,5 ; 1,5 ;\n 40 ; -2,0 ;", "30.5;1\n40;-1\n", [], "30.5,1.5,1\n40,-1,2\n"),
+]
+
+
+class Layouts(Folder):
+    def test_each_layout_merges_without_options(self):
+        for name, fixture, other, options, want in LAYOUTS:
+            with self.subTest(name):
+                out, err = self.envelope({"fixture.csv": fixture, "other.csv": other},
+                                         *options, "--winner", "fixture.csv", "other.csv")
+                self.assertEqual(out.decode(), want)
+                self.assertEqual(err, "")
+
+    def test_one_curve_is_copied(self):
+        out, _ = self.envelope({"a.csv": "30,1\r\n40,2.50\r\n"}, "a.csv")
+        self.assertEqual(out, b"30,1\n40,2.50\n")
+
+    def test_verbose_says_what_was_found(self):
+        _, err = self.envelope({"r.csv": RECEIVER}, "--verbose", "--trace", "2", "r.csv")
+        self.assertIn("r.csv: separator ';', decimal comma, 19 header lines, trace blocks 1, 2, "
+                      "reading trace 2, X unit Hz, Y unit dB\u00b5V, CR LF line ends", err)
+        self.assertIn("X is written in Hz, the unit of r.csv", err)
+
+    def test_many_curves_and_many_rows(self):
+        rows = 20000
+        files = {f"c{i}.csv": "".join(f"{x},{(x * 7 + i * 13) % 101}\n" for x in range(rows))
+                 for i in range(6)}
+        out, _ = self.envelope(files, "--winner", *files)
+        want = []
+        for x in range(rows):
+            ys = [(x * 7 + i * 13) % 101 for i in range(6)]
+            best = max(range(6), key=lambda i: (ys[i], -i))
+            want.append(f"{x},{ys[best]},{best + 1}\n")
+        self.assertEqual(out.decode(), "".join(want))
+
+    def test_lines_and_line_ends_across_the_read_buffer(self):
+        # The reader takes 1 MiB at a time: a first line end whose CR is the
+        # buffer's last byte, a title longer than the buffer, and CR-only
+        # rows running over many refills.
+        mib = 1 << 20
+        rows = 300000
+        ys = [(x * 7919) % 1000 for x in range(rows)]
+        files = {"crlf.csv": "T" * (mib - 1) + "\r\n" + "".join(f"{x},{y}\r\n" for x, y in enumerate(ys)),
+                 "long.csv": "T" * (mib + 5) + "\n" + "".join(f"{x},500\n" for x in range(rows)),
+                 "cr.csv": "".join(f"{x};{y // 2},5\r" for x, y in enumerate(ys))}
+        out, err = self.envelope(files, "--verbose", "crlf.csv", "long.csv", "cr.csv")
+        want = []
+        for x, y in enumerate(ys):
+            texts = [(y, str(y)), (500, "500"), (y // 2 + 0.5, f"{y // 2}.5")]
+            best = max(range(3), key=lambda i: (texts[i][0], -i))
+            want.append(f"{x},{texts[best][1]}\n")
+        self.assertEqual(out.decode(), "".join(want))
+        self.assertIn("crlf.csv: separator ',', 1 header line,", err)
+        self.assertIn("CR LF line ends", err)
+        self.assertIn("cr.csv: separator ';', decimal comma, 0 header lines, 1 Y column, reading "
+                      "column 1, X unit not stated, Y unit not stated, CR line ends", err)
+
+
+# ---- units --------------------------------------------------------------------
+
+
+class Units(Folder):
+    def test_hz_against_mhz(self):
+        files = {"mhz.csv": "Frequency [MHz],Level [dBm]\n30,1\n40.5,2\n",
+                 "hz.csv": "x-Unit;Hz;\n30000000;3\n40500000;1\n"}
+        out, _ = self.envelope(files, "--winner", "mhz.csv", "hz.csv")
+        self.assertEqual(out, b"30,3,2\n40.5,2,1\n")
+        out, _ = self.envelope(files, "--winner", "hz.csv", "mhz.csv")
+        self.assertEqual(out, b"30000000,3,1\n40500000,2,2\n")
+
+    def test_ghz_against_khz_on_a_union_grid(self):
+        files = {"ghz.csv": "Freq [GHz];Level [dBuV]\n0,03;10\n0,3;20\n",
+                 "khz.csv": "100000,kHz,30,dB\xb5V\n500000,kHz,12,dB\xb5V\n".encode("latin-1")}
+        out, err = self.envelope(files, "--grid", "union", "--winner", "ghz.csv", "khz.csv")
+        # 100000 kHz is 0.1 GHz exactly as the text 0.1 reads; curve 1 is 13.2 there,
+        # curve 2 17.7 at 0.3
+        self.assertEqual(out.decode(), "0.03,10,1\n0.1,30,2\n0.3,20,1\n0.5,12,2\n")
+        self.assertIn("curve 2 (khz.csv) covers X 0.1 to 0.5 GHz", err)
+
+    def test_different_level_units_are_refused(self):
+        self.refused({"a.csv": "x,y [dBm]\n30,1\n", "b.csv": "30,MHz,1,dBuV\n"},
+                     "a.csv", "b.csv",
+                     message="b.csv line 1: Y is in dB\u00b5V, but a.csv line 1 has dBm")
+
+
+# ---- grids --------------------------------------------------------------------
+
+# A: 10..1000 in decades; B: 30 and 300, a shorter span with another step.
+GRID_A = "10,0\n100,10\n1000,20\n"
+GRID_B = "30,12\n300,5\n"
+
+
+class Grids(Folder):
+    def test_union_interpolates_in_log10_and_drops_curves_outside_their_span(self):
+        out, err = self.envelope({"a.csv": GRID_A, "b.csv": GRID_B},
+                                 "--grid", "union", "--winner", "a.csv", "b.csv")
+        a_at_300 = log_line(300, 100, 10, 1000, 20)  # 14.77...: beats B's 5
+        want = ("10,0,1\n"             # B does not reach down to 10
+                "30,12,2\n"            # A is 4.77 here
+                "100,10,1\n"           # B is 8.34 here
+                f"300,{shortest(a_at_300)},1\n"
+                "1000,20,1\n")         # B does not reach up to 1000
+        self.assertEqual(out.decode(), want)
+        self.assertEqual(err, "wcmerge envelope: curve 1 (a.csv) covers X 10 to 1000\n"
+                              "wcmerge envelope: curve 2 (b.csv) covers X 30 to 300\n")
+
+    def test_first_puts_every_curve_on_the_first_curves_x(self):
+        files = {"a.csv": GRID_A, "b.csv": "30,30\n300,25\n"}
+        out, _ = self.envelope(files, "--grid", "first", "--winner", "a.csv", "b.csv")
+        b_at_100 = log_line(100, 30, 30, 300, 25)
+        self.assertEqual(out.decode(), f"10,0,1\n100,{shortest(b_at_100)},2\n1000,20,1\n")
+
+    def test_resampling_needs_x_above_zero(self):
+        self.refused({"a.csv": "0,1\n10,2\n", "b.csv": GRID_B}, "--grid", "union", "a.csv",
+                     "b.csv", message="a.csv line 1: X 0 is not above zero")
+
+
+# ---- refusals -----------------------------------------------------------------
+
+
+class Refusals(Folder):
+    def test_each_refusal_names_file_and_line(self):
+        cases = [
+            ("no data rows", {"e.csv": "Title\nFreq,Amp\n"}, [], "e.csv line 2: no data rows"),
+            ("empty file", {"e.csv": ""}, [], "e.csv has no data rows (it is empty)"),
+            ("empty trace block", {"e.csv": "TRACE 1:\nValues;0;\nTRACE 2:\n1;2\n"}, [],
+             "e.csv line 4: no data rows in trace 1"),
+            ("no number for X", {"e.csv": "30,1\nabc,2\n"}, [],
+             'e.csv line 2: no number where X should be: "abc"'),
+            ("X run into text", {"e.csv": "30 1\n40x 2\n"}, [],
+             'e.csv line 2: no number where X should be: "40x"'),
+            ("no number for Y", {"e.csv": "30,1\n40,abc\n"}, [],
+             'e.csv line 2: no number where Y should be: "abc"'),
+            ("Y missing", {"e.csv": "30,1\n40\n"}, [], "e.csv line 2: no number where Y should be"),
+            ("NaN", {"e.csv": "30,1\n40,NaN\n"}, [], "e.csv line 2: Y is NaN"),
+            ("X falls", {"e.csv": "30,1\n40,1\n35,1\n"}, [], "e.csv line 3: X falls: 35"),
+            ("text after the data", {"e.csv": "30,1\nEnd of data\n"}, [],
+             'e.csv line 2: no number where X should be: "End of data"'),
+            ("trace column missing", {"e.csv": "x,a,b\n30,1,2\n"}, ["--trace", "3"],
+             "e.csv line 2: no trace 3 (the row has 2 Y columns)"),
+            ("trace block missing", {"e.csv": RECEIVER}, ["--trace", "3"],
+             "e.csv line 22: no trace 3 (the file has traces 1, 2)"),
+            ("missing file", {}, [], "e.csv cannot be opened"),
+        ]
+        for name, files, options, message in cases:
+            with self.subTest(name):
+                for f in Path(self.dir).iterdir():
+                    f.unlink()
+                self.refused(files, *options, "e.csv",
+                             message=message)
+
+    def test_grids_that_differ_are_refused(self):
+        self.refused({"a.csv": "30,1\n40,1\n", "b.csv": "30,1\n41,1\n"}, "a.csv", "b.csv",
+                     message="b.csv line 2 has X 41 where a.csv line 2 has X 40")
+        self.refused({"a.csv": "30,1\n40,1\n", "b.csv": "30,1\n"}, "a.csv", "b.csv",
+                     message="b.csv has no rows after line 1, but a.csv line 2 has X 40")
+
+    def test_a_refusal_late_in_the_file_leaves_no_output(self):
+        # more rows than the 1 MiB held in memory before standard output spills
+        rows = "".join(f"{x},1\n" for x in range(250000)) + "1,1\n"
+        write(self.dir, {"a.csv": rows, "out.csv": "old\n"})
+        code, out, err = run(self.dir, "a.csv", "-o", "out.csv")
+        self.assertEqual((code, out), (1, b""), err)
+        self.assertIn("a.csv line 250001: X falls", err)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "out.csv"])
+        self.assertEqual(Path(self.dir, "out.csv").read_text(), "old\n")
+        code, out, err = run(self.dir, "a.csv")  # standard output gets nothing either
+        self.assertEqual((code, out), (1, b""), err)
+
+
+# ---- the output file ----------------------------------------------------------
+
+
+class Output(Folder):
+    def test_written_whole_in_place(self):
+        write(self.dir, {"a.csv": "30,1\n", "b.csv": "30,2\n", "out.csv": "old\n"})
+        os.chmod(Path(self.dir, "out.csv"), 0o640)
+        code, out, err = run(self.dir, "a.csv", "b.csv", "-o", "out.csv")
+        self.assertEqual((code, out, err), (0, b"", ""))
+        self.assertEqual(Path(self.dir, "out.csv").read_bytes(), b"30,2\n")
+        self.assertEqual(os.stat(Path(self.dir, "out.csv")).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "b.csv", "out.csv"])
+        code, out, _ = run(self.dir, "a.csv", "b.csv", "-o", "-")
+        self.assertEqual((code, out), (0, b"30,2\n"))
+
+    def test_unsafe_outputs_are_refused(self):
+        write(self.dir, {"a.csv": "30,1\n", "b.csv": "30,2\n", "elsewhere.csv": "keep\n"})
+        os.symlink("elsewhere.csv", Path(self.dir, "link.csv"))
+        os.symlink("b.csv", Path(self.dir, "b-link.csv"))
+        os.mkdir(Path(self.dir, "folder"))
+        cases = [("b.csv", "the output is one of the curves read"),
+                 ("./b.csv", "the output is one of the curves read"),
+                 ("link.csv", "the output is a symbolic link"),
+                 ("b-link.csv", "the output is a symbolic link"),
+                 ("folder", "the output exists and is not a regular file")]
+        for target, message in cases:
+            with self.subTest(target):
+                self.refused({}, "a.csv", "b.csv", "-o", target, message=f"{target}: {message}")
+        self.assertEqual(Path(self.dir, "b.csv").read_text(), "30,2\n")
+        self.assertEqual(Path(self.dir, "elsewhere.csv").read_text(), "keep\n")
+
+
+# ---- the command line ---------------------------------------------------------
+
+
+class CommandLine(Folder):
+    def test_bad_command_lines_exit_2(self):
+        write(self.dir, {"a.csv": "30,1\n"})
+        cases = [([], "no curve files"),
+                 (["--trace", "0", "a.csv"], "--trace takes a trace number from 1"),
+                 (["--grid", "log", "a.csv"], "--grid takes same, first or union"),
+                 (["--bogus", "a.csv"], "unknown option --bogus"),
+                 (["a.csv", "-o"], "-o needs a value"),
+                 (["a.csv", "-o", "x.csv", "-o", "y.csv"], "more than one output")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                code, out, err = run(self.dir, *args)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(message, err)
+        self.assertEqual(os.listdir(self.dir), ["a.csv"])
+
+    def test_help(self):
+        code, out, err = run(self.dir, "--help")
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith(b"usage: wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]\n"))
+        for option in (b"--trace N", b"--grid union", b"--winner", b"--verbose"):
+            self.assertIn(option, out)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    known, rest = parser.parse_known_args()
+    EXE = os.path.abspath(known.exe)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=1)

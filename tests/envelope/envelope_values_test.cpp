@@ -1,0 +1,135 @@
+// Numbers, units and the log10(X) interpolation, on case tables. The layouts
+// and the command are tested end to end in envelope_e2e.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "envelope/envelope_grid.h"
+#include "envelope/envelope_number.h"
+#include "envelope/envelope_unit.h"
+
+namespace {
+
+TEST(EnvelopeNumber, ScansWholeCellsOnly) {
+  struct Case {
+    std::string_view text;
+    bool decimal_comma;
+    int decades;
+    envelope_scan want;
+    double value;
+  };
+  const Case cases[] = {
+      // plain numbers, signs, exponents
+      {"1.5", false, 0, envelope_scan::ok, 1.5},
+      {"+2", false, 0, envelope_scan::ok, 2},
+      {"-3e2", false, 0, envelope_scan::ok, -300},
+      {"-inf", false, 0, envelope_scan::ok, -std::numeric_limits<double>::infinity()},
+      // decimal comma only where the separator allows it
+      {"-52,45", true, 0, envelope_scan::ok, -52.45},
+      {"-52,45", false, 0, envelope_scan::not_number, 0},
+      // unit shifts round once, as the text in the new unit would
+      {"500", false, 6, envelope_scan::ok, 500e6},
+      {"1.234567", false, 6, envelope_scan::ok, 1234567},
+      {"30000", false, -6, envelope_scan::ok, 0.03},
+      {"2,5e-3", true, 3, envelope_scan::ok, 2.5},
+      {"7E+2", false, -3, envelope_scan::ok, 0.7},
+      // not numbers
+      {"", false, 0, envelope_scan::not_number, 0},
+      {"1e", false, 0, envelope_scan::not_number, 0},
+      {"+-1", false, 0, envelope_scan::not_number, 0},
+      {"0x10", false, 0, envelope_scan::not_number, 0},
+      {"12 MHz", false, 0, envelope_scan::not_number, 0},
+      {"1e999", false, 0, envelope_scan::not_number, 0},
+      {"Hz", false, 6, envelope_scan::not_number, 0},
+      // NaN is told apart, so that it is refused rather than taken for text
+      {"nan", false, 0, envelope_scan::nan, 0},
+      {"NaN", true, 3, envelope_scan::nan, 0},
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    EXPECT_EQ(envelope_scan_number(c.text, c.decimal_comma, c.decades, value), c.want) << c.text;
+    if (c.want == envelope_scan::ok) EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(EnvelopeNumber, FormatsShortestRoundTrip) {
+  struct Case {
+    double value;
+    std::string_view want;
+  };
+  const Case cases[] = {{0.1, "0.1"}, {1e6, "1e+06"}, {30, "30"}, {-52.45, "-52.45"},
+                        {1.0 / 3, "0.3333333333333333"}};
+  for (const Case& c : cases) {
+    char buf[envelope_number_chars];
+    EXPECT_EQ(std::string_view(buf, envelope_format(c.value, buf)), c.want);
+  }
+}
+
+TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
+  struct Case {
+    std::string_view word;
+    int x_decades;  // -1: not a frequency unit
+    std::string_view y_name;  // "": not a level unit
+  };
+  const Case cases[] = {
+      {"Hz", 0, ""},
+      {"khz", 3, ""},
+      {"MHz", 6, ""},
+      {"GHZ", 9, ""},
+      {"dBm", -1, "dBm"},
+      {"dBuV", -1, "dB\xC2\xB5V"},
+      {"dB\xB5V", -1, "dB\xC2\xB5V"},      // Latin-1 micro
+      {"dB\xCE\xBCV", -1, "dB\xC2\xB5V"},  // Greek mu
+      {"dBuA/m", -1, "dB\xC2\xB5" "A/m"},
+      {"uV", -1, "\xC2\xB5V"},
+      {"Amp", -1, ""},
+      {"Hertz", -1, ""},
+      {"", -1, ""},
+  };
+  for (const Case& c : cases) {
+    int decades = -1;
+    std::string name;
+    EXPECT_EQ(envelope_x_unit(c.word, decades), c.x_decades >= 0) << c.word;
+    if (c.x_decades >= 0) EXPECT_EQ(decades, c.x_decades) << c.word;
+    EXPECT_EQ(envelope_y_unit(c.word, name), !c.y_name.empty()) << c.word;
+    if (!c.y_name.empty()) EXPECT_EQ(name, c.y_name) << c.word;
+  }
+  EXPECT_TRUE(envelope_same_y_unit("dB\xC2\xB5V", "DB\xC2\xB5V"));
+  EXPECT_FALSE(envelope_same_y_unit("dBm", "dB\xC2\xB5V"));
+}
+
+// One curve walked along rising X: its points, steps, the log10 line between
+// points, and no value outside its span.
+TEST(EnvelopeGrid, ValueAlongRisingX) {
+  const envelope_curve curve{{10, 100, 100, 1000}, {0, 4, 6, 26}};
+  struct Case {
+    double x;
+    bool covered;
+    double y;
+  };
+  const Case cases[] = {
+      {5, false, 0},
+      {10, true, 0},
+      {std::sqrt(1000.0), true, 0 + (4 - 0) * ((std::log10(std::sqrt(1000.0)) - 1) / 1)},
+      {100, true, 6},                       // a step: the larger of the two
+      {std::sqrt(1e5), true, 6 + 20 * 0.5}, // halfway in log10 from the step's last point
+      {1000, true, 26},
+      {1001, false, 0},
+  };
+  envelope_cursor cursor;
+  for (const Case& c : cases) {
+    double y = -1;
+    EXPECT_EQ(envelope_value_at(curve, cursor, c.x, y), c.covered) << c.x;
+    if (c.covered) EXPECT_DOUBLE_EQ(y, c.y) << c.x;
+  }
+}
+
+TEST(EnvelopeGrid, UnionHoldsEveryXOnceRising) {
+  const std::vector<envelope_curve> curves{{{1, 3, 5}, {0, 0, 0}}, {{2, 3, 9}, {0, 0, 0}}};
+  EXPECT_EQ(envelope_union_grid(curves), (std::vector<double>{1, 2, 3, 5, 9}));
+}
+
+}  // namespace
