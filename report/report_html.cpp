@@ -56,8 +56,11 @@ std::string unread_text(const report_section& s) {
   }
   long double first = 0, last = 0;
   report_x_range(s, first, last);
-  return "Incomplete: the merge reads " + report_count(report_rows_per_curve) +
-         " rows of each curve, and these curves have more: " + curves + ". Evaluated: X " + report_short(first) +
+  const std::string why = s.group.output_name.empty()
+                              ? "the worst case is made on the first curve's X values, and these curves go beyond them: "
+                              : "the merge reads " + report_count(report_rows_per_curve) +
+                                    " rows of each curve, and these curves have more: ";
+  return "Incomplete: " + why + curves + ". Evaluated: X " + report_short(first) +
          " to " + report_short(last) + ". Not evaluated: X " + report_short(low) + " to " + report_short(high) + ".";
 }
 
@@ -191,7 +194,7 @@ std::string report_html_summary_end(const report_tally& t, bool with_limit) {
 void report_html_section(const report_section& s, size_t index, bool with_limit, std::string& before,
                          std::string& after) {
   before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" + report_escape(s.title) + "</h2>\n";
-  before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
+  if (!s.group.output_name.empty()) before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
   if (const std::string unread = s.note.empty() ? unread_text(s) : ""; !unread.empty())
     before += "<p class=\"unread\">" + report_escape(unread) + "</p>\n";
   if (!s.note.empty()) {

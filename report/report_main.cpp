@@ -4,6 +4,7 @@
 // page put in place.
 #include "report/report_main.h"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
 #include "report/report_pdf.h"
@@ -28,13 +30,14 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html] [--x-unit UNIT] [--y-unit UNIT] "
-    "[--peaks N] [--peak-window W] [--pdf]";
+    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--limit LIMIT.CSV] [--output REPORT.html] "
+    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]";
 
 // The text of --help.
 const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W]
                       [--pdf]
+       wcmerge report --curves A B C D [--trace N] [the options above]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
@@ -58,6 +61,10 @@ in the list's folder; nothing is changed. Needs gnuplot.
   --pdf                 also print the page to a PDF beside it (same name,
                         .pdf), A4 or Letter, one group per page; needs
                         Chromium (apt-get install chromium)
+  --curves A B C D      one group of four curve files in any layout that
+                        wcmerge envelope reads, instead of a list; the worst
+                        case is made on A's X values (units from the files)
+  --trace N             the trace of each curve file to read (default 1)
   -h, --help            show this text
   --                    the arguments that follow are not options
 
@@ -68,6 +75,8 @@ error says what); 2 the command line was wrong.
 struct command_line {
   bool help = false;        // --help or -h
   bool pdf = false;         // --pdf
+  std::array<std::string, report_curves_per_group> curve_paths;  // --curves; "" without
+  int trace = 1;            // --trace
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
@@ -122,6 +131,25 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (!options_end && a == "--pdf") {
       cl.pdf = true;
+      continue;
+    }
+    if (!options_end && a == "--curves") {
+      if (i + report_curves_per_group >= argc) {
+        error = "--curves needs four curve files";
+        return false;
+      }
+      for (std::string& path : cl.curve_paths) path = argv[++i];
+      continue;
+    }
+    if (!options_end && (a == "--trace" || a.substr(0, 8) == "--trace=")) {
+      std::string_view value = a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
+      int n = 0;
+      auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (problem != std::errc() || end != value.data() + value.size() || n < 1) {
+        error = "--trace needs a whole number from 1 up";
+        return false;
+      }
+      cl.trace = n;
       continue;
     }
     if (options_end) {
@@ -187,7 +215,12 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       return false;
     }
   }
-  if (cl.list_path.empty() && !cl.help) {
+  const bool curves = !cl.curve_paths[0].empty();
+  if (curves && !cl.list_path.empty()) {
+    error = "a list file and --curves cannot both be given";
+    return false;
+  }
+  if (cl.list_path.empty() && !curves && !cl.help) {
     error = "no list file";
     return false;
   }
@@ -232,6 +265,8 @@ bool is_input(const std::string& path, const command_line& cl, const std::vector
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
   if (same(cl.list_path) || same(cl.limit_path)) return true;
+  for (const std::string& curve : cl.curve_paths)
+    if (same(curve)) return true;
   for (const report_group& g : groups) {
     if (same(report_find_file(folder, g.output_name))) return true;
     for (const std::string& name : g.curve_names)
@@ -329,8 +364,9 @@ int report_main(int argc, char** argv) {
   }
 
   // ---- The checks that stop the command ----
+  const bool curves_mode = !cl.curve_paths[0].empty();
   std::string list_text;
-  if (report_read_file(cl.list_path, list_text, error) != report_read_ok)
+  if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
     return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
   report_limit limit;
   std::string limit_text;
@@ -343,9 +379,17 @@ int report_main(int argc, char** argv) {
   if (!report_gnuplot_found())
     return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
 
-  const std::string folder = report_folder_of(cl.list_path);
-  const std::vector<report_group> groups = report_read_list(list_text);
-  const std::string output = cl.output_path.empty() ? default_output(cl.list_path) : cl.output_path;
+  // With --curves, the one group is read first: its files may state the units.
+  report_section curves_section;
+  std::string file_x_unit, file_y_unit;
+  if (curves_mode) {
+    curves_section = report_load_curve_files(cl.curve_paths, cl.trace, file_x_unit, file_y_unit);
+    if (!curves_section.stop.empty()) return fail(exit_failed, curves_section.stop);
+  }
+  const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
+  const std::string folder = report_folder_of(first_input);
+  const std::vector<report_group> groups = curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
+  const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
   std::string target = page_target(output, cl, groups, folder);
   if (target.empty()) return exit_failed;
 
@@ -356,21 +400,22 @@ int report_main(int argc, char** argv) {
   if (!report_page_open(run.page, target))
     return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   report_plot_labels labels;
-  labels.x_unit = cl.x_unit.empty() ? limit.x_unit : cl.x_unit;
-  labels.y_unit = cl.y_unit.empty() ? limit.y_unit : cl.y_unit;
+  labels.x_unit = !cl.x_unit.empty() ? cl.x_unit : !file_x_unit.empty() ? file_x_unit : limit.x_unit;
+  labels.y_unit = !cl.y_unit.empty() ? cl.y_unit : !file_y_unit.empty() ? file_y_unit : limit.y_unit;
   labels.limit_name = limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
   report_run_record record;
   record.made = report_utc_text(std::chrono::system_clock::now());
   record.version = WCMERGE_VERSION;
   record.command_line = command_text(argc, argv);
-  record.files.push_back(report_describe_file("list", cl.list_path, list_text));
+  if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
   if (!cl.limit_path.empty()) record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
-  report_page_head(run.page, report_html_start(report_base_name(cl.list_path),
+  report_page_head(run.page, report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
                                                cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
                                                labels.limit_name, labels.x_unit, labels.y_unit, record));
   report_tally tally;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    report_section s = report_load_section(folder, groups[i], report_rows_per_curve);
+  const size_t group_count = curves_mode ? 1 : groups.size();
+  for (size_t i = 0; i < group_count; ++i) {
+    report_section s = curves_mode ? std::move(curves_section) : report_load_section(folder, groups[i], report_rows_per_curve);
     if (!s.stop.empty()) return stop(run, s.stop);
     if (s.note.empty() && run.limit) {
       long double low = 0, high = 0;
@@ -378,7 +423,8 @@ int report_main(int argc, char** argv) {
       if (!report_limit_covers(limit, low, high))
         return stop(run, "the limit in " + cl.limit_path + " runs from " + report_short(limit.points.front().x) +
                              " to " + report_short(limit.points.back().x) + ", which does not cover X " +
-                             report_short(low) + " to " + report_short(high) + " of " + s.group.output_name);
+                             report_short(low) + " to " + report_short(high) + " of " +
+                             (s.group.output_name.empty() ? s.title : s.group.output_name));
       report_apply_limit(s, limit, 1);
     }
     if (s.note.empty()) s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);

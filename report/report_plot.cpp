@@ -186,7 +186,7 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script += "set xlabel " + quoted(report_x_title(labels.x_unit)) + "\nset ylabel " +
             quoted(report_y_title(labels.y_unit)) + "\n";
   script += "set key outside bottom center horizontal maxrows 3 noautotitle\n";
-  script += "set title " + quoted(s.group.output_name) + "\n";
+  script += "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
   for (int i = 0; i < report_curves_per_group; ++i) {
     script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" + curve_colours[i] +
@@ -197,7 +197,7 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
               quoted("limit: " + labels.limit_name);
   // The worst case last, on top of the curves it is made of.
   script += std::string(", $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
-            quoted("worst case " + s.group.output_name);
+            quoted(s.group.output_name.empty() ? "worst case" : "worst case " + s.group.output_name);
   script += "\n";
   return script;
 }

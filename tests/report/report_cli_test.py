@@ -406,6 +406,51 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(self.leftovers(), [])
         self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith(".")], [])
 
+    # ---- one group of curves in any layout ----
+
+    def test_curves_in_any_layout(self):
+        xs = [30e6, 100e6, 200e6, 400e6, 600e6, 800e6, 1000e6]
+
+        def block(label, ys):
+            return (f"TRACE {label}:\r\nx-Unit;Hz;\r\ny-Unit;dB\xb5V;\r\nValues;{len(xs)};\r\n" +
+                    "".join(f"{int(x)};{str(y).replace('.', ',')};\r\n" for x, y in zip(xs, ys)))
+        # A receiver's export (trace blocks, decimal commas, Hz), X in MHz,
+        # a plain CSV, and a tab-separated file that goes on past 1 GHz.
+        (self.dir / "a.csv").write_bytes(("Type;Receiver;\r\n" + block(1, [20, 21, 22, 23, 24, 25, 26]) +
+                                          block(2, [38, 38, 38, 38, 38, 38, 38])).encode("latin-1"))
+        (self.dir / "b.csv").write_text("x-Unit;MHz;\n" + "".join(
+            f"{x / 1e6:g};{y}\n" for x, y in zip(xs, [10, 10, 10, 10, 45, 10, 10])))
+        (self.dir / "c.csv").write_text("".join(f"{int(x)},15.5\n" for x in xs))
+        (self.dir / "d.csv").write_text("".join(f"{int(x)}\t12\n" for x in xs + [1500e6, 2000e6]))
+        (self.dir / "lim.csv").write_text("1e7,40\n3e9,40\n")
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+
+        run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        texts = self.svg_texts(page)
+        for want in ["100 MHz", "1 GHz", "Frequency (Hz)", "Level (dB\u00b5V)", "2: b.csv", "worst case"]:
+            self.assertIn(want, texts)  # units from the receiver's export
+        # The peak at 600 MHz comes from b.csv, read in MHz; d.csv goes on
+        # past the first curve's span, so the group is incomplete, not fail.
+        self.assertIn('<tr class="over"><td class="n">600000000</td><td class="n">45</td>', page)
+        self.assertIn("<td>2: b.csv</td>", page)
+        self.assertIn("incomplete (over the limit where read)", page)
+        self.assertIn("d.csv (2 more). Evaluated: X 30000000 to 1000000000. Not evaluated: X 1500000000 to "
+                      "2000000000.", page)
+        self.assertEqual(page.count('<tr class="file">'), 5)  # four curves and the limit
+        # --trace 2 reads the receiver's second block; the plain files have
+        # one Y column, and the group's note says so.
+        run = self.report("--curves", *names, "--trace", "2", "--output", self.dir / "t2.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("Curve " + str(names[1]), (self.dir / "t2.html").read_text())
+        for bad, says in [(["--curves", "a.csv"], "--curves needs four curve files"),
+                          (["LIST.CSV", "--curves", *names], "a list file and --curves cannot both be given"),
+                          (["--curves", *names, "--trace", "0"], "--trace needs a whole number")]:
+            run = self.report(*bad)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn(says, run.stderr)
+
     # ---- the merge's rules ----
 
     def test_dot_dot_stops_at_the_drive_as_in_the_merge(self):

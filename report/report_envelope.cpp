@@ -1,0 +1,103 @@
+#include "report/report_envelope.h"
+
+#include <memory>
+
+#include "envelope/envelope_grid.h"
+#include "envelope/envelope_reader.h"
+#include "report/report_files.h"
+#include "report/report_text.h"
+
+report_section report_load_curve_files(const std::array<std::string, report_curves_per_group>& paths, int trace,
+                                       std::string& x_unit, std::string& y_unit) {
+  report_section s;
+  s.title = "Curves " + report_base_name(paths[0]) + " and 3 more";
+  s.group.item_count = report_curves_per_group;
+  s.group.output_name = "";  // no output file: the worst case is made here
+  std::array<envelope_curve, report_curves_per_group> values;
+  int first_decades = 0;
+  for (int i = 0; i < report_curves_per_group; ++i) {
+    const std::string& path = paths[i];
+    s.group.curve_names[i] = report_base_name(path);
+    std::string text, reason;
+    const report_read_code code = report_read_file(path, text, reason);
+    if (code == report_read_refused) {
+      s.stop = "cannot read the curve file " + path + ": " + reason;
+      return s;
+    }
+    if (code != report_read_ok) {
+      s.note = "Curve " + path + " cannot be read: " + reason + ".";
+      return s;
+    }
+    s.files.push_back(report_describe_file("curve " + std::to_string(i + 1), path, text));
+    text.clear();
+    envelope_reader reader;
+    if (!envelope_open(reader, path, trace)) {
+      s.note = "Curve " + path + ": " + reader.error + ".";
+      return s;
+    }
+    const envelope_layout& layout = reader.layout;
+    if (i == 0) first_decades = layout.x_decades;
+    if (x_unit.empty() && i == 0) x_unit = layout.x_unit;
+    if (y_unit.empty()) y_unit = layout.y_unit;
+    if (i > 0 && !layout.x_unit.empty() && !x_unit.empty()) reader.x_shift = layout.x_decades - first_decades;
+    envelope_row row;
+    while (envelope_next(reader, row)) {
+      values[i].x.push_back(row.x);
+      values[i].y.push_back(row.y);
+      if (i == 0) {
+        report_row r;
+        r.x = std::string(row.x_text);
+        r.y = std::string(row.y_text);
+        r.x_value = row.x;
+        r.y_value = row.y;
+        s.curves[0].push_back(std::move(r));
+      }
+    }
+    if (!reader.error.empty()) {
+      s.note = "Curve " + path + ", " + reader.error + ".";
+      return s;
+    }
+  }
+
+  // The worst case on the first curve's X values.
+  const envelope_curve& first = values[0];
+  std::array<envelope_cursor, report_curves_per_group> cursors{};
+  for (size_t r = 0; r < first.x.size(); ++r) {
+    report_row out = s.curves[0][r];
+    int best = 0;
+    long double best_y = first.y[r];
+    for (int i = 1; i < report_curves_per_group; ++i) {
+      double y = 0;
+      const bool takes_part = envelope_value_at(values[i], cursors[i], first.x[r], y);
+      report_row row;
+      row.x = out.x;
+      row.x_value = first.x[r];
+      row.y_value = takes_part ? y : 0;
+      row.y = takes_part ? report_short(y) : "";
+      if (takes_part && y > best_y) {
+        best = i;
+        best_y = y;
+        out.y = row.y;
+        out.y_value = y;
+      }
+      s.curves[i].push_back(std::move(row));
+    }
+    s.worst.winner.push_back(best);
+    ++s.worst.rows_won[best];
+    s.output.push_back(std::move(out));
+  }
+  // What lies outside the first curve's span is not evaluated.
+  if (!first.x.empty()) {
+    for (int i = 1; i < report_curves_per_group; ++i) {
+      report_unread& u = s.unread[i];
+      for (double x : values[i].x) {
+        if (x >= first.x.front() && x <= first.x.back()) continue;
+        u.x_low = u.has_x ? std::min<long double>(u.x_low, x) : x;
+        u.x_high = u.has_x ? std::max<long double>(u.x_high, x) : x;
+        u.has_x = true;
+        ++u.rows;
+      }
+    }
+  }
+  return s;
+}

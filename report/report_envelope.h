@@ -1,0 +1,20 @@
+// One group of four curve files in any layout `wcmerge envelope` reads,
+// made into a section like a merged group's.
+#pragma once
+#include <array>
+#include <string>
+
+#include "report/report_section.h"
+
+// Reads the four files (trace `trace` of each) with the envelope reader and
+// makes their worst case on the first curve's X values: at each, the
+// largest of the curves' Y there (linear in log X between a curve's
+// points; a tie keeps the earlier curve; a curve outside its span takes no
+// part). X units are converted to the first curve's. Rows of the other
+// curves outside the first curve's X span are counted as not evaluated,
+// so the group is incomplete. A file that cannot be read or a refusal by
+// the reader gives a note; a file that must not be read (not a regular
+// file, or too large) sets `stop`. `x_unit` and `y_unit` get the units the
+// files state ("" when none does).
+report_section report_load_curve_files(const std::array<std::string, report_curves_per_group>& paths, int trace,
+                                       std::string& x_unit, std::string& y_unit);
