@@ -140,29 +140,29 @@ std::string report_drive_folder(const std::string& folder) {
 }
 
 std::string report_find_file(const std::string& folder, std::string_view name) {
-  // The parts are taken by name first, as the merge takes them: ".." drops
-  // the part before it and stops at the top of the drive.
+  // "." and ".." are taken by name first, as the merge takes them: ".."
+  // drops the folder before it and stops at the top of the drive.
   std::error_code error;
   const fs::path drive(report_drive_folder(folder));
   const fs::path start =
       fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error).lexically_normal();
-  std::vector<std::string> parts;
+  std::vector<std::string> steps;  // folder names from the drive down
   for (const fs::path& part : start.lexically_relative(drive))
-    if (part != ".") parts.push_back(part.string());
+    if (part != ".") steps.push_back(part.string());
   size_t at = 0;
   while (at <= name.size()) {
     size_t cut = name.find_first_of("\\/", at);
     std::string_view part = name.substr(at, cut == std::string_view::npos ? cut : cut - at);
     at = cut == std::string_view::npos ? name.size() + 1 : cut + 1;
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!steps.empty()) steps.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
+      steps.emplace_back(part);
     }
   }
 
   fs::path current = drive;
-  for (const std::string& part : parts) {
+  for (const std::string& part : steps) {
     fs::path exact = current / part;
     if (fs::exists(exact, error)) {
       current = exact;
