@@ -35,23 +35,25 @@ const char* const usage =
 
 // The text of --help.
 const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
-                      [--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W]
-                      [--pdf]
+                      [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
+                      [--peak-window W] [--pdf]
        wcmerge report --curves A B C D [--trace N] [the options above]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
 (with a limit, those closest to it) and a result: pass, fail, or incomplete
-when a curve has rows beyond the 1,801 the merge reads. Curves and outputs are found
-in the list's folder; nothing is changed. Needs gnuplot.
+when a curve has rows beyond the 1,801 the merge reads; and the files read,
+with their SHA-256. Curves and outputs are found in the list's folder;
+nothing is changed. Needs gnuplot.
 
   --limit LIMIT.CSV     the limit line: one X,level row per line, X above
                         zero and never falling (# starts a comment line,
                         "# name: TEXT" names the limit; a first line without
                         digits is a header giving the units, e.g. MHz,dBuV/m)
-  --x-unit UNIT         the unit of X, e.g. MHz (default: the limit's header;
-                        with Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
-  --y-unit UNIT         the unit of Y, e.g. dBuV/m (default: the limit's header)
+  --x-unit UNIT         the unit of X, e.g. MHz (default: what the curve files
+                        state with --curves, else the limit's header; with
+                        Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
+  --y-unit UNIT         the unit of Y, e.g. dBuV/m (default: likewise)
   --peaks N             the peaks listed per group (default 10): with a limit
                         those of smallest margin, without the highest
   --peak-window W       a peak is a row higher than every row within W
@@ -59,8 +61,8 @@ in the list's folder; nothing is changed. Needs gnuplot.
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
   --pdf                 also print the page to a PDF beside it (same name,
-                        .pdf), A4 or Letter, one group per page; needs
-                        Chromium (apt-get install chromium)
+                        .pdf; Chromium's paper size), one group per page;
+                        needs Chromium (apt-get install chromium)
   --curves A B C D      one group of four curve files in any layout that
                         wcmerge envelope reads, instead of a list; the worst
                         case is made on A's X values (units from the files)
