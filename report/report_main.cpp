@@ -22,6 +22,7 @@
 #include "report/report_peaks.h"
 #include "report/report_plot.h"
 #include "report/report_text.h"
+#include "runtime/control/printable.h"
 
 namespace {
 
@@ -112,8 +113,18 @@ bool parse_window(std::string_view text, long double& window) {
   return true;
 }
 
+// One error, its first line after the command's name; every line shown as
+// a terminal may take it (file names and gnuplot's words are not trusted).
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "wcmerge report: %s\n", message.c_str());
+  std::string_view rest = message;
+  const char* lead = "wcmerge report: ";
+  for (;;) {
+    const size_t end = rest.find('\n');
+    std::fprintf(stderr, "%s%s\n", lead, diagnostic_printable(rest.substr(0, end)).c_str());
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+    lead = "";
+  }
   return status;
 }
 

@@ -28,6 +28,7 @@ core=(
   "$root"/runtime/control/wake.cpp
   "$root"/runtime/control/message_box.cpp
   "$root"/runtime/control/diagnostic.cpp
+  "$root"/runtime/control/printable.cpp
   "$root"/runtime/lowmem/lowmem.cpp
   "$root"/platform/plat_process_posix.cpp
   "$root"/platform/plat_time_posix.cpp

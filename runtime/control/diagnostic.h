@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/control/printable.h"
+
 struct diagnostic_state {
   std::atomic<uint32_t> warnings{0};          // warnings of this run, written or not
   std::atomic<bool> work_incomplete{false};   // the program stopped short of its work without a box
@@ -30,13 +32,6 @@ inline void diagnostic_progress() {
 
 // Returns the record to its start-up state (tests).
 void diagnostic_reset();
-
-// The text as it may go to a terminal: control characters, bytes that are
-// not UTF-8 and the C1 controls are shown as \xNN (a terminal would act on
-// ESC or BEL from a file's bytes), and a text longer than
-// diagnostic_line_limit bytes is cut there, with "..." after it.
-std::string diagnostic_printable(std::string_view text);
-constexpr size_t diagnostic_line_limit = 1000;
 
 // Writes "wcmerge: " and the text as one line (as diagnostic_printable
 // shows it).

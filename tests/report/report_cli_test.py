@@ -224,6 +224,20 @@ class ReportCommand(unittest.TestCase):
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
 
+    def test_control_characters_never_reach_standard_error_raw(self):
+        """A file name with an escape sequence and a gnuplot that rings the
+        bell: each error line shows them as \\xNN."""
+        env = self.fake_gnuplot('printf "bad \\033[2J\\007 thing\\n" >&2\nexit 1')
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertNotIn("\x1b", run.stderr)
+        self.assertNotIn("\x07", run.stderr)
+        self.assertIn("bad \\x1B[2J\\x07 thing\n", run.stderr)
+        evil = self.dir / "\x1b]0;owned\x07.CSV"
+        run = self.report(evil)
+        self.assert_refused(run, "\\x1B]0;owned\\x07.CSV")
+        self.assertNotIn("\x1b", run.stderr)
+
     # ---- values and limits ----
 
     def test_a_value_beyond_a_plot_gets_a_note_and_the_others_their_plots(self):
