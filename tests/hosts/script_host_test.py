@@ -8,6 +8,7 @@ compared byte for byte. Runs in every build, the sanitizer builds included.
 """
 import errno
 import os
+import resource
 import select
 import shutil
 import signal
@@ -449,6 +450,36 @@ class Scripted(unittest.TestCase):
         self.assertNotIn(b"\x07", err)
         self.assertIn("E:\\d\\\\x1B[2J\\x07GONE_A02B.CSV", err.decode())
         self.assertIn('has "4\\x1B]0;owned\\x07"', err.decode())
+
+    def test_huge_fields_cost_little_and_end_cleanly(self):
+        """An X text of 5,000 characters is quoted in the mismatch hint by its
+        first 200; under a memory limit, a field of 200 MB ends the run with
+        the runtime's own out-of-memory error (no abort, status 1)."""
+        d = self.work / "d"
+        d.mkdir()
+        xs = [str(r) for r in range(ROWS)]
+        for i in range(1, 5):
+            write_curve(d / f"LONGX_A0{i}B.CSV", [str(i)] * ROWS,
+                        xs[:3] + ["7" * 5000] + xs[4:] if i == 2 else xs)
+        (d / "LIST.CSV").write_bytes(b"LONGX_A01A.CSV,LONGX_A02A.CSV,LONGX_A03A.CSV,LONGX_A04A.CSV\r\n")
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 1)
+        err = run.stderr.decode()
+        self.assertIn('LONGX_A02B.CSV has "' + "7" * 200 + '..."', err)
+        self.assertLess(max(len(line) for line in err.splitlines()), 1100)
+
+        binary = Path(EXE).read_bytes()
+        if b"__asan_init" in binary or b"__tsan_init" in binary:
+            return  # a sanitizer's own reservations do not fit under the limit
+        with open(d / "LONGX_A02B.CSV", "w", newline="") as f:
+            for r in range(ROWS):
+                f.write(("9" * (200 << 20) if r == 3 else str(r)) + f",{r}\r\n")
+        limit = 400 << 20
+        proc = subprocess.run([EXE, "--yes", str(d / "LIST.CSV")], env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(proc.returncode, 1, proc.stderr[-2000:])
+        self.assertIn(b"Out of memory", proc.stderr)
 
     def start_run_to_a_dialog(self, d):
         """A run whose group stops at row 1,001 (curve 4 ends early): returns
