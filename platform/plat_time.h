@@ -5,6 +5,9 @@
 
 // Milliseconds since the process started, from a steady clock (not CPU time).
 uint32_t plat_clock_ms();
+// Microseconds since the process started, from the same clock (wraps after
+// about 71 minutes: compare differences only).
+uint32_t plat_clock_us();
 // Wall-clock time in whole seconds; false when it cannot be read.
 bool plat_wall_seconds(int64_t& seconds);
 // Wall-clock time in whole seconds and the milliseconds since that second

@@ -16,6 +16,12 @@ uint32_t plat_clock_ms() {
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+uint32_t plat_clock_us() {
+  auto elapsed = std::chrono::steady_clock::now() - process_start;
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
 bool plat_wall_seconds(int64_t& seconds) {
   time_t t = time(nullptr);
   if (t == static_cast<time_t>(-1)) return false;
