@@ -11,6 +11,7 @@
 #include "envelope/envelope_output.h"
 #include "envelope/envelope_reader.h"
 #include "envelope/envelope_unit.h"
+#include "program/merge_rules.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ bool merge_same(const envelope_options& o, readers& curves, envelope_output& out
                 std::string(rows[0].x_text) + " (--grid first or union puts curves on one grid)";
         return false;
       }
-      if (rows[i].y > rows[best].y) best = i;
+      if (merge_replaces(rows[i].y, rows[best].y)) best = i;
     }
     put_text(out, rows[0].x_text, curves[0]->layout.decimal_comma);
     envelope_output_put(out, ",");
@@ -174,7 +175,7 @@ bool merge_resampled(const envelope_options& o, readers& curves, envelope_output
     size_t best = n;
     for (size_t i = 0; i < n; ++i) {
       double y = 0;
-      if (envelope_value_at(data[i], cursors[i], x, y) && (best == n || y > best_y)) {
+      if (envelope_value_at(data[i], cursors[i], x, y) && (best == n || merge_replaces(y, best_y))) {
         best_y = y;
         best = i;
       }

@@ -1,5 +1,6 @@
 // The envelope of curves: for every X, the largest Y of the curves that
-// take part there (ties keep the earlier curve).
+// take part there (ties keep the earlier curve, as the merge's
+// merge_replaces).
 #pragma once
 #include <string>
 #include <vector>

@@ -5,15 +5,13 @@
 #include <set>
 #include <string>
 
+#include "program/merge_rules.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/message_box.h"
 #include "runtime/files/file_name.h"
 
 namespace {
 
-constexpr int32_t output_cut = 11;  // the output name drops an entry's last 11 characters
-constexpr int32_t curve_cut = 5;    // a curve name drops an entry's last 5 characters
-constexpr int32_t merged_rows = 1801;  // rows the merge reads of each curve
 constexpr size_t field_shown = 40;  // characters of a field quoted in a warning
 
 // Names are remembered by a hash of their letters in upper case, so that a
@@ -23,7 +21,7 @@ std::set<uint64_t> g_outputs;       // output names of this run
 std::set<uint64_t> g_long_curves;   // curves warned of rows beyond those merged
 std::set<uint64_t> g_field_curves;  // curves warned of a field that is not a number
 constexpr size_t text_shown = 200;  // characters of a name or field a line quotes
-bool g_fields_done[4] = {};  // this group's curve i needs no more field checks
+bool g_fields_done[merge_curves_per_group] = {};  // this group's curve i needs no more field checks
 
 // A string as a line shows it: its first text_shown characters, "..."
 // after a longer one.
@@ -112,35 +110,38 @@ void diagnose_group_start() {
 void diagnose_group_end() { message_box_log_flush(); }
 
 void diagnose_entry(const str_desc* entry) {
-  if (entry && entry->length >= curve_cut) return;
+  if (entry && entry->length >= merge_curve_cut) return;
   const std::string name = name_of(entry);
-  diagnostic_warning("the list entry \"" + name + "\" is shorter than " + std::to_string(curve_cut) +
-                     " characters: no curve file can be named from it");
+  diagnostic_warning("the list entry \"" + name + "\" is shorter than " +
+                     std::to_string(merge_curve_cut) + " characters: no curve file can be named from it");
 }
 
 void diagnose_output_name(const str_desc* first_entry, const str_desc* output_name) {
   const std::string name = name_of(output_name);
-  if (!first_entry || first_entry->length < output_cut)
+  if (!first_entry || first_entry->length < merge_output_cut)
     diagnostic_warning("the list entry \"" + name_of(first_entry) + "\" is shorter than " +
-                       std::to_string(output_cut) + " characters, so its group's output is named \"" +
+                       std::to_string(merge_output_cut) + " characters, so its group's output is named \"" +
                        name + "\"");
   if (g_outputs.insert(name_key(output_name)).second) return;
   diagnostic_warning("two groups of this list write " + name +
                      "; the later group replaces the earlier one's output");
 }
 
-void diagnose_x_mismatch(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
-                         const str_desc* const x_texts[4]) {
+void diagnose_x_mismatch(int32_t row, const str_desc* base_path,
+                         const str_desc* const curves[merge_curves_per_group],
+                         const str_desc* const x_texts[merge_curves_per_group]) {
   g_diagnostics.work_incomplete.store(true);
   std::string line = "X values differ at row " + std::to_string(row) + " in " + name_of(base_path) + ":";
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < merge_curves_per_group; ++i)
     line += (i ? ", " : " ") + name_of(curves[i]) + " has \"" + text_of(x_texts[i]) + "\"";
   diagnostic_line(line);
 }
 
-void diagnose_fields(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
-                     const str_desc* const x_texts[4], const str_desc* const y_texts[4]) {
-  for (int i = 0; i < 4; ++i) {
+void diagnose_fields(int32_t row, const str_desc* base_path,
+                     const str_desc* const curves[merge_curves_per_group],
+                     const str_desc* const x_texts[merge_curves_per_group],
+                     const str_desc* const y_texts[merge_curves_per_group]) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     if (g_fields_done[i]) continue;
     const str_desc* bad = !is_number(x_texts[i]) ? x_texts[i] : !is_number(y_texts[i]) ? y_texts[i] : nullptr;
     if (!bad) continue;
@@ -155,6 +156,6 @@ void diagnose_extra_rows(const str_desc* base_path, const str_desc* curve, bool 
   if (!more_rows) return;
   if (!g_long_curves.insert(name_key(base_path, curve)).second) return;
   diagnostic_warning(name_of(base_path) + name_of(curve) + " has rows beyond the first " +
-                     std::to_string(merged_rows) +
+                     std::to_string(merge_rows_per_curve) +
                      "; they are ignored");
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "program/merge_rules.h"
 #include "runtime/strings/str_store.h"
 
 // Forgets the output names and curves of an earlier run (tests).
@@ -14,20 +15,24 @@ void diagnostics_reset();
 // line for each kind.
 void diagnose_group_start();
 void diagnose_group_end();
-// A list entry too short to name its curve file (under 5 characters).
+// A list entry too short to name its curve file (under merge_curve_cut
+// characters).
 void diagnose_entry(const str_desc* entry);
 // A group's first entry and the output name made from it: a warning when
-// the entry is too short for the naming rules (under 11 characters), or
-// when an earlier group of this run wrote the same output.
+// the entry is too short for the naming rules (under merge_output_cut
+// characters), or when an earlier group of this run wrote the same output.
 void diagnose_output_name(const str_desc* first_entry, const str_desc* output_name);
 // The row (from 1), the four curve files (in the folder `base_path`) and
 // their four X texts; the run's work is incomplete.
-void diagnose_x_mismatch(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
-                         const str_desc* const x_texts[4]);
+void diagnose_x_mismatch(int32_t row, const str_desc* base_path,
+                         const str_desc* const curves[merge_curves_per_group],
+                         const str_desc* const x_texts[merge_curves_per_group]);
 // The X and Y texts of a row (from 1) of the four curves: a warning for a
 // text that is not a decimal number, once per curve file and run.
-void diagnose_fields(int32_t row, const str_desc* base_path, const str_desc* const curves[4],
-                     const str_desc* const x_texts[4], const str_desc* const y_texts[4]);
+void diagnose_fields(int32_t row, const str_desc* base_path,
+                     const str_desc* const curves[merge_curves_per_group],
+                     const str_desc* const x_texts[merge_curves_per_group],
+                     const str_desc* const y_texts[merge_curves_per_group]);
 // A curve file (in the folder `base_path`) with rows beyond those merged,
 // once per file and run.
 void diagnose_extra_rows(const str_desc* base_path, const str_desc* curve, bool more_rows);

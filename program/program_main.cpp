@@ -17,6 +17,9 @@
 // dialog names. Lines without a statement (blank lines, END IF, NEXT, LOOP,
 // GOTO) have no frame.
 //
+// The counts, the naming rules and the tie rule are the merge's own, shared
+// with the report (program/merge_rules.h).
+//
 // Sections: the variables; statement helpers; the body.
 
 #include "program/program_main.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 
 #include "program/diagnostics.h"
+#include "program/merge_rules.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
@@ -37,6 +41,8 @@
 #include "runtime/strings/str_number.h"
 #include "runtime/strings/str_ops.h"
 #include "runtime/strings/str_store.h"
+
+static_assert(merge_curves_per_group == 4, "the body below reads four curves a group");
 
 namespace {
 
@@ -182,7 +188,7 @@ void program_main() {
   frame.run(16, [&] { print_line(".CSV file name extension is implied. "); });
   frame.run(17, [&] { print_prompt("? "); input_into(list_name); });
   frame.run(18, [&] { print_empty_line(); });
-  frame.run(20, [&] { str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(".CSV"))); });
+  frame.run(20, [&] { str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(merge_extension))); });
   frame.run(21, [&] { print_line(list_path); });
   frame.run(22, [&] { file_open(list_path, 3, 0, 0, 1, 0, 0); });
 
@@ -194,36 +200,36 @@ void program_main() {
     frame.run(28, [&] { str_assign(entry_name, trimmed(entry_name)); });
     diagnose_entry(entry_name);
     frame.run(29, [&] { *entry_length = str_len(entry_name); });
-    frame.run(30, [&] { *stem_length = *entry_length - 5; });
-    frame.run(31, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
-    frame.run(32, [&] { str_assign(curve_name_1, str_concat(b_name_stem, lit(".CSV"))); });
-    frame.run(33, [&] { str_assign(output_name, str_concat(str_left(entry_name, *entry_length - 11), lit("-WC"))); });
-    frame.run(34, [&] { str_assign(output_name, str_concat(output_name, lit(".CSV"))); });
+    frame.run(30, [&] { *stem_length = *entry_length - merge_curve_cut; });
+    frame.run(31, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(32, [&] { str_assign(curve_name_1, str_concat(b_name_stem, lit(merge_extension))); });
+    frame.run(33, [&] { str_assign(output_name, str_concat(str_left(entry_name, *entry_length - merge_output_cut), lit(merge_output_mark))); });
+    frame.run(34, [&] { str_assign(output_name, str_concat(output_name, lit(merge_extension))); });
     diagnose_output_name(entry_name, output_name);
 
     frame.run(36, [&] { file_input_string(1, entry_name); });
     frame.run(37, [&] { str_assign(entry_name, trimmed(entry_name)); });
     diagnose_entry(entry_name);
     frame.run(38, [&] { *entry_length = str_len(entry_name); });
-    frame.run(39, [&] { *stem_length = *entry_length - 5; });
-    frame.run(40, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
-    frame.run(41, [&] { str_assign(curve_name_2, str_concat(b_name_stem, lit(".CSV"))); });
+    frame.run(39, [&] { *stem_length = *entry_length - merge_curve_cut; });
+    frame.run(40, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(41, [&] { str_assign(curve_name_2, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(43, [&] { file_input_string(1, entry_name); });
     frame.run(44, [&] { str_assign(entry_name, trimmed(entry_name)); });
     diagnose_entry(entry_name);
     frame.run(45, [&] { *entry_length = str_len(entry_name); });
-    frame.run(46, [&] { *stem_length = *entry_length - 5; });
-    frame.run(47, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
-    frame.run(48, [&] { str_assign(curve_name_3, str_concat(b_name_stem, lit(".CSV"))); });
+    frame.run(46, [&] { *stem_length = *entry_length - merge_curve_cut; });
+    frame.run(47, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(48, [&] { str_assign(curve_name_3, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(50, [&] { file_input_string(1, entry_name); });
     frame.run(51, [&] { str_assign(entry_name, trimmed(entry_name)); });
     diagnose_entry(entry_name);
     frame.run(52, [&] { *entry_length = str_len(entry_name); });
-    frame.run(53, [&] { *stem_length = *entry_length - 5; });
-    frame.run(54, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit("B"))); });
-    frame.run(55, [&] { str_assign(curve_name_4, str_concat(b_name_stem, lit(".CSV"))); });
+    frame.run(53, [&] { *stem_length = *entry_length - merge_curve_cut; });
+    frame.run(54, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(55, [&] { str_assign(curve_name_4, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(57, [&] { file_open(str_concat(base_path, curve_name_1), 3, 0, 0, 11, 0, 0); });
     frame.run(58, [&] { file_open(str_concat(base_path, curve_name_2), 3, 0, 0, 12, 0, 0); });
@@ -233,7 +239,7 @@ void program_main() {
 
     frame.run(64, [&] { print_line(output_name); });
 
-    for (counted_loop loop(frame, 66, *row, 0, 1800, 1); loop.pass(); loop.next()) {
+    for (counted_loop loop(frame, 66, *row, 0, merge_rows_per_curve - 1, 1); loop.pass(); loop.next()) {
       frame.run(68, [&] { file_input_string(11, x_text_1); file_input_string(11, y_text_1); });
       frame.run(69, [&] { file_input_string(12, x_text_2); file_input_string(12, y_text_2); });
       frame.run(70, [&] { file_input_string(13, x_text_3); file_input_string(13, y_text_3); });
@@ -267,12 +273,12 @@ void program_main() {
       }
 
       // Y: the largest value wins, compared in extended precision; on a tie
-      // the earlier curve keeps its text.
+      // the earlier curve keeps its text (merge_replaces).
       frame.run(91, [&] { str_assign(x_out, x_text_1); });
       frame.run(92, [&] { str_assign(y_out, y_text_1); });
-      if (frame.holds(93, [&] { return truth(str_val(y_text_2) > str_val(y_out)); })) frame.run(93, [&] { str_assign(y_out, y_text_2); });
-      if (frame.holds(94, [&] { return truth(str_val(y_text_3) > str_val(y_out)); })) frame.run(94, [&] { str_assign(y_out, y_text_3); });
-      if (frame.holds(95, [&] { return truth(str_val(y_text_4) > str_val(y_out)); })) frame.run(95, [&] { str_assign(y_out, y_text_4); });
+      if (frame.holds(93, [&] { return truth(merge_replaces(str_val(y_text_2), str_val(y_out))); })) frame.run(93, [&] { str_assign(y_out, y_text_2); });
+      if (frame.holds(94, [&] { return truth(merge_replaces(str_val(y_text_3), str_val(y_out))); })) frame.run(94, [&] { str_assign(y_out, y_text_3); });
+      if (frame.holds(95, [&] { return truth(merge_replaces(str_val(y_text_4), str_val(y_out))); })) frame.run(95, [&] { str_assign(y_out, y_text_4); });
 
       frame.run(97, [&] { print_to_file(15, str_concat(str_concat(x_out, lit(",")), y_out)); });
     }

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-constexpr int report_rows_per_curve = 1801;
-
 struct report_row {
   std::string x;          // X text, trimmed of spaces (compared as text)
   std::string y;          // Y text, trimmed of spaces

@@ -4,18 +4,19 @@
 
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_reader.h"
+#include "program/merge_rules.h"
 #include "report/report_files.h"
 #include "report/report_text.h"
 
-report_section report_load_curve_files(const std::array<std::string, report_curves_per_group>& paths, int trace,
+report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths, int trace,
                                        std::string& x_unit, std::string& y_unit) {
   report_section s;
   s.title = "Curves " + report_base_name(paths[0]) + " and 3 more";
-  s.group.item_count = report_curves_per_group;
+  s.group.item_count = merge_curves_per_group;
   s.group.output_name = "";  // no output file: the worst case is made here
-  std::array<envelope_curve, report_curves_per_group> values;
+  std::array<envelope_curve, merge_curves_per_group> values;
   int first_decades = 0;
-  for (int i = 0; i < report_curves_per_group; ++i) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     const std::string& path = paths[i];
     s.group.curve_names[i] = report_base_name(path);
     std::string text, reason;
@@ -61,12 +62,12 @@ report_section report_load_curve_files(const std::array<std::string, report_curv
 
   // The worst case on the first curve's X values.
   const envelope_curve& first = values[0];
-  std::array<envelope_cursor, report_curves_per_group> cursors{};
+  std::array<envelope_cursor, merge_curves_per_group> cursors{};
   for (size_t r = 0; r < first.x.size(); ++r) {
     report_row out = s.curves[0][r];
     int best = 0;
     long double best_y = first.y[r];
-    for (int i = 1; i < report_curves_per_group; ++i) {
+    for (int i = 1; i < merge_curves_per_group; ++i) {
       double y = 0;
       const bool takes_part = envelope_value_at(values[i], cursors[i], first.x[r], y);
       report_row row;
@@ -74,7 +75,7 @@ report_section report_load_curve_files(const std::array<std::string, report_curv
       row.x_value = first.x[r];
       row.y_value = takes_part ? y : 0;
       row.y = takes_part ? report_short(y) : "";
-      if (takes_part && y > best_y) {
+      if (takes_part && merge_replaces<long double>(y, best_y)) {
         best = i;
         best_y = y;
         out.y = row.y;
@@ -88,7 +89,7 @@ report_section report_load_curve_files(const std::array<std::string, report_curv
   }
   // What lies outside the first curve's span is not evaluated.
   if (!first.x.empty()) {
-    for (int i = 1; i < report_curves_per_group; ++i) {
+    for (int i = 1; i < merge_curves_per_group; ++i) {
       report_unread& u = s.unread[i];
       for (double x : values[i].x) {
         if (x >= first.x.front() && x <= first.x.back()) continue;

@@ -1,5 +1,6 @@
 #include "report/report_html.h"
 
+#include "program/merge_rules.h"
 #include "report/report_plot.h"
 #include "report/report_text.h"
 
@@ -49,7 +50,7 @@ std::string unread_text(const report_section& s) {
   long double low = 0, high = 0;
   if (!report_unread_range(s, low, high)) return {};
   std::string curves;
-  for (int i = 0; i < report_curves_per_group; ++i) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     if (s.unread[i].rows == 0) continue;
     if (!curves.empty()) curves += ", ";
     curves += s.group.curve_names[i] + " (" + report_count(s.unread[i].rows) + " more)";
@@ -58,7 +59,7 @@ std::string unread_text(const report_section& s) {
   report_x_range(s, first, last);
   const std::string why = s.group.output_name.empty()
                               ? "the worst case is made on the first curve's X values, and these curves go beyond them: "
-                              : "the merge reads " + report_count(report_rows_per_curve) +
+                              : "the merge reads " + report_count(merge_rows_per_curve) +
                                     " rows of each curve, and these curves have more: ";
   return "Incomplete: " + why + curves + ". Evaluated: X " + report_short(first) +
          " to " + report_short(last) + ". Not evaluated: X " + report_short(low) + " to " + report_short(high) + ".";

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "program/merge_rules.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
@@ -78,7 +79,7 @@ error says what); 2 the command line was wrong.
 struct command_line {
   bool help = false;        // --help or -h
   bool pdf = false;         // --pdf
-  std::array<std::string, report_curves_per_group> curve_paths;  // --curves; "" without
+  std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
   int trace = 1;            // --trace
   std::string list_path;
   std::string limit_path;   // "" without a limit
@@ -147,7 +148,7 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       continue;
     }
     if (!options_end && a == "--curves") {
-      if (i + report_curves_per_group >= argc) {
+      if (i + merge_curves_per_group >= argc) {
         error = "--curves needs four curve files";
         return false;
       }
@@ -428,7 +429,7 @@ int report_main(int argc, char** argv) {
   report_tally tally;
   const size_t group_count = curves_mode ? 1 : groups.size();
   for (size_t i = 0; i < group_count; ++i) {
-    report_section s = curves_mode ? std::move(curves_section) : report_load_section(folder, groups[i], report_rows_per_curve);
+    report_section s = curves_mode ? std::move(curves_section) : report_load_section(folder, groups[i], merge_rows_per_curve);
     if (!s.stop.empty()) return stop(run, s.stop);
     if (s.note.empty() && run.limit) {
       long double low = 0, high = 0;

@@ -1,19 +1,20 @@
 #include "report/report_merge.h"
 
+#include "program/merge_rules.h"
 #include "report/report_text.h"
 
 report_worst report_worst_case(const report_curves& curves, int rows) {
   report_worst worst;
   for (int r = 0; r < rows; ++r) {
-    for (int i = 1; i < report_curves_per_group; ++i) {
+    for (int i = 1; i < merge_curves_per_group; ++i) {
       if (curves[i][r].x != curves[0][r].x) {
         worst.x_mismatch_row = r;
         return worst;
       }
     }
     int best = 0;
-    for (int i = 1; i < report_curves_per_group; ++i)
-      if (curves[i][r].y_value > curves[best][r].y_value) best = i;
+    for (int i = 1; i < merge_curves_per_group; ++i)
+      if (merge_replaces(curves[i][r].y_value, curves[best][r].y_value)) best = i;
     worst.winner.push_back(best);
     ++worst.rows_won[best];
   }

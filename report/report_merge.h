@@ -8,17 +8,17 @@
 #include "report/report_curve.h"
 #include "report/report_list.h"
 
-using report_curves = std::array<std::vector<report_row>, report_curves_per_group>;
+using report_curves = std::array<std::vector<report_row>, merge_curves_per_group>;
 
 struct report_worst {
   std::vector<int> winner;  // per row: the curve (0 to 3) whose Y the merge keeps
-  std::array<int, report_curves_per_group> rows_won{};  // rows each curve supplied
+  std::array<int, merge_curves_per_group> rows_won{};  // rows each curve supplied
   int x_mismatch_row = -1;  // first row whose X texts differ (the merge stops there); -1 none
 };
 
 // The merge over the first `rows` rows (every curve must hold them): the
-// largest Y value wins, a tie keeps the earlier curve. Stops at the first
-// row whose X texts are not all the same.
+// largest Y value wins, a tie keeps the earlier curve (merge_replaces).
+// Stops at the first row whose X texts are not all the same.
 report_worst report_worst_case(const report_curves& curves, int rows);
 
 // Checks an output file's rows against the worst case of the curves; ""

@@ -13,11 +13,12 @@
 
 #include "platform/plat_fs.h"
 #include "platform/plat_pipe.h"
+#include "program/merge_rules.h"
 #include "report/report_text.h"
 
 namespace {
 
-const char* const curve_colours[report_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b"};
+const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
 constexpr int default_timeout_s = 120;
@@ -167,7 +168,7 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   long double low = 0, high = 0;
   report_x_range(s, low, high);
   std::string script = "reset\n";
-  for (int i = 0; i < report_curves_per_group; ++i)
+  for (int i = 0; i < merge_curves_per_group; ++i)
     add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
               report_plot_points(s.curves[i], low, high, report_plot_bins));
   add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
@@ -188,7 +189,7 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script += "set key outside bottom center horizontal maxrows 3 noautotitle\n";
   script += "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
-  for (int i = 0; i < report_curves_per_group; ++i) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" + curve_colours[i] +
               "' title " + quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "program/merge_rules.h"
 #include "report/report_files.h"
 #include "report/report_text.h"
 
@@ -41,15 +42,15 @@ std::string load_rows(const std::string& folder, const std::string& name, const 
 report_section report_load_section(const std::string& folder, const report_group& group, int rows) {
   report_section s;
   s.group = group;
-  const std::string suffix = "-WC.CSV";
+  const std::string suffix = std::string(merge_output_mark) + merge_extension;
   s.title = group.output_name.substr(0, group.output_name.size() - suffix.size());
   if (s.title.empty()) s.title = group.output_name;
-  if (group.item_count < report_curves_per_group) {
-    s.note = "The list ends after " + std::to_string(group.item_count) +
-             " of this group's 4 names; the merge stops there.";
+  if (group.item_count < merge_curves_per_group) {
+    s.note = "The list ends after " + std::to_string(group.item_count) + " of this group's " +
+             std::to_string(merge_curves_per_group) + " names; the merge stops there.";
     return s;
   }
-  for (int i = 0; i < report_curves_per_group; ++i) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     s.note = load_rows(folder, group.curve_names[i], "Curve", "curve " + std::to_string(i + 1), rows, s.curves[i],
                        s.stop, s.files, &s.unread[i]);
     if (!s.note.empty()) return s;
@@ -65,7 +66,7 @@ report_section report_load_section(const std::string& folder, const report_group
   // The merge compares extended values; the plot (gnuplot) has doubles only.
   constexpr long double smallest_x = std::numeric_limits<double>::min();
   constexpr long double largest = std::numeric_limits<double>::max();
-  for (int i = 0; i < report_curves_per_group; ++i) {
+  for (int i = 0; i < merge_curves_per_group; ++i) {
     for (const report_row& row : s.curves[i]) {
       if (!(row.x_value >= smallest_x && row.x_value <= largest)) {
         s.note = "Curve " + group.curve_names[i] + " has X " + row.x +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_main.h"
 
@@ -28,12 +29,12 @@ void write_all(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-// A curve of report_rows_per_curve rows, X from 200 in steps of 0.5, Y = base
+// A curve of merge_rows_per_curve rows, X from 200 in steps of 0.5, Y = base
 // plus a peak of `peak` at row `peak_row`.
 std::string curve_text(double base, int peak_row, double peak) {
   std::string text;
   char line[64];
-  for (int r = 0; r < report_rows_per_curve; ++r) {
+  for (int r = 0; r < merge_rows_per_curve; ++r) {
     std::snprintf(line, sizeof line, "%.1f,%.2f\r\n", 200 + 0.5 * r, base + (r == peak_row ? peak : 0));
     text += line;
   }

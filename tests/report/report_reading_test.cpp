@@ -64,8 +64,8 @@ TEST(report_list, names_made_from_items) {
       {"", "B.CSV", "-WC.CSV"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(report_curve_name(c.item), c.curve) << c.item;
-    EXPECT_EQ(report_output_name(c.item), c.output) << c.item;
+    EXPECT_EQ(merge_curve_name(c.item), c.curve) << c.item;
+    EXPECT_EQ(merge_output_name(c.item), c.output) << c.item;
   }
 }
 
