@@ -211,6 +211,46 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want.encode())
         self.assertEqual((d / "MMMMM-WC.CSV").read_bytes(), b"0,4\r\n1,4\r\n2,4\r\n")
 
+    def test_ties_keep_the_earlier_curves_text(self):
+        """On equal Y values the earlier curve's text is written as it is
+        spelled, at each of the three comparisons (curve 2, 3 and 4 against
+        the Y kept so far); a later curve wins only with a larger value,
+        compared in extended precision. Taking a later curve on a tie
+        changes the output's bytes."""
+        # (y1, y2, y3, y4, the Y written)
+        rows = [
+            # curve 2 ties curve 1
+            ("1.0", "1.00", "0", "-1", "1.0"),
+            ("-0", "0", "-0.5", "-1", "-0"),  # zeros of both signs are equal
+            ("0", "-0", "-1", "-2", "0"),
+            # curve 3 ties the Y kept, from curve 1 or from curve 2
+            ("2.5", "1", "2.50", "0", "2.5"),
+            ("-5", "2.5", "+2.5", "1", "2.5"),
+            # curve 4 ties the Y kept, from curve 1, 2 or 3
+            ("7E1", "3", "5", "70", "7E1"),
+            ("1", "1D2", "99", "100", "1D2"),
+            ("0", "1", "3", "3.000", "3"),
+            # all four equal
+            ("-0.0", "0", "0E5", "-0", "-0.0"),
+            # a larger value after a tie still wins; equal as doubles is no tie
+            ("4", "4.0", "4.5", "4.50", "4.5"),
+            ("1.00000000000000001", "1.00000000000000002", "0", "1", "1.00000000000000002"),
+        ]
+        d = self.work / "d"
+        d.mkdir()
+        for i in range(4):
+            write_curve(d / f"TIES_RUN0{i + 1}B.CSV", [rows[r % len(rows)][i] for r in range(ROWS)])
+        (d / "LIST.CSV").write_bytes(b"TIES_RUN01A.CSV,TIES_RUN02A.CSV,TIES_RUN03A.CSV,TIES_RUN04A.CSV\r\n")
+        run = self.run_tool(str(d / "LIST.CSV"), stdin=None)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        self.assertTrue(run.stdout.decode().endswith("\nTIES-WC.CSV\n\nPress any key to continue\n"),
+                        run.stdout)
+        want = "".join(f"{r},{rows[r % len(rows)][4]}\r\n" for r in range(ROWS)).encode()
+        got = (d / "TIES-WC.CSV").read_bytes()
+        for r, (line, wanted) in enumerate(zip(got.split(b"\r\n"), want.split(b"\r\n"))):
+            self.assertEqual(line, wanted, f"row {r}, curves {rows[r % len(rows)][:4]}")
+        self.assertEqual(got, want)
+
     def test_hostile_outputs_are_refused(self):
         """A list file named like its group's output is refused (70) and
         read on, so the next group is merged; an output name that is a link

@@ -1,7 +1,10 @@
 // The report judges by the merge's rules: the same texts, read by the
-// merge's runtime (INPUT #, EOF, VAL) and by the report, give the same
-// items, the same groups and the same values. Hand-picked tables first,
-// then generated inputs from a fixed seed (the same every run).
+// merge's runtime (INPUT #, EOF, LTRIM$, RTRIM$, VAL) and by the report,
+// give the same items, the same groups, the same rows and the same values.
+// The report keeps an item reader of its own, over a text in memory, so
+// that it checks the merge's INPUT # rather than repeating it; these tests
+// hold the two to agree. Hand-picked tables first, then generated inputs
+// from a fixed seed (the same every run).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_curve.h"
 #include "report/report_items.h"
 #include "report/report_list.h"
 #include "report/report_number.h"
@@ -16,6 +20,7 @@
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_table.h"
 #include "runtime/strings/str_number.h"
+#include "runtime/strings/str_ops.h"
 #include "tests/files/files_fixture.h"
 
 namespace {
@@ -86,7 +91,7 @@ class report_rules : public files_fixture {
     str_desc* item = string_var();
     while (file_eof(1) == 0 && static_cast<int>(groups.size()) < max_items) {
       groups.emplace_back();
-      for (int i = 0; i < report_curves_per_group; ++i) {
+      for (int i = 0; i < merge_curves_per_group; ++i) {
         file_input_string(1, item);
         if (take_error() != 0) return groups;
         groups.back().push_back(report_trim_spaces(text_of(item)));
@@ -105,6 +110,42 @@ class report_rules : public files_fixture {
   void expect_same_reading(const std::string& bytes) {
     EXPECT_EQ(report_items_of(bytes), runtime_items(bytes)) << shown(bytes);
     EXPECT_EQ(report_groups(bytes), runtime_groups(bytes)) << shown(bytes);
+  }
+
+  // A curve as the merge reads it: row after row, INPUT # of X and of Y,
+  // each trimmed (LTRIM$(RTRIM$)), until a read goes past the end.
+  std::vector<report_row> runtime_rows(const std::string& bytes) {
+    std::vector<report_row> rows;
+    open_input(bytes);
+    str_desc* x = string_var();
+    str_desc* y = string_var();
+    while (static_cast<int>(rows.size()) < max_items) {
+      file_input_string(1, x);
+      file_input_string(1, y);
+      if (take_error() != 0) break;  // Input past end of file
+      str_assign(x, str_ltrim(str_rtrim(x)));
+      str_assign(y, str_ltrim(str_rtrim(y)));
+      report_row row;
+      row.x = text_of(x);
+      row.y = text_of(y);
+      row.x_value = runtime_val(row.x);
+      row.y_value = runtime_val(row.y);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  void expect_same_rows(const std::string& bytes) {
+    const std::vector<report_row> merge = runtime_rows(bytes);
+    const std::vector<report_row> report = report_read_rows(bytes, max_items);
+    ASSERT_EQ(report.size(), merge.size()) << shown(bytes);
+    for (size_t r = 0; r < merge.size(); ++r) {
+      EXPECT_EQ(report[r].x, merge[r].x) << "row " << r << " of " << shown(bytes);
+      EXPECT_EQ(report[r].y, merge[r].y) << "row " << r << " of " << shown(bytes);
+      // Bit for bit, as the merge compares them.
+      EXPECT_EQ(std::memcmp(&report[r].x_value, &merge[r].x_value, 10), 0) << "row " << r << " of " << shown(bytes);
+      EXPECT_EQ(std::memcmp(&report[r].y_value, &merge[r].y_value, 10), 0) << "row " << r << " of " << shown(bytes);
+    }
   }
 
   long double runtime_val(const std::string& text) {
@@ -172,6 +213,27 @@ TEST_F(report_rules, generated_values_are_the_merge_values) {
     std::string text(random() % 30, ' ');
     for (char& c : text) c = alphabet[random() % sizeof alphabet];
     expect_same_value(text);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(report_rules, generated_curves_give_the_merge_rows) {
+  // Rows of X,Y in the spellings curves come in: numbers with signs,
+  // points and exponents, blanks around fields, quotes, line ends of every
+  // kind, empty fields and rows cut short.
+  const char* const pieces[] = {"1", "-0", "2.50", "+7", " 3 ", "\t4", "1E2", "1d-3", ".5", "&H1F", "\"9 \"",
+                                "", "x1", ",", "\r\n", "\n", "\r", " "};
+  std::mt19937 random(1801);
+  for (int n = 0; n < 1000; ++n) {
+    std::string text;
+    const int rows = static_cast<int>(random() % 6);
+    for (int r = 0; r < rows; ++r) {
+      text += pieces[random() % 11];
+      text += random() % 8 ? "," : pieces[random() % std::size(pieces)];
+      text += pieces[random() % std::size(pieces)];
+      text += random() % 4 ? "\r\n" : pieces[12 + random() % 6];
+    }
+    expect_same_rows(text);
     if (HasFailure()) return;
   }
 }
