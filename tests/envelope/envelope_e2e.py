@@ -220,6 +220,17 @@ class Grids(Folder):
         b_at_100 = log_line(100, 30, 30, 300, 25)
         self.assertEqual(out.decode(), f"10,0,1\n100,{shortest(b_at_100)},2\n1000,20,1\n")
 
+    def test_ties_keep_the_earlier_curve_on_every_grid(self):
+        """Equal Y at an X: the earlier curve is the winner, on the same grid
+        (its text is written) and resampled, as the merge keeps it."""
+        files = {"a.csv": "10,5\n100,-0\n1000,7.0\n", "b.csv": "10,5.00\n100,0\n1000,7\n"}
+        out, _ = self.envelope(files, "--winner", "a.csv", "b.csv")
+        self.assertEqual(out.decode(), "10,5,1\n100,-0,1\n1000,7.0,1\n")
+        for grid in ("first", "union"):
+            with self.subTest(grid=grid):
+                out, _ = self.envelope(files, "--grid", grid, "--winner", "a.csv", "b.csv")
+                self.assertEqual(out.decode(), "10,5,1\n100,-0,1\n1000,7,1\n")
+
     def test_resampling_needs_x_above_zero(self):
         self.refused({"a.csv": "0,1\n10,2\n", "b.csv": GRID_B}, "--grid", "union", "a.csv",
                      "b.csv", message="a.csv line 1: X 0 is not above zero")
