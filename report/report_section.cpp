@@ -10,8 +10,9 @@
 
 namespace {
 
-// Reads one file of the group; "" or the note when it is missing or short.
-// A file that must not be read sets `stop`.
+// Reads one file of the group, at most `rows` rows of it into `out`; "" or
+// the note when it is missing or cannot be read. A file that must not be
+// read sets `stop`.
 std::string load_rows(const std::string& folder, const std::string& name, const char* what,
                       const std::string& role, int rows, std::vector<report_row>& out, std::string& stop,
                       std::vector<report_input_file>& files, report_unread* unread = nullptr) {
@@ -31,10 +32,13 @@ std::string load_rows(const std::string& folder, const std::string& name, const 
   }
   files.push_back(report_describe_file(role, path, text));
   out = report_read_rows(text, rows, unread);
-  if (static_cast<int>(out.size()) < rows)
-    return std::string(what) + " " + name + " has " + report_count(static_cast<long>(out.size())) +
-           " rows, the merge needs " + report_count(rows) + ".";
   return {};
+}
+
+// The note on a file with fewer rows than the merge reads.
+std::string short_note(const char* what, const std::string& name, size_t have, int rows) {
+  return std::string(what) + " " + name + " has " + report_count(static_cast<long>(have)) +
+         " rows, the merge needs " + report_count(rows) + ".";
 }
 
 }  // namespace
@@ -50,17 +54,34 @@ report_section report_load_section(const std::string& folder, const report_group
              std::to_string(merge_curves_per_group) + " names; the merge stops there.";
     return s;
   }
+  // The merge opens the four curves, then reads them a row at a time, each
+  // curve in turn, and compares the row's X texts: what stops it is the
+  // first curve missing, else the first row whose X texts differ, else the
+  // first curve it runs out of.
   for (int i = 0; i < merge_curves_per_group; ++i) {
     s.note = load_rows(folder, group.curve_names[i], "Curve", "curve " + std::to_string(i + 1), rows, s.curves[i],
                        s.stop, s.files, &s.unread[i]);
     if (!s.note.empty()) return s;
   }
-  s.worst = report_worst_case(s.curves, rows);
+  int whole_rows = rows;  // rows every curve holds
+  int first_short = -1;   // the curve the merge runs out of first; -1 none
+  for (int i = 0; i < merge_curves_per_group; ++i) {
+    if (static_cast<int>(s.curves[i].size()) < whole_rows) {
+      whole_rows = static_cast<int>(s.curves[i].size());
+      first_short = i;
+    }
+  }
+  s.worst = report_worst_case(s.curves, whole_rows);
   if (s.worst.x_mismatch_row >= 0) {
     int r = s.worst.x_mismatch_row;
     s.note = "X values are not the same at row " + report_count(r + 1) + " (" + s.curves[0][r].x +
              ", " + s.curves[1][r].x + ", " + s.curves[2][r].x + ", " + s.curves[3][r].x +
              "); the merge stops there.";
+    return s;
+  }
+  if (first_short >= 0) {
+    s.worst = report_worst{};
+    s.note = short_note("Curve", group.curve_names[first_short], s.curves[first_short].size(), rows);
     return s;
   }
   // The merge compares extended values; the plot (gnuplot) has doubles only.
@@ -81,6 +102,8 @@ report_section report_load_section(const std::string& folder, const report_group
   }
   std::string problem = load_rows(folder, group.output_name, "Output", "output", rows, s.output, s.stop, s.files);
   if (!s.stop.empty()) return s;
+  if (problem.empty() && static_cast<int>(s.output.size()) < rows)
+    problem = short_note("Output", group.output_name, s.output.size(), rows);
   if (problem.empty()) {
     problem = report_check_output(s.curves, s.worst, s.output, rows);
     if (!problem.empty())

@@ -45,8 +45,11 @@ bool report_unread_range(const report_section& section, long double& low, long d
 long report_unread_rows(const report_section& section);  // the most any one curve has
 
 // Reads the group's curves and output from `folder` and checks them; a
-// problem ends up in `note` and the section has no data to show. A file
-// that must not be read (not a regular file, or too large) sets `stop`.
+// problem ends up in `note` and the section has no data to show. Of the
+// curves' problems the note names the one the merge meets first: a missing
+// curve, else the first row whose X texts differ, else the curve it runs
+// out of first. A file that must not be read (not a regular file, or too
+// large) sets `stop`.
 report_section report_load_section(const std::string& folder, const report_group& group, int rows);
 
 // The smallest and largest X of a shown section.

@@ -2,6 +2,7 @@
 // writes, the notes of groups it cannot show, and the errors that stop it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "program/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_main.h"
+#include "report/report_section.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,48 @@ TEST_F(report_command, names_from_outside_are_escaped) {
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_NE(page.find("<td>&lt;b&gt;&amp;&#39;_POS03B.CSV</td>"), std::string::npos);
   EXPECT_NE(page.find("Curve &lt;i&gt;_POS01B.CSV is missing."), std::string::npos);
+}
+
+TEST_F(report_command, a_group_is_noted_where_the_merge_stops) {
+  // The merge opens the four curves, then reads them a row at a time, curve
+  // 1 to 4, and compares the row's X texts: the note names what it meets
+  // first, not the first curve with a fault.
+  const auto rows_of = [](const std::string& text, int rows) {
+    size_t at = 0;
+    for (int r = 0; r < rows; ++r) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+  };
+  const std::string whole = curve_text(10, 0, 0);
+  std::string mismatch = whole;
+  mismatch.replace(mismatch.find("204.5,"), 6, "204.50,");  // row 10
+  struct Case {
+    const char* what;
+    std::array<std::string, 4> curves;  // "" for a missing file
+    std::string note;
+  };
+  const Case cases[] = {
+      {"X differs before a curve ends", {whole, mismatch, rows_of(whole, 500), whole},
+       "X values are not the same at row 10 (204.5, 204.50, 204.5, 204.5); the merge stops there."},
+      {"the curve that ends first", {rows_of(whole, 1000), rows_of(whole, 500), whole, whole},
+       "Curve C_POS02B.CSV has 500 rows, the merge needs 1,801."},
+      {"of two ending at one row, the earlier", {whole, rows_of(whole, 700), whole, rows_of(whole, 700)},
+       "Curve C_POS02B.CSV has 700 rows, the merge needs 1,801."},
+      {"a missing curve before a short one", {rows_of(whole, 500), whole, "", whole},
+       "Curve C_POS03B.CSV is missing."},
+  };
+  for (const Case& c : cases) {
+    report_group group;
+    group.item_count = merge_curves_per_group;
+    group.output_name = "C-WC.CSV";
+    for (int i = 0; i < merge_curves_per_group; ++i) {
+      group.curve_names[i] = "C_POS0" + std::to_string(i + 1) + "B.CSV";
+      fs::remove(dir / group.curve_names[i]);
+      if (!c.curves[i].empty()) write_all(dir / group.curve_names[i], c.curves[i]);
+    }
+    const report_section s = report_load_section(dir.string(), group, merge_rows_per_curve);
+    EXPECT_EQ(s.note, c.note) << c.what;
+    EXPECT_EQ(s.stop, "") << c.what;
+  }
 }
 
 TEST_F(report_command, errors_stop_with_one_line) {
