@@ -9,8 +9,9 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]     e.g. scripts/fuzz.sh 600 file_input
 #
-# Each target is built with clang++ into build-fuzz-<target>/, keeps its
-# corpus there between runs, and the script exits non-zero when a target
+# The runtime's files are compiled once, side by side on every core, into
+# build-fuzz/; each target is linked with them into build-fuzz-<target>/,
+# keeps its corpus there between runs, and the script exits non-zero when a target
 # finds a fault (the reproducer is left in that folder; run the target
 # binary with the reproducer's path to replay it).
 set -euo pipefail
@@ -54,12 +55,25 @@ seed() {
   printf "$@" >"$folder/corpus/$name"
 }
 
+# The runtime, compiled once for every target: instrumented for coverage
+# and the sanitizers, linked into each fuzzer below.
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=undefined -I"$root")
+objects="$root/build-fuzz"
+rm -rf "$objects"
+mkdir -p "$objects"
+echo "== compiling the runtime for fuzzing"
+printf '%s\n' "${core[@]}" "${files[@]}" | sort -u |
+  xargs -P "$(nproc)" -I{} sh -c 'dir=$1 src=$2 top=$3; shift 3
+    exec clang++ "$@" -c "$src" -o "$dir/$(echo "${src#"$top"/}" | tr / _).o"' \
+    sh "$objects" {} "$root" "${flags[@]}" \
+    -fsanitize=fuzzer-no-link,address,undefined
+
 for target in "${targets[@]}"; do
   out="$root/build-fuzz-$target"
   mkdir -p "$out/corpus"
   case "$target" in
     val)
-      sources=("$root/tests/strings/fuzz_str_val.cpp" "${core[@]}" "${files[@]}")
+      source="$root/tests/strings/fuzz_str_val.cpp"
       max_len=400
       seed "$out" plain '%s' "-12.50"
       seed "$out" blanks '%s' " 1 2 3 "
@@ -74,7 +88,7 @@ for target in "${targets[@]}"; do
       seed "$out" binary '%s' "&B101"
       ;;
     file_input)
-      sources=("$root/tests/files/fuzz_file_input.cpp" "${core[@]}" "${files[@]}")
+      source="$root/tests/files/fuzz_file_input.cpp"
       max_len=600
       # Filler byte, statement count, statements, then the file's bytes.
       seed "$out" rows '\000\020\000\001\002\003\000\001\002\000\001\002\003\000\000\003\003 12.5, "a,b" x ,c\r\n\r\nline,two\n\rq\032'
@@ -82,7 +96,7 @@ for target in "${targets[@]}"; do
       seed "$out" quotes '\000\006\000\000\000\000\000\003"a""b",c"\r\n"open'
       ;;
     str_store)
-      sources=("$root/tests/strings/fuzz_str_store.cpp" "${core[@]}" "${files[@]}")
+      source="$root/tests/strings/fuzz_str_store.cpp"
       max_len=2000
       seed "$out" steps '\000\005abcde\002\002\003\000\000\005\001\007\003\005\006\001\002\010\012\000\003xyz\015\001'
       ;;
@@ -92,9 +106,8 @@ for target in "${targets[@]}"; do
       ;;
   esac
   echo "== fuzzing $target for $seconds s"
-  clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "${sources[@]}" -lpthread -ldl -o "$out/fuzz_$target"
+  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
+    "$source" "$objects"/*.o -lpthread -ldl -o "$out/fuzz_$target"
   (cd "$out" && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 corpus)
 done

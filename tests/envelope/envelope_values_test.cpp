@@ -51,7 +51,7 @@ TEST(EnvelopeNumber, ScansWholeCellsOnly) {
   for (const Case& c : cases) {
     double value = 0;
     EXPECT_EQ(envelope_scan_number(c.text, c.decimal_comma, c.decades, value), c.want) << c.text;
-    if (c.want == envelope_scan::ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.want == envelope_scan::ok) { EXPECT_EQ(value, c.value) << c.text; }
   }
 }
 
@@ -93,9 +93,9 @@ TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
     int decades = -1;
     std::string name;
     EXPECT_EQ(envelope_x_unit(c.word, decades), c.x_decades >= 0) << c.word;
-    if (c.x_decades >= 0) EXPECT_EQ(decades, c.x_decades) << c.word;
+    if (c.x_decades >= 0) { EXPECT_EQ(decades, c.x_decades) << c.word; }
     EXPECT_EQ(envelope_y_unit(c.word, name), !c.y_name.empty()) << c.word;
-    if (!c.y_name.empty()) EXPECT_EQ(name, c.y_name) << c.word;
+    if (!c.y_name.empty()) { EXPECT_EQ(name, c.y_name) << c.word; }
   }
   EXPECT_TRUE(envelope_same_y_unit("dB\xC2\xB5V", "DB\xC2\xB5V"));
   EXPECT_FALSE(envelope_same_y_unit("dBm", "dB\xC2\xB5V"));
@@ -123,7 +123,7 @@ TEST(EnvelopeGrid, ValueAlongRisingX) {
   for (const Case& c : cases) {
     double y = -1;
     EXPECT_EQ(envelope_value_at(curve, cursor, c.x, y), c.covered) << c.x;
-    if (c.covered) EXPECT_DOUBLE_EQ(y, c.y) << c.x;
+    if (c.covered) { EXPECT_DOUBLE_EQ(y, c.y) << c.x; }
   }
 }
 
