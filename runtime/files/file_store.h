@@ -1,6 +1,6 @@
 // The state record of the numbered files above the slot layer: the
 // file-number map and the scratch buffer of the field being read. The slot
-// table itself is private to slot.cpp. Internal to runtime/files.
+// table itself is private to the slot_*.cpp files (slot_table.h). Internal to runtime/files.
 #pragma once
 #include <cstdint>
 #include <vector>
