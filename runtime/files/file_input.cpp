@@ -109,7 +109,7 @@ int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t
     raise_read_error(code);
     return read_failed;
   }
-  if (stop == -2) {
+  if (stop == run_too_long) {
     raise_error(14);
     return read_failed;
   }
@@ -267,7 +267,7 @@ bool file_has_more_rows(int32_t number) {
 
 int32_t file_eof(int32_t number) {
   file_hint_scope hint(number, true);
-  if (number < 0 || file_number_check(number) != 1) {
+  if (number < 0 || file_number_check(number) != number_in_use) {
     raise_error(52);
     return 0;
   }
@@ -326,7 +326,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
     size_t old = line.size();
     line.resize(old + static_cast<size_t>(count));
     int32_t code = slot_read(slot, from, line.data() + old, count);
-    if (code == -10) {
+    if (code == handle_end_of_file) {
       line.resize(old + static_cast<size_t>(slot_last_read_count()));
       size = from + slot_last_read_count();  // the file shrank meanwhile
     } else if (code != 0) {
@@ -360,7 +360,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
 void file_line_input(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
-  if (file_number_check(number) != 1) return raise_error(52);
+  if (file_number_check(number) != number_in_use) return raise_error(52);
   int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);
   if (!record.can_read) return raise_error(75);
@@ -384,7 +384,7 @@ namespace {
 str_desc* empty_temp() { return str_new(0, true); }
 
 str_desc* chars_from_file(int32_t count, int32_t number) {
-  if (file_number_check(number) != 1) {
+  if (file_number_check(number) != number_in_use) {
     raise_error(52);
     return empty_temp();
   }
@@ -406,8 +406,8 @@ str_desc* chars_from_file(int32_t count, int32_t number) {
 
   if (record.mode == 2) {
     str_desc* result = str_new(static_cast<uint32_t>(count), true);
-    int32_t code = slot_read(slot, -1, result->chars, count);
-    if (code != 0 && code != -10) {
+    int32_t code = slot_read(slot, slot_here, result->chars, count);
+    if (code != 0 && code != handle_end_of_file) {
       raise_read_error(code);
       result->length = 0;
       return result;

@@ -54,7 +54,7 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
   if (g_error.error_pending) return;
   file_hint_scope hint(number, false);
   if (number < 0) return;
-  if (file_number_check(number) != 1) return raise_error(52);
+  if (file_number_check(number) != number_in_use) return raise_error(52);
   int32_t slot = file_number_slot(number);
   if (slot_at(slot).is_screen) return print_str(text, newline == 1);
   if (slot_at(slot).mode != 4) return raise_error(54);

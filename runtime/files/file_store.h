@@ -14,9 +14,27 @@ struct file_store {
 };
 extern file_store g_files;
 
-// Raises the BASIC error for a failed slot transfer, seek, size or lock
-// code: -2 gives 258, -3 gives 54, -4 gives 5, -7 gives 70, -12 gives 61
-// ("Disk full"), any other 75.
+// What a failed handle-layer call was doing: the same code means a
+// different BASIC error for each.
+enum class file_action : uint8_t {
+  open,        // OPEN could not open the file (53 unless the code has its own)
+  transfer,    // a read, write, size, lock or close (75 unless the code has its own)
+  seek,        // SEEK: only a bad slot, access or position keeps its own error
+  first_read,  // OPEN FOR INPUT looking at the file's first byte
+};
+// The BASIC error for a failed handle-layer `code` (runtime/files/file_error.cpp):
+//   code                   open  transfer  seek  first_read
+//   handle_not_live          53       258   258          75
+//   handle_not_permitted     53        54    54          75
+//   handle_bad_argument      53         5     5          75
+//   handle_path_not_found    76        75    75          75
+//   handle_denied            70        70    75          70
+//   handle_not_ready         68        75    75          75
+//   handle_bad_name          64        75    75          75
+//   handle_disk_full         61        61    75          75
+//   any other                53        75    75          75
+int32_t file_error_of(int32_t code, file_action action);
+// Raises file_error_of(code, file_action::transfer).
 void file_raise_slot_error(int32_t code);
 // Raises the critical out-of-memory error (ends the process): for an
 // allocation of the files area that failed.

@@ -13,6 +13,9 @@ using namespace slot_internal;
 
 namespace {
 
+// take_run found no stop byte in the rest of the read-ahead.
+constexpr int32_t ahead_used_up = -3;
+
 // A run past this many bytes reserves its room at once.
 constexpr int64_t big_run_bytes = 1 << 20;
 
@@ -66,7 +69,7 @@ int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count) {
   slot_entry& e = *live;
   if (!e.record.can_read) return handle_not_permitted;
   if (count < 0) return handle_bad_argument;
-  if (offset != -1) {
+  if (offset != slot_here) {
     int32_t code = slot_seek(slot, offset);
     if (code != handle_ok) return code;
   }
@@ -117,7 +120,7 @@ int64_t slot_last_read_count() { return g_slots.last_read_count; }
 namespace {
 
 [[gnu::noinline]] int32_t read_byte_from_os(int32_t slot, uint8_t& byte) {
-  return slot_read(slot, -1, &byte, 1);
+  return slot_read(slot, slot_here, &byte, 1);
 }
 
 }  // namespace
@@ -138,7 +141,8 @@ namespace {
 
 // Takes the bytes of the read-ahead from the position up to a stop byte,
 // at most `room` of them, into `out`. Returns the stop byte, taken too;
-// -2 when `room` ran out first, -3 when the read-ahead did.
+// run_too_long when `room` ran out first, ahead_used_up when the
+// read-ahead did.
 int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>& out,
                  int64_t room) {
   const uint8_t* bytes = e.ahead.data() + ahead_index(e);
@@ -148,12 +152,12 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
   if (static_cast<int64_t>(n) > room) {
     out.insert(out.end(), bytes, bytes + room);
     advance(e, room, g_slots.last_read_count, false);
-    return -2;
+    return run_too_long;
   }
   out.insert(out.end(), bytes, bytes + n);
   if (n == available) {
     advance(e, static_cast<int64_t>(n), g_slots.last_read_count, false);
-    return -3;
+    return ahead_used_up;
   }
   advance(e, static_cast<int64_t>(n) + 1, 1, false);
   return bytes[n];
@@ -183,14 +187,14 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
       }
       if (e.ahead.empty()) {
         advance(e, 0, 0, true);  // the end of the file, as a read that comes up short
-        stop = -1;
+        stop = run_end_of_file;
         return handle_ok;
       }
     }
     const size_t before = out.size();
     const int32_t met = take_run(e, stops, out, max_bytes - taken);
     taken += static_cast<int64_t>(out.size() - before);
-    if (met != -3) {
+    if (met != ahead_used_up) {
       stop = met;
       return handle_ok;
     }
@@ -201,7 +205,7 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
 
 int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
                       int64_t max_bytes, int32_t& stop) {
-  stop = -2;
+  stop = run_too_long;
   slot_entry* live = live_entry(slot);
   if (!live) return handle_not_live;
   slot_entry& e = *live;

@@ -139,7 +139,7 @@ int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t cou
   slot_entry& e = g_slots.entries[slot];
   if (!e.record.can_write) return handle_not_permitted;
   if (count < 0) return handle_bad_argument;
-  if (offset != -1) {
+  if (offset != slot_here) {
     int32_t code = slot_seek(slot, offset);
     if (code != 0) return code;
   }
