@@ -45,17 +45,35 @@ void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
   str_assign_chars(target, bytes, static_cast<uint32_t>(length));
 }
 
-// The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.
-int32_t input_slot(int32_t number) {
-  int32_t slot = file_number_slot(number);
-  if (slot < 0) {
-    file_number_check(number);  // grows the map to hold the number, as every statement does
+// What a statement that reads a numbered file accepts, and the errors of
+// a file it refuses.
+struct read_rule {
+  bool binary_too;     // BINARY files may be read as well as INPUT files
+  int32_t wrong_mode;  // the error for a file of another mode
+  bool access_first;   // a file that cannot be read is 75 before its mode is looked at
+};
+constexpr read_rule input_rule{false, 54, false};       // INPUT #
+constexpr read_rule line_input_rule{true, 54, true};    // LINE INPUT #
+constexpr read_rule input_chars_rule{true, 62, false};  // INPUT$
+
+// The one check of a file to read: the slot of file #number when it is
+// open in a mode `rule` accepts and may be read; -1 after raising 52 (not
+// open), the rule's error for the mode, or 75 (cannot be read). Like every
+// statement, grows the file-number map to hold the number.
+int32_t readable_slot(int32_t number, const read_rule& rule) {
+  if (file_number_check(number) != number_in_use) {
     raise_error(52);
     return -1;
   }
+  const int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);
-  if (record.mode != 3) {
-    raise_error(54);
+  const bool mode_ok = record.mode == 3 || (rule.binary_too && record.mode == 2);
+  if (rule.access_first && !record.can_read) {
+    raise_error(75);
+    return -1;
+  }
+  if (!mode_ok) {
+    raise_error(rule.wrong_mode);
     return -1;
   }
   if (!record.can_read) {
@@ -233,7 +251,7 @@ void file_input_string(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
   if (number < 0) return;
-  int32_t slot = input_slot(number);
+  int32_t slot = readable_slot(number, input_rule);
   if (slot < 0) return;
   try {
     input_string(slot, target);
@@ -360,11 +378,9 @@ void read_binary_line(int32_t slot, str_desc* target) {
 void file_line_input(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
-  if (file_number_check(number) != number_in_use) return raise_error(52);
-  int32_t slot = file_number_slot(number);
+  const int32_t slot = readable_slot(number, line_input_rule);
+  if (slot < 0) return;
   const file_slot& record = slot_at(slot);
-  if (!record.can_read) return raise_error(75);
-  if (record.mode != 2 && record.mode != 3) return raise_error(54);
   try {
     if (record.mode == 2)
       read_binary_line(slot, target);
@@ -384,20 +400,9 @@ namespace {
 str_desc* empty_temp() { return str_new(0, true); }
 
 str_desc* chars_from_file(int32_t count, int32_t number) {
-  if (file_number_check(number) != number_in_use) {
-    raise_error(52);
-    return empty_temp();
-  }
-  int32_t slot = file_number_slot(number);
+  const int32_t slot = readable_slot(number, input_chars_rule);
+  if (slot < 0) return empty_temp();
   const file_slot& record = slot_at(slot);
-  if (record.mode != 2 && record.mode != 3) {
-    raise_error(62);
-    return empty_temp();
-  }
-  if (!record.can_read) {
-    raise_error(75);
-    return empty_temp();
-  }
   if (count < 0) {
     raise_error(52);
     return empty_temp();
@@ -582,7 +587,7 @@ str_desc* number_item(int32_t slot) {
 
 str_desc* file_input_number_item(int32_t number) {
   if (g_error.error_pending || number < 0) return empty_temp();
-  int32_t slot = input_slot(number);
+  int32_t slot = readable_slot(number, input_rule);
   if (slot < 0) return empty_temp();
   try {
     return number_item(slot);
