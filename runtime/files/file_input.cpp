@@ -25,6 +25,7 @@
 #include "runtime/files/file_hint.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/strings/str_scan.h"
 
 namespace {
 
@@ -479,19 +480,6 @@ str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file) {
 
 // ---- Numeric items ----
 
-namespace {
-
-bool is_digit_of(int32_t c, int base) {
-  if (base == 16)
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  return c >= '0' && c < '0' + base;
-}
-
-constexpr int max_significant_digits = 256;
-constexpr int max_exponent_digits = 18;
-
-}  // namespace
-
 void file_skip_item_end(int32_t slot, int32_t c) {
   for (;;) {
     if (c < 0 || c == ',') return;
@@ -531,18 +519,19 @@ str_desc* number_item(int32_t slot) {
     return empty_temp();
   }
 
+  // The item's bytes follow the number grammar of VAL (str_scan.h), without
+  // blanks inside. Leading zeros of the mantissa are not significant; every
+  // digit of the exponent counts.
   int significant = 0;
   int exponent_digits = 0;
-  int base = 10;
   if (c == '&') {
     int32_t next = next_byte(slot);
     if (next == read_failed) return empty_temp();
-    int32_t letter = next & ~0x20;
-    if (next >= 0 && (letter == 'H' || letter == 'O' || letter == 'B')) {
-      base = letter == 'H' ? 16 : letter == 'O' ? 8 : 2;
+    const int bits = next >= 0 ? str_scan_radix_bits(static_cast<uint8_t>(next)) : 0;
+    if (bits != 0) {
       item.push_back('&');
       c = take(next);
-      while (is_digit_of(c, base)) {
+      while (c >= 0 && str_scan_radix_digit(static_cast<uint8_t>(c), bits) >= 0) {
         if (significant > 0 || c != '0') ++significant;
         c = take(c);
       }
@@ -550,30 +539,23 @@ str_desc* number_item(int32_t slot) {
       put_back(slot);  // "&" alone is no number: it ends an empty item
     }
   } else {
-    if (c == '+' || c == '-') c = take(c);
-    while (is_digit_of(c, 10)) {
-      if (significant > 0 || c != '0') ++significant;
-      c = take(c);
-    }
-    if (c == '.') {
-      c = take(c);
-      while (is_digit_of(c, 10)) {
-        if (significant > 0 || c != '0') ++significant;
-        c = take(c);
+    number_part part = number_part::start;
+    while (c >= 0) {
+      const number_part next = str_scan_next(part, static_cast<uint8_t>(c));
+      if (next == number_part::end) break;
+      if (c >= '0' && c <= '9') {
+        if (next == number_part::exponent_digits)
+          ++exponent_digits;
+        else if (significant > 0 || c != '0')
+          ++significant;
       }
-    }
-    if (c == 'd' || c == 'D' || c == 'e' || c == 'E') {
+      part = next;
       c = take(c);
-      if (c == '+' || c == '-') c = take(c);
-      while (is_digit_of(c, 10)) {
-        ++exponent_digits;
-        c = take(c);
-      }
     }
   }
   if (too_long) raise_error(14);
   if (c == read_failed) return empty_temp();
-  if (significant > max_significant_digits || exponent_digits > max_exponent_digits) {
+  if (significant > str_scan_max_mantissa_digits || exponent_digits > str_scan_max_exponent_digits) {
     raise_error(6);
     return empty_temp();
   }
