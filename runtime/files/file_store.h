@@ -1,6 +1,8 @@
 // The state record of the numbered files above the slot layer: the
-// file-number map and the scratch buffer of the field being read. The slot
-// table itself is private to the slot_*.cpp files (slot_table.h). Internal to runtime/files.
+// file-number map, the scratch buffer of the field being read, the count of
+// the last byte transfer and the PRINT # being run. The slot table itself
+// is private to the slot_*.cpp files (slot_table.h). Internal to
+// runtime/files.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -11,6 +13,9 @@ struct file_store {
   std::vector<int32_t> number_map{-1};  // file_number_map; entry 0 never used
   int32_t number_limit = 0;             // highest number the map holds
   std::vector<uint8_t> field;           // characters of the INPUT # field being read
+  int64_t bytes_read = 0;               // bytes the last file_read_bytes delivered
+  bool printing_to_file = false;        // a PRINT # is running (else PRINT goes to the screen)
+  int32_t print_file_number = 0;        // the file number of that PRINT #
 };
 extern file_store g_files;
 

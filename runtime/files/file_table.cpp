@@ -14,8 +14,6 @@
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
-int64_t file_bytes_read = 0;
-
 namespace {
 
 constexpr int64_t default_record_length = 128;
@@ -268,15 +266,17 @@ void file_write_bytes(int32_t number, int64_t offset, const void* buffer, int64_
 }
 
 void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count) {
-  file_bytes_read = 0;
+  g_files.bytes_read = 0;
   if (g_error.error_pending) return;
   int32_t slot = open_slot(number);
   if (slot < 0) return;
   if (!slot_at(slot).can_read) return raise_error(75);
   int32_t code = slot_read(slot, offset, buffer, count);
-  file_bytes_read = slot_last_read_count();
+  g_files.bytes_read = slot_last_read_count();
   if (code != 0 && code != handle_end_of_file) file_raise_slot_error(code);
 }
+
+int64_t file_bytes_read() { return g_files.bytes_read; }
 
 void files_reset() {
   slots_reset();

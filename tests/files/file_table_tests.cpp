@@ -329,7 +329,7 @@ TEST_F(file_table_test, byte_transfers) {
   char buffer[8] = {};
   file_read_bytes(1, 7, buffer, 5);  // runs into the end: no error
   EXPECT_EQ(take_error(), 0u);
-  EXPECT_EQ(file_bytes_read, 3);
+  EXPECT_EQ(file_bytes_read(), 3);
   EXPECT_EQ(std::string(buffer, 5), std::string("789\0\0", 5));
   file_write_bytes(1, 0, "AB", 2);
   EXPECT_EQ(take_error(), 0u);
@@ -338,7 +338,7 @@ TEST_F(file_table_test, byte_transfers) {
   EXPECT_EQ(take_error(), 75u);
   file_read_bytes(3, 0, buffer, 1);
   EXPECT_EQ(take_error(), 52u);
-  EXPECT_EQ(file_bytes_read, 0);
+  EXPECT_EQ(file_bytes_read(), 0);
   file_read_bytes(1, -1, buffer, -1);
   EXPECT_EQ(take_error(), 5u);
   plat_file_fail_next(plat_file_op::write, EIO);
