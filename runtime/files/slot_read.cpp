@@ -43,7 +43,7 @@ int32_t fill_ahead(slot_entry& e) {
   code = plat_file_read(e.handle, e.ahead.data(), static_cast<uint32_t>(read_ahead_bytes), got);
   e.ahead.resize(code == handle_ok ? got : 0);
   e.ahead_start = e.record.position;
-  e.os_position = code == handle_ok ? e.record.position + got : -1;
+  e.os_position = code == handle_ok ? e.record.position + got : position_unknown;
   return code;
 }
 
@@ -56,7 +56,7 @@ int32_t read_direct(slot_entry& e, uint8_t* out, uint32_t count, uint32_t& got) 
   drop_ahead(e);
   flush_file(e.identity);
   code = plat_file_read(e.handle, out, count, got);
-  e.os_position = code == handle_ok ? e.record.position + got : -1;
+  e.os_position = code == handle_ok ? e.record.position + got : position_unknown;
   return code;
 }
 

@@ -23,13 +23,12 @@ int32_t sync_os_position(slot_entry& e) {
   int64_t position = e.record.position;
   if (e.os_position == position) return handle_ok;
   if (plat_file_seek(e.handle, position) != 0) {
-    e.os_position = -1;
+    e.os_position = position_unknown;
     return handle_not_permitted;
   }
   e.os_position = position;
   return handle_ok;
 }
-
 
 }  // namespace slot_internal
 
@@ -53,7 +52,7 @@ int32_t slot_alloc() {
   e.target = plat_file_no_handle;
   drop_ahead(e);
   e.identity = 0;
-  e.os_position = -1;
+  e.os_position = position_unknown;
   return slot;
 }
 
@@ -83,7 +82,7 @@ int32_t slot_seek(int32_t slot, int64_t offset) {
   }
   drop_ahead(e);
   if (plat_file_seek(e.handle, offset) != 0) {
-    e.os_position = -1;
+    e.os_position = position_unknown;
     return handle_not_permitted;
   }
   e.os_position = offset;
@@ -175,7 +174,7 @@ int32_t slot_close(int32_t slot) {
   const int32_t replaced = put_part_in_place(e);
   plat_file_close(e.handle);
   e.handle = plat_file_no_handle;
-  e.os_position = -1;
+  e.os_position = position_unknown;
   return written != handle_ok ? written : replaced;
 }
 

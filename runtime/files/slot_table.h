@@ -30,6 +30,7 @@ namespace slot_internal {
 constexpr int64_t chunk_bytes = 0xFFFFFFFFll;  // the largest single OS transfer
 constexpr int64_t read_ahead_bytes = 32768;
 constexpr int64_t write_buffer_bytes = 32768;
+constexpr int64_t position_unknown = -1;  // os_position after a failed transfer or seek
 
 // One slot: the record the statements see and what only this layer keeps.
 struct slot_entry {
@@ -38,7 +39,7 @@ struct slot_entry {
   std::vector<uint8_t> ahead;    // read-ahead; capacity read_ahead_bytes once used
   int64_t ahead_start = 0;       // file offset of ahead[0]
   uint64_t identity = 0;         // which file the slot has open; 0 when unknown
-  int64_t os_position = -1;      // where the OS file pointer is; -1 unknown
+  int64_t os_position = position_unknown;  // where the OS file pointer is
   std::vector<uint8_t> pending;  // whole PRINT # statements not yet written
   int64_t pending_start = 0;     // file offset of pending[0]
   int64_t reserved_end = 0;      // disk room is reserved up to this offset

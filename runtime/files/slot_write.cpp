@@ -25,7 +25,7 @@ int32_t flush_pending(slot_entry& e) {
     code = plat_file_write_reserved(e.handle, &piece, 1, done);
     if (code != 0 && done > 0) plat_file_truncate(e.handle, start);
   }
-  e.os_position = code == 0 ? start + piece.count : -1;
+  e.os_position = code == 0 ? start + piece.count : position_unknown;
   if (code != 0) e.record.position = start;
   return code;
 }
@@ -120,7 +120,7 @@ int32_t write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count,
   }
   // Undo: no cut line stays in the file for the next write to be glued to.
   if (done > 0 && size_before >= 0) plat_file_truncate(e.handle, size_before);
-  e.os_position = -1;
+  e.os_position = position_unknown;
   return code;
 }
 
@@ -159,7 +159,7 @@ int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t cou
     if (code != 0) {
       if (size_before >= 0) plat_file_truncate(g_slots.entries[slot].handle, size_before);
       g_slots.entries[slot].record.position = start;
-      g_slots.entries[slot].os_position = -1;
+      g_slots.entries[slot].os_position = position_unknown;
       return code;
     }
   }
