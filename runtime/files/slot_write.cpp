@@ -90,7 +90,8 @@ bool buffer_statement(slot_entry& e, const plat_file_piece* pieces, int32_t coun
   return true;
 }
 
-
+// Writes the pieces at the position, all or nothing; a PRINT # statement
+// (`may_buffer`) may wait in the slot's buffer instead.
 int32_t write_pieces(int32_t slot, const plat_file_piece* pieces, int32_t count, bool may_buffer) {
   if (!slot_is_live(slot)) return handle_not_live;
   slot_entry& e = g_slots.entries[slot];
