@@ -2,9 +2,8 @@
 # Builds and runs the fuzz targets, each for the given number of seconds
 # (default 60), under AddressSanitizer and UndefinedBehaviorSanitizer:
 #   val         VAL over arbitrary text, checked against strtold
-#   file_input  INPUT # (into strings and numbers), LINE INPUT # and EOF over
-#               arbitrary file bytes,
-#               checked against a model of the field rules
+#   file_input  INPUT # into strings and numbers, LINE INPUT # and EOF over
+#               arbitrary file bytes, checked against a model of the rules
 #   str_store   sequences of string-store operations, with the store's
 #               invariants and every live string checked after each
 #
