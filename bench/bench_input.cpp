@@ -3,6 +3,15 @@
 // the same run, reads the same bytes with one buffered getc loop. Prints
 // both times per file and their ratio; exits 1 when the ratio is above the
 // limit given as the first argument (default 3).
+//
+// Then the real edge the unit tests meet on a lowered string limit: one
+// field of 2 GiB + 16 bytes (a sparse file of NUL bytes, which are
+// ordinary characters) read with INPUT # and LINE INPUT # must raise 14
+// ("Out of string space") and leave the target as it was. Prints the time
+// of each; exits 1 when either does not.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +79,30 @@ double fastest(const std::vector<double>& values) {
   return *std::min_element(values.begin(), values.end());
 }
 
+// Reads the one huge field of `path` with INPUT # (or LINE INPUT #) into a
+// target holding "before"; true when 14 is raised and the target kept.
+bool huge_field_refused(const std::string& path, bool whole_line) {
+  str_desc* target = str_from_cstring("before");
+  str_desc* field = str_new(0, false);
+  str_assign(field, target);
+  const auto start = clock_type::now();
+  file_open(str_from_cstring(path.c_str()), 3, 0, 0, 12, 0, 0);
+  if (whole_line)
+    file_line_input(12, field);
+  else
+    file_input_string(12, field);
+  const uint32_t error = g_error.error_pending;
+  error_reset();
+  file_close(12, 1);
+  const double seconds =
+      std::chrono::duration<double>(clock_type::now() - start).count();
+  const bool kept = field->length == 6 && std::string(reinterpret_cast<const char*>(field->chars), 6) == "before";
+  std::printf("%s of a 2 GiB field: error %u, target %s, %.1f s\n",
+              whole_line ? "LINE INPUT #" : "INPUT #", error, kept ? "kept" : "changed", seconds);
+  str_free(field);
+  return error == 14 && kept;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -109,5 +142,15 @@ int main(int argc, char** argv) {
   std::printf("buffered getc loop over the bytes: %8.1f us per file (fastest; median %.1f)\n",
               baseline, median(getc_us));
   std::printf("ratio: %.2f (limit %.2f), fastest of 1000 runs each, interleaved\n", ratio, limit);
-  return ratio <= limit ? 0 : 1;
+
+  std::filesystem::create_directories(folder);
+  const std::string huge = (folder / "huge.csv").string();
+  const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+  const bool made = fd >= 0 && ::ftruncate(fd, (int64_t{1} << 31) + 16) == 0;
+  if (fd >= 0) ::close(fd);
+  bool refused = made;
+  if (made) refused = huge_field_refused(huge, false) && huge_field_refused(huge, true);
+  else std::printf("2 GiB field: the sparse file could not be made\n");
+  std::filesystem::remove_all(folder);
+  return ratio <= limit && refused ? 0 : 1;
 }

@@ -93,8 +93,10 @@ int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes);
 // file's size, so that writes there cannot fail for lack of space. Fails
 // where the file system cannot promise it.
 int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length);
-// A write into room plat_file_reserve gave: an injected fault stands for a
-// full disk or a failing write and does not apply here; real errors do.
+// A write into room plat_file_reserve gave. The faults injected for
+// plat_file_write do not apply here (they stand for the write of a
+// statement that was not buffered); those for plat_file_op::write_reserved
+// do, and so do real errors.
 int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece* pieces,
                                  int32_t count, uint32_t& done);
 // Counts the LF bytes among the first `upto` bytes of the file at a Linux
@@ -150,10 +152,15 @@ int32_t plat_file_code(int system_error, int32_t fallback);
 
 // Fault injection for tests: the next call of the operation fails with the
 // system error number given (0 clears it), or the next write stops after
-// `max_bytes` bytes as a full disk does.
-enum class plat_file_op : uint8_t { open, read, write, seek, size, lock, unlock, truncate, count };
+// `max_bytes` bytes as a full disk does. `write_reserved` is
+// plat_file_write_reserved, the write of a buffer of PRINT # statements.
+enum class plat_file_op : uint8_t {
+  open, read, write, seek, size, lock, unlock, truncate, write_reserved, count
+};
 void plat_file_fail_next(plat_file_op op, int system_error);
 void plat_file_short_next_write(uint32_t max_bytes);
+// plat_file_short_next_write for `op`, write or write_reserved.
+void plat_file_short_next(plat_file_op op, uint32_t max_bytes);
 void plat_file_faults_clear();
 // True while a write failure or a short write is armed.
 bool plat_file_write_fault_armed();

@@ -41,7 +41,8 @@ namespace {
 
 struct file_faults {
   int fail_next[static_cast<int>(plat_file_op::count)] = {};  // errno to fail with, 0 = none
-  int64_t short_write_bytes = -1;                              // next write stops here; -1 = off
+  int64_t short_write_bytes = -1;     // next plat_file_write stops here; -1 = off
+  int64_t short_reserved_bytes = -1;  // next plat_file_write_reserved stops here; -1 = off
 };
 file_faults g_faults;
 std::string g_write_folder;  // plat_file_confine_writes; "" when only the drive's rule holds
@@ -177,6 +178,11 @@ void plat_file_fail_next(plat_file_op op, int system_error) {
 }
 
 void plat_file_short_next_write(uint32_t max_bytes) { g_faults.short_write_bytes = max_bytes; }
+
+void plat_file_short_next(plat_file_op op, uint32_t max_bytes) {
+  if (op == plat_file_op::write) g_faults.short_write_bytes = max_bytes;
+  if (op == plat_file_op::write_reserved) g_faults.short_reserved_bytes = max_bytes;
+}
 
 void plat_file_faults_clear() { g_faults = file_faults{}; }
 
@@ -335,18 +341,21 @@ int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, ui
 
 namespace {
 
+// `op` is the operation whose injected faults apply: write or write_reserved.
 int32_t write_pieces(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
-                     uint32_t& done, bool may_fault) {
+                     uint32_t& done, plat_file_op op) {
   done = 0;
-  if (may_fault && fault(plat_file_op::write)) return fail(errno, handle_io_failure);
+  if (fault(op)) return fail(errno, handle_io_failure);
   constexpr int32_t max_pieces = 8;
   if (count < 0 || count > max_pieces) return fail(EINVAL, handle_bad_argument);
   uint64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += pieces[i].count;
   uint64_t limit = total;
-  if (may_fault && g_faults.short_write_bytes >= 0) {
-    limit = std::min<uint64_t>(limit, static_cast<uint64_t>(g_faults.short_write_bytes));
-    g_faults.short_write_bytes = -1;
+  int64_t& short_bytes = op == plat_file_op::write_reserved ? g_faults.short_reserved_bytes
+                                                            : g_faults.short_write_bytes;
+  if (short_bytes >= 0) {
+    limit = std::min<uint64_t>(limit, static_cast<uint64_t>(short_bytes));
+    short_bytes = -1;
   }
   while (done < limit) {
     // The pieces from byte `done` on, cut at `limit`.
@@ -384,12 +393,12 @@ int32_t write_pieces(plat_file_handle handle, const plat_file_piece* pieces, int
 
 int32_t plat_file_write(plat_file_handle handle, const plat_file_piece* pieces, int32_t count,
                         uint32_t& done) {
-  return write_pieces(handle, pieces, count, done, true);
+  return write_pieces(handle, pieces, count, done, plat_file_op::write);
 }
 
 int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece* pieces,
                                  int32_t count, uint32_t& done) {
-  return write_pieces(handle, pieces, count, done, false);
+  return write_pieces(handle, pieces, count, done, plat_file_op::write_reserved);
 }
 
 int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {

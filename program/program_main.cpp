@@ -157,10 +157,9 @@ str_desc* trimmed(str_desc* s) { return str_ltrim(str_rtrim(s)); }
 
 // PRINT #number, text with a line end.
 void print_to_file(int32_t number, str_desc* text) {
-  print_destination = 2;
-  print_file_number = number;
+  file_print_begin(number);
   file_print(number, text, 0, 0, 1);
-  print_destination = 1;
+  file_print_end();
 }
 
 int32_t truth(bool value) { return value ? -1 : 0; }

@@ -19,11 +19,13 @@ wc_require_packages "${WC_BUILD_PACKAGES[@]}" "${WC_BENCH_PACKAGES[@]}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWC_TESTS=OFF -DWC_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target wcruntime wcmerge -j"$(wc_jobs)" >/dev/null
 cxx=${CXX:-g++}
+# The runtime and the libraries it stands on, whatever their names.
+mapfile -t runtime_libraries < <(find "$build" -name 'libwc*.a' -not -path '*/tests/*' | sort)
 $cxx -std=c++20 -O2 -I"$root" -I"$build/generated" "$root/bench/bench_input.cpp" \
-  "$build/libwcruntime.a" -lpthread -ldl -o "$build/bench_input"
+  -Wl,--start-group "${runtime_libraries[@]}" -Wl,--end-group -lpthread -ldl -o "$build/bench_input"
 $cxx -std=c++20 -O2 "$root/bench/merge_floor.cpp" -o "$build/merge_floor_buffered"
 $cxx -std=c++20 -O2 -DLINE_WRITES "$root/bench/merge_floor.cpp" -o "$build/merge_floor_lines"
-echo "== sequential input: INPUT # against a buffered read loop"
+echo "== sequential input: INPUT # against a buffered read loop, and a 2 GiB field"
 "$build/bench_input" 3
 echo
 python3 "$root/bench/merge_bench.py" --wcmerge "$build/program/wcmerge" \

@@ -2,8 +2,8 @@
 # Builds and runs the fuzz targets, each for the given number of seconds
 # (default 60), under AddressSanitizer and UndefinedBehaviorSanitizer:
 #   val         VAL over arbitrary text, checked against strtold
-#   file_input  INPUT #, LINE INPUT # and EOF over arbitrary file bytes,
-#               checked against a model of the field rules
+#   file_input  INPUT # into strings and numbers, LINE INPUT # and EOF over
+#               arbitrary file bytes, checked against a model of the rules
 #   str_store   sequences of string-store operations, with the store's
 #               invariants and every live string checked after each
 #
@@ -94,6 +94,7 @@ for target in "${targets[@]}"; do
       seed "$out" rows '\000\020\000\001\002\003\000\001\002\000\001\002\003\000\000\003\003 12.5, "a,b" x ,c\r\n\r\nline,two\n\rq\032'
       seed "$out" boundary '\205\010\000\000\003\000\002\003\001\000bb,cc\r\n'
       seed "$out" quotes '\000\006\000\000\000\000\000\003"a""b",c"\r\n"open'
+      seed "$out" numbers '\000\007\005\005\005\005\005\005\007 12.5e3, &HFF ,-.5d-2\r\n&x,1e0000000000000000001 , 7\032'
       ;;
     str_store)
       source="$root/tests/strings/fuzz_str_store.cpp"

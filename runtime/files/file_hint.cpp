@@ -31,7 +31,7 @@ std::string mapped(const std::string& name) {
 }
 
 std::string describe_number(int32_t number, bool reading) {
-  if (file_number_check(number) != 1) return {};
+  if (file_number_check(number) != number_in_use) return {};
   const int32_t slot = file_number_slot(number);
   if (slot < 0 || slot_at(slot).is_screen) return {};
   const std::string& name = slot_name(slot);

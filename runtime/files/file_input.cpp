@@ -25,6 +25,7 @@
 #include "runtime/files/file_hint.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/strings/str_scan.h"
 
 namespace {
 
@@ -45,17 +46,35 @@ void assign_bytes(str_desc* target, const uint8_t* bytes, size_t length) {
   str_assign_chars(target, bytes, static_cast<uint32_t>(length));
 }
 
-// The slot of an open INPUT-mode number, or -1 after raising 52, 54 or 75.
-int32_t input_slot(int32_t number) {
-  int32_t slot = file_number_slot(number);
-  if (slot < 0) {
-    file_number_check(number);  // grows the map to hold the number, as every statement does
+// What a statement that reads a numbered file accepts, and the errors of
+// a file it refuses.
+struct read_rule {
+  bool binary_too;     // BINARY files may be read as well as INPUT files
+  int32_t wrong_mode;  // the error for a file of another mode
+  bool access_first;   // a file that cannot be read is 75 before its mode is looked at
+};
+constexpr read_rule input_rule{false, 54, false};       // INPUT #
+constexpr read_rule line_input_rule{true, 54, true};    // LINE INPUT #
+constexpr read_rule input_chars_rule{true, 62, false};  // INPUT$
+
+// The one check of a file to read: the slot of file #number when it is
+// open in a mode `rule` accepts and may be read; -1 after raising 52 (not
+// open), the rule's error for the mode, or 75 (cannot be read). Like every
+// statement, grows the file-number map to hold the number.
+int32_t readable_slot(int32_t number, const read_rule& rule) {
+  if (file_number_check(number) != number_in_use) {
     raise_error(52);
     return -1;
   }
+  const int32_t slot = file_number_slot(number);
   const file_slot& record = slot_at(slot);
-  if (record.mode != 3) {
-    raise_error(54);
+  const bool mode_ok = record.mode == 3 || (rule.binary_too && record.mode == 2);
+  if (rule.access_first && !record.can_read) {
+    raise_error(75);
+    return -1;
+  }
+  if (!mode_ok) {
+    raise_error(rule.wrong_mode);
     return -1;
   }
   if (!record.can_read) {
@@ -109,7 +128,7 @@ int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t
     raise_read_error(code);
     return read_failed;
   }
-  if (stop == -2) {
+  if (stop == run_too_long) {
     raise_error(14);
     return read_failed;
   }
@@ -233,7 +252,7 @@ void file_input_string(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
   if (number < 0) return;
-  int32_t slot = input_slot(number);
+  int32_t slot = readable_slot(number, input_rule);
   if (slot < 0) return;
   try {
     input_string(slot, target);
@@ -267,7 +286,7 @@ bool file_has_more_rows(int32_t number) {
 
 int32_t file_eof(int32_t number) {
   file_hint_scope hint(number, true);
-  if (number < 0 || file_number_check(number) != 1) {
+  if (number < 0 || file_number_check(number) != number_in_use) {
     raise_error(52);
     return 0;
   }
@@ -326,7 +345,7 @@ void read_binary_line(int32_t slot, str_desc* target) {
     size_t old = line.size();
     line.resize(old + static_cast<size_t>(count));
     int32_t code = slot_read(slot, from, line.data() + old, count);
-    if (code == -10) {
+    if (code == handle_end_of_file) {
       line.resize(old + static_cast<size_t>(slot_last_read_count()));
       size = from + slot_last_read_count();  // the file shrank meanwhile
     } else if (code != 0) {
@@ -360,11 +379,9 @@ void read_binary_line(int32_t slot, str_desc* target) {
 void file_line_input(int32_t number, str_desc* target) {
   if (g_error.error_pending) return;
   file_hint_scope hint(number, true);
-  if (file_number_check(number) != 1) return raise_error(52);
-  int32_t slot = file_number_slot(number);
+  const int32_t slot = readable_slot(number, line_input_rule);
+  if (slot < 0) return;
   const file_slot& record = slot_at(slot);
-  if (!record.can_read) return raise_error(75);
-  if (record.mode != 2 && record.mode != 3) return raise_error(54);
   try {
     if (record.mode == 2)
       read_binary_line(slot, target);
@@ -384,20 +401,9 @@ namespace {
 str_desc* empty_temp() { return str_new(0, true); }
 
 str_desc* chars_from_file(int32_t count, int32_t number) {
-  if (file_number_check(number) != 1) {
-    raise_error(52);
-    return empty_temp();
-  }
-  int32_t slot = file_number_slot(number);
+  const int32_t slot = readable_slot(number, input_chars_rule);
+  if (slot < 0) return empty_temp();
   const file_slot& record = slot_at(slot);
-  if (record.mode != 2 && record.mode != 3) {
-    raise_error(62);
-    return empty_temp();
-  }
-  if (!record.can_read) {
-    raise_error(75);
-    return empty_temp();
-  }
   if (count < 0) {
     raise_error(52);
     return empty_temp();
@@ -406,8 +412,8 @@ str_desc* chars_from_file(int32_t count, int32_t number) {
 
   if (record.mode == 2) {
     str_desc* result = str_new(static_cast<uint32_t>(count), true);
-    int32_t code = slot_read(slot, -1, result->chars, count);
-    if (code != 0 && code != -10) {
+    int32_t code = slot_read(slot, slot_here, result->chars, count);
+    if (code != 0 && code != handle_end_of_file) {
       raise_read_error(code);
       result->length = 0;
       return result;
@@ -474,19 +480,6 @@ str_desc* file_input_chars(int32_t count, int32_t number, int32_t from_file) {
 
 // ---- Numeric items ----
 
-namespace {
-
-bool is_digit_of(int32_t c, int base) {
-  if (base == 16)
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  return c >= '0' && c < '0' + base;
-}
-
-constexpr int max_significant_digits = 256;
-constexpr int max_exponent_digits = 18;
-
-}  // namespace
-
 void file_skip_item_end(int32_t slot, int32_t c) {
   for (;;) {
     if (c < 0 || c == ',') return;
@@ -526,18 +519,19 @@ str_desc* number_item(int32_t slot) {
     return empty_temp();
   }
 
+  // The item's bytes follow the number grammar of VAL (str_scan.h), without
+  // blanks inside. Leading zeros of the mantissa are not significant; every
+  // digit of the exponent counts.
   int significant = 0;
   int exponent_digits = 0;
-  int base = 10;
   if (c == '&') {
     int32_t next = next_byte(slot);
     if (next == read_failed) return empty_temp();
-    int32_t letter = next & ~0x20;
-    if (next >= 0 && (letter == 'H' || letter == 'O' || letter == 'B')) {
-      base = letter == 'H' ? 16 : letter == 'O' ? 8 : 2;
+    const int bits = next >= 0 ? str_scan_radix_bits(static_cast<uint8_t>(next)) : 0;
+    if (bits != 0) {
       item.push_back('&');
       c = take(next);
-      while (is_digit_of(c, base)) {
+      while (c >= 0 && str_scan_radix_digit(static_cast<uint8_t>(c), bits) >= 0) {
         if (significant > 0 || c != '0') ++significant;
         c = take(c);
       }
@@ -545,30 +539,23 @@ str_desc* number_item(int32_t slot) {
       put_back(slot);  // "&" alone is no number: it ends an empty item
     }
   } else {
-    if (c == '+' || c == '-') c = take(c);
-    while (is_digit_of(c, 10)) {
-      if (significant > 0 || c != '0') ++significant;
-      c = take(c);
-    }
-    if (c == '.') {
-      c = take(c);
-      while (is_digit_of(c, 10)) {
-        if (significant > 0 || c != '0') ++significant;
-        c = take(c);
+    number_part part = number_part::start;
+    while (c >= 0) {
+      const number_part next = str_scan_next(part, static_cast<uint8_t>(c));
+      if (next == number_part::end) break;
+      if (c >= '0' && c <= '9') {
+        if (next == number_part::exponent_digits)
+          ++exponent_digits;
+        else if (significant > 0 || c != '0')
+          ++significant;
       }
-    }
-    if (c == 'd' || c == 'D' || c == 'e' || c == 'E') {
+      part = next;
       c = take(c);
-      if (c == '+' || c == '-') c = take(c);
-      while (is_digit_of(c, 10)) {
-        ++exponent_digits;
-        c = take(c);
-      }
     }
   }
   if (too_long) raise_error(14);
   if (c == read_failed) return empty_temp();
-  if (significant > max_significant_digits || exponent_digits > max_exponent_digits) {
+  if (significant > str_scan_max_mantissa_digits || exponent_digits > str_scan_max_exponent_digits) {
     raise_error(6);
     return empty_temp();
   }
@@ -582,7 +569,7 @@ str_desc* number_item(int32_t slot) {
 
 str_desc* file_input_number_item(int32_t number) {
   if (g_error.error_pending || number < 0) return empty_temp();
-  int32_t slot = input_slot(number);
+  int32_t slot = readable_slot(number, input_rule);
   if (slot < 0) return empty_temp();
   try {
     return number_item(slot);

@@ -9,17 +9,17 @@
 file_store g_files;
 
 int32_t file_number_check(int32_t n) {
-  if (n < 1) return -2;
+  if (n < 1) return number_unusable;
   if (n > g_files.number_limit) {
     try {
       g_files.number_map.resize(static_cast<size_t>(n) + 1, -1);
     } catch (const std::bad_alloc&) {
-      return -2;  // no memory for a map that large: the number is unusable
+      return number_unusable;  // no memory for a map that large: the number is unusable
     }
     g_files.number_limit = n;
-    return 0;
+    return number_free;
   }
-  return g_files.number_map[n] == -1 ? 0 : 1;
+  return g_files.number_map[n] == -1 ? number_free : number_in_use;
 }
 
 int32_t file_number_first_free() {

@@ -14,8 +14,12 @@
 #include "runtime/files/slot.h"
 #include "runtime/screen/text_page.h"
 
-int32_t print_destination = 1;
-int32_t print_file_number = 0;
+void file_print_begin(int32_t number) {
+  g_files.printing_to_file = true;
+  g_files.print_file_number = number;
+}
+
+void file_print_end() { g_files.printing_to_file = false; }
 
 namespace {
 
@@ -27,9 +31,10 @@ constexpr uint8_t line_end[2] = {13, 10};
 
 // The column TAB and SPC work from.
 int64_t current_column() {
-  if (print_destination == 2) {
-    int32_t slot = file_number_slot(print_file_number);
-    if (print_file_number >= 0 && slot >= 0 && slot_is_live(slot)) return slot_at(slot).column;
+  if (g_files.printing_to_file) {
+    const int32_t number = g_files.print_file_number;
+    const int32_t slot = file_number_slot(number);
+    if (number >= 0 && slot >= 0 && slot_is_live(slot)) return slot_at(slot).column;
     return 1;
   }
   return write_page ? write_page->cursor_column.load() : 1;
@@ -54,7 +59,7 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
   if (g_error.error_pending) return;
   file_hint_scope hint(number, false);
   if (number < 0) return;
-  if (file_number_check(number) != 1) return raise_error(52);
+  if (file_number_check(number) != number_in_use) return raise_error(52);
   int32_t slot = file_number_slot(number);
   if (slot_at(slot).is_screen) return print_str(text, newline == 1);
   if (slot_at(slot).mode != 4) return raise_error(54);

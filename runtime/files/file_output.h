@@ -4,8 +4,11 @@
 
 #include "runtime/strings/str_store.h"
 
-extern int32_t print_destination;  // 1 while PRINT goes to the screen, 2 for PRINT #
-extern int32_t print_file_number;  // file number of the PRINT # being executed
+// A PRINT # statement to file #number begins: TAB and SPC count the
+// columns of that file until file_print_end().
+void file_print_begin(int32_t number);
+// PRINT goes to the screen again (the start-up state).
+void file_print_end();
 
 void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t next_zone,
                 int32_t newline);

@@ -14,8 +14,6 @@
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
 
-int64_t file_bytes_read = 0;
-
 namespace {
 
 constexpr int64_t default_record_length = 128;
@@ -37,24 +35,13 @@ constexpr mode_entry mode_table[6] = {
 
 // The slot of an open number; -1 (after raising 52) when it is not open.
 int32_t open_slot(int32_t number) {
-  if (file_number_check(number) != 1) {
+  if (file_number_check(number) != number_in_use) {
     raise_error(52);
     return -1;
   }
   return file_number_slot(number);
 }
 
-
-void raise_open_error(int32_t code) {
-  switch (code) {
-    case handle_path_not_found: raise_error(76); break;
-    case handle_denied: raise_error(70); break;
-    case handle_not_ready: raise_error(68); break;
-    case handle_bad_name: raise_error(64); break;
-    case handle_disk_full: raise_error(61); break;
-    default: raise_error(53); break;  // -5, -9 and anything else
-  }
-}
 
 // a * b, or false when it does not fit in 64 bits.
 bool multiply(int64_t a, int64_t b, int64_t& product) {
@@ -105,8 +92,8 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
   if (mode < 1 || mode > 5) return raise_error(5);
   if (length_given == 1 && (record_length == 0 || record_length < -1)) return raise_error(5);
   int32_t in_use = file_number_check(number);
-  if (in_use == -2) return raise_error(52);
-  if (in_use == 1) return raise_error(55);
+  if (in_use == number_unusable) return raise_error(52);
+  if (in_use == number_in_use) return raise_error(55);
 
   const mode_entry& entry = mode_table[mode];
   int32_t access = entry.access;
@@ -137,7 +124,7 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
   } catch (const std::bad_alloc&) {
     return file_out_of_memory();  // the name's copy or a new slot cannot be had
   }
-  if (slot < 0) return raise_open_error(slot);
+  if (slot < 0) return raise_error(file_error_of(slot, file_action::open));
   file_number_bind(number, slot);
   file_slot& record = slot_at(slot);
   record.mode = static_cast<uint8_t>(entry.stored_mode);
@@ -162,8 +149,8 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
   if (mode == 3) {
     if (slot_size(slot) == 0) return;
     uint8_t first = 0;
-    int32_t code = slot_read(slot, -1, &first, 1);
-    if (code != 0) return raise_error(code == handle_denied ? 70 : 75);
+    int32_t code = slot_read(slot, slot_here, &first, 1);
+    if (code != 0) return raise_error(file_error_of(code, file_action::first_read));
     if (first == 26) slot_at(slot).past_end = 1;
     slot_seek(slot, 0);
   }
@@ -192,7 +179,7 @@ void file_close(int32_t number, int32_t number_given) {
   int32_t code = 0;
   if (number_given == 1) {
     if (number < 0) return;  // network connections are not available
-    if (file_number_check(number) == 1) code = slot_close(file_number_slot(number));
+    if (file_number_check(number) == number_in_use) code = slot_close(file_number_slot(number));
   } else {
     for (int32_t n = 1; n <= file_number_limit(); ++n) {
       if (file_number_slot(n) == -1) continue;
@@ -204,17 +191,6 @@ void file_close(int32_t number, int32_t number_given) {
 }
 
 void file_flush_all() { slot_flush_all(); }
-
-void file_raise_slot_error(int32_t code) {
-  switch (code) {
-    case handle_not_live: raise_error(258); break;
-    case handle_not_permitted: raise_error(54); break;
-    case handle_bad_argument: raise_error(5); break;
-    case handle_denied: raise_error(70); break;
-    case handle_disk_full: raise_error(61); break;
-    default: raise_error(75); break;
-  }
-}
 
 // The characters of a string being read cannot be held: the same
 // critical error as a string pool that cannot grow.
@@ -260,10 +236,7 @@ void file_seek(int32_t number, int64_t position) {
   if (position < 1) return raise_error(63);
   int32_t code = slot_seek(slot, position - 1);
   if (code == 0) return;
-  file_raise_slot_error(code == handle_bad_argument || code == handle_not_permitted ||
-                                code == handle_not_live
-                            ? code
-                            : handle_io_failure);
+  raise_error(file_error_of(code, file_action::seek));
 }
 
 int64_t file_seek_pos(int32_t number) {
@@ -293,15 +266,17 @@ void file_write_bytes(int32_t number, int64_t offset, const void* buffer, int64_
 }
 
 void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count) {
-  file_bytes_read = 0;
+  g_files.bytes_read = 0;
   if (g_error.error_pending) return;
   int32_t slot = open_slot(number);
   if (slot < 0) return;
   if (!slot_at(slot).can_read) return raise_error(75);
   int32_t code = slot_read(slot, offset, buffer, count);
-  file_bytes_read = slot_last_read_count();
+  g_files.bytes_read = slot_last_read_count();
   if (code != 0 && code != handle_end_of_file) file_raise_slot_error(code);
 }
+
+int64_t file_bytes_read() { return g_files.bytes_read; }
 
 void files_reset() {
   slots_reset();

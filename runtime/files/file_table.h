@@ -26,7 +26,8 @@ void file_lock_range(int32_t number, int64_t first, int64_t last, int32_t which)
 void file_unlock_range(int32_t number, int64_t first, int64_t last, int32_t which);
 void file_write_bytes(int32_t number, int64_t offset, const void* buffer, int64_t count);
 void file_read_bytes(int32_t number, int64_t offset, void* buffer, int64_t count);
-extern int64_t file_bytes_read;
+// Bytes the last file_read_bytes delivered.
+int64_t file_bytes_read();
 
 // Returns the file table and slot table to their start-up state (tests).
 void files_reset();

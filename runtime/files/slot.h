@@ -42,6 +42,22 @@ struct file_slot {
   uint8_t is_screen = 0;             // the screen device; no OS handle
 };
 
+// The offset of slot_read and slot_write that means "at the position".
+constexpr int64_t slot_here = -1;
+
+// What file_number_check finds.
+enum file_number_state : int32_t {
+  number_unusable = -2,  // below 1, or a map that large cannot be held
+  number_free = 0,
+  number_in_use = 1,
+};
+
+// Where a run of slot_read_run ended other than at a stop byte.
+enum slot_run_end : int32_t {
+  run_end_of_file = -1,  // the end of the file (past_end is set)
+  run_too_long = -2,     // max_bytes taken without a stop byte
+};
+
 // Bytes that end a run of slot_read_run: is_stop[b] is set for each.
 struct slot_stop_set {
   bool is_stop[256] = {};
@@ -49,7 +65,8 @@ struct slot_stop_set {
 
 // ---- File-number map ----
 
-// -2 for n below 1; 1 when n is in use; 0 when free. Grows the map to hold n.
+// number_unusable for n below 1; number_in_use or number_free. Grows the
+// map to hold n.
 int32_t file_number_check(int32_t n);
 // Smallest free number from 1, or file_number_limit + 1; never grows the map.
 int32_t file_number_first_free();
@@ -72,17 +89,19 @@ int32_t slot_count();
 
 // Opens a file or device into a new slot. `access` bit 1 read, bit 2
 // write; `lock` bit 1 denies reading to others, bit 2 denies writing;
-// `creation` a handle_creation. Returns the slot index or -5..-9, -11,
-// -12. A name holding a NUL byte is a bad name (-11). Emptying a file
-// (create_truncate) that a slot has open for reading is refused (-7).
+// `creation` a handle_creation. Returns the slot index or the failure's
+// handle_code. A name holding a NUL byte is handle_bad_name. Emptying a
+// file (create_truncate) that a slot has open for reading is refused
+// (handle_denied).
 int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation);
-// offset -1 = at the current position. A short read zero-fills the rest of
-// the buffer, sets past_end and returns -10.
+// offset slot_here = at the current position. A short read zero-fills the
+// rest of the buffer, sets past_end and returns handle_end_of_file.
 int32_t slot_read(int32_t slot, int64_t offset, void* buffer, int64_t count);
 // Bytes delivered by the most recent slot_read.
 int64_t slot_last_read_count();
-// offset -1 = at the current position. All or nothing: on failure the
-// file is cut back to its size before the call (-12 disk full, -7, -9).
+// offset slot_here = at the current position. All or nothing: on failure
+// the file is cut back to its size before the call (handle_disk_full,
+// handle_denied, handle_io_failure).
 int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t count);
 // Writes the pieces in order at the current position as one transfer (one
 // system call), all or nothing like slot_write. At most 8 pieces, less
@@ -115,9 +134,9 @@ const std::string& slot_name(int32_t slot);
 int32_t slot_read_byte(int32_t slot, uint8_t& byte);
 // Appends to `out` the bytes from the current position up to the first
 // byte in `stops`, and takes that byte too: its value is stored in `stop`.
-// At the end of the file `stop` is -1 and past_end is set, as by a read
-// that comes up short; after `max_bytes` bytes without a stop byte it is
-// -2 (nothing more taken). Clears past_end when any byte was taken.
+// At the end of the file `stop` is run_end_of_file and past_end is set, as
+// by a read that comes up short; after `max_bytes` bytes without a stop
+// byte it is run_too_long (nothing more taken). Clears past_end when any byte was taken.
 // Returns 0 or a read failure code. May throw std::bad_alloc while `out`
 // grows.
 int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,

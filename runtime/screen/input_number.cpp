@@ -7,8 +7,10 @@
 // most 16, 22 or 64 digits. Decimal values must lie in the type's range;
 // prefixed values are bit patterns and must fit the type's width (so &HFF
 // is -1 in a signed 8-bit variable).
-// Floating point: an optional "-", digits with at most one point, then an
-// optional exponent letter E or D with an optional sign and digits. The
+// Floating point: the grammar of VAL (runtime/strings/str_scan.h) without
+// blanks, a "+" before the number or an exponent without mantissa digits:
+// an optional "-", digits with at most one point, then an optional
+// exponent letter E or D with an optional sign and digits. The
 // magnitude must stay within the single or double range, and a value with
 // a non-zero digit must not fall below the smallest subnormal of the type.
 #include <cfloat>
@@ -18,6 +20,7 @@
 
 #include "platform/plat_number.h"
 #include "runtime/screen/input_statement.h"
+#include "runtime/strings/str_scan.h"
 
 namespace {
 
@@ -26,13 +29,6 @@ constexpr long double single_min = 1.401298e-45L;
 constexpr long double double_min = 4.940656e-324L;
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-int digit_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
 
 void store_integer(uint64_t bits, uint32_t size, bool is_unsigned, void* target) {
   if (!target) return;
@@ -71,24 +67,21 @@ bool accept_integer(const uint8_t* text, int32_t length, uint32_t type, void* ta
   if (i < length && text[i] == '&') {
     if (negative) return false;
     ++i;
-    uint32_t base = 16;
-    int32_t max_digits = 16;
+    int bits = 4;  // "&" alone is the start of a hexadecimal literal
     if (i < length) {
-      switch (text[i] | 0x20) {
-        case 'h': base = 16; max_digits = 16; break;
-        case 'o': base = 8; max_digits = 22; break;
-        case 'b': base = 2; max_digits = 64; break;
-        default: return false;
-      }
+      bits = str_scan_radix_bits(text[i]);
+      if (bits == 0) return false;
       ++i;
     }
-    if (length - i > max_digits) return false;
+    // Leading zeros count here: the literal is typed, not scanned.
+    if (length - i > str_scan_radix_max_digits(bits)) return false;
+    const uint32_t base = 1u << bits;
     uint64_t value = 0;
     for (; i < length; ++i) {
-      const uint32_t d = static_cast<uint32_t>(digit_value(text[i]));
-      if (d >= base) return false;
-      if (value > (UINT64_MAX - d) / base) return false;
-      value = value * base + d;
+      const int d = str_scan_radix_digit(text[i], bits);
+      if (d < 0) return false;
+      if (value > (UINT64_MAX - static_cast<uint32_t>(d)) / base) return false;
+      value = value * base + static_cast<uint32_t>(d);
     }
     if (size < 64 && (value >> size) != 0) return false;
     store_integer(value, size, is_unsigned, target);
@@ -119,37 +112,31 @@ bool accept_float(const uint8_t* text, int32_t length, uint32_t type, void* targ
   // left out. Arguments are at most input_max_length long.
   char buffer[input_max_length + 2];
   int32_t used = 0;
-  int32_t i = 0;
   if (length > input_max_length) return false;
-  if (i < length && text[i] == '-') buffer[used++] = static_cast<char>(text[i++]);
-  bool point = false;
+  number_part part = number_part::start;
   bool mantissa_digits = false;
   bool nonzero = false;
-  for (; i < length; ++i) {
+  bool exponent_digits = false;
+  int32_t exponent_at = -1;
+  for (int32_t i = 0; i < length; ++i) {
     const uint8_t c = text[i];
-    if (is_digit(c)) {
+    const number_part next = str_scan_next(part, c);
+    if (next == number_part::end || (part == number_part::start && c == '+')) return false;
+    if (next == number_part::exponent_mark) {
+      if (!mantissa_digits) return false;
+      exponent_at = used;
+      buffer[used++] = 'e';
+    } else {
+      buffer[used++] = static_cast<char>(c);
+    }
+    if (is_digit(c) && next == number_part::exponent_digits) exponent_digits = true;
+    if (is_digit(c) && next != number_part::exponent_digits) {
       mantissa_digits = true;
       nonzero = nonzero || c != '0';
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
     }
-    buffer[used++] = static_cast<char>(c);
+    part = next;
   }
-  if (i < length) {
-    const uint8_t letter = text[i] | 0x20;
-    if ((letter != 'e' && letter != 'd') || !mantissa_digits) return false;
-    ++i;
-    const int32_t exponent_at = used;
-    buffer[used++] = 'e';
-    if (i < length && (text[i] == '+' || text[i] == '-')) buffer[used++] = static_cast<char>(text[i++]);
-    if (i == length) used = exponent_at;  // "1e" and "1e-" read as 1
-    for (; i < length; ++i) {
-      if (!is_digit(text[i])) return false;
-      buffer[used++] = static_cast<char>(text[i]);
-    }
-  }
+  if (exponent_at >= 0 && !exponent_digits) used = exponent_at;  // "1e" and "1e-" read as 1
   buffer[used] = '\0';
 
   long double value = 0;

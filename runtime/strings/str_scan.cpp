@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int max_mantissa_digits = 256;  // digits kept; further ones are ignored
-constexpr int max_exponent_digits = 18;
+constexpr int max_mantissa_digits = str_scan_max_mantissa_digits;  // digits kept
+constexpr int max_exponent_digits = str_scan_max_exponent_digits;
 constexpr int max_integer_path_digits = 18;
 // 10^19 - 1 < 2^64 and 5^27 < 2^64: both operands of the scaled path are
 // exact in the 64-bit significand of the extended type.
@@ -33,39 +33,21 @@ constexpr long double powers_of_ten[max_scaled_power + 1] = {
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
-enum class scan_state { start, integer, fraction, exponent_mark, exponent_digits };
-
 // Converts the normalised text with the conversion of the "C" locale.
 long double convert_text(const char* text) { return plat_strtold_c(text); }
-
-int radix_digit(uint8_t c, int bits) {
-  int d = -1;
-  if (c >= '0' && c <= '9')
-    d = c - '0';
-  else if (c >= 'A' && c <= 'F')
-    d = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f')
-    d = c - 'a' + 10;
-  return d >= 0 && d < (1 << bits) ? d : -1;
-}
 
 // &H, &O and &B literals; p points at the letter after the &. A literal
 // beyond 64 bits sets `overflow` and gives 0.
 long double radix_literal(const uint8_t* p, int64_t n, bool& overflow) {
   if (n < 2) return 0;
-  int bits = 0;
-  int max_digits = 0;
-  switch (p[0]) {
-    case 'H': case 'h': bits = 4; max_digits = 16; break;
-    case 'O': case 'o': bits = 3; max_digits = 22; break;
-    case 'B': case 'b': bits = 1; max_digits = 64; break;
-    default: return 0;
-  }
+  const int bits = str_scan_radix_bits(p[0]);
+  if (bits == 0) return 0;
+  const int max_digits = str_scan_radix_max_digits(bits);
   uint64_t value = 0;
   int significant = 0;
   int first = 0;
   for (int64_t i = 1; i < n; ++i) {
-    const int d = radix_digit(p[i], bits);
+    const int d = str_scan_radix_digit(p[i], bits);
     if (d < 0) break;
     if (significant == 0 && d == 0) continue;
     if (significant == 0) first = d;
@@ -127,17 +109,11 @@ bool plain_decimal(const uint8_t* p, int64_t n, long double& value) {
   return true;
 }
 
-}  // namespace
-
-long double str_val_scan(const uint8_t* p, int64_t n, bool& overflow) {
-  overflow = false;
-  if (n <= 0) return 0;
-  if (long double plain = 0; plain_decimal(p, n, plain)) return plain;
-
-  scan_state state = scan_state::start;
+// The decimal digits of a number as the scan reads them.
+struct decimal_scan {
   bool negative = false;
   bool exponent_negative = false;
-  char digits[max_mantissa_digits];
+  char digits[max_mantissa_digits];  // the first `kept` are set (not cleared: VAL is hot)
   int kept = 0;                 // digits stored in `digits`
   int64_t significant = 0;      // significant mantissa digits read
   int64_t integer_digits = 0;   // position of the point relative to the first significant digit
@@ -145,74 +121,36 @@ long double str_val_scan(const uint8_t* p, int64_t n, bool& overflow) {
   uint64_t exponent = 0;
   int exponent_significant = 0;
 
-  for (int64_t i = 0; i < n; ++i) {
-    const uint8_t c = p[i];
-    if (c == ' ' || c == '\t') continue;
-    bool more = true;
-    switch (c) {
-      case '&':
-        if (state == scan_state::start) return radix_literal(p + i + 1, n - i - 1, overflow);
-        more = false;
-        break;
-      case '+':
-      case '-':
-        if (state == scan_state::start) {
-          state = scan_state::integer;
-          negative = c == '-';
-        } else if (state == scan_state::exponent_mark) {
-          state = scan_state::exponent_digits;
-          exponent_negative = c == '-';
-        } else {
-          more = false;
-        }
-        break;
-      case '.':
-        if (state == scan_state::start || state == scan_state::integer)
-          state = scan_state::fraction;
-        else
-          more = false;
-        break;
-      case 'D': case 'E': case 'd': case 'e':
-        if (state == scan_state::start || state == scan_state::integer || state == scan_state::fraction)
-          state = scan_state::exponent_mark;
-        else
-          more = false;
-        break;
-      default: {
-        if (c < '0' || c > '9') {
-          more = false;
-          break;
-        }
-        const int d = c - '0';
-        if (state == scan_state::start || state == scan_state::integer) {
-          state = scan_state::integer;
-          if (d == 0 && significant == 0) break;
-          if (kept < max_mantissa_digits) digits[kept++] = static_cast<char>(c);
-          ++significant;
-          ++integer_digits;
-          integer_value = integer_value * 10 + static_cast<uint64_t>(d);
-        } else if (state == scan_state::fraction) {
-          if (d == 0 && significant == 0) {
-            --integer_digits;
-            break;
-          }
-          if (kept < max_mantissa_digits) digits[kept++] = static_cast<char>(c);
-          ++significant;
-        } else {
-          state = scan_state::exponent_digits;
-          if (d == 0 && exponent_significant == 0) break;
-          if (exponent_significant == max_exponent_digits) {
-            more = false;
-            break;
-          }
-          exponent = exponent * 10 + static_cast<uint64_t>(d);
-          ++exponent_significant;
-        }
-      }
+  // Takes the digit `c` of `part`; false when the exponent already has all
+  // the digits it can hold (the scan stops there).
+  bool take_digit(number_part part, uint8_t c) {
+    const int d = c - '0';
+    if (part == number_part::exponent_digits) {
+      if (d == 0 && exponent_significant == 0) return true;
+      if (exponent_significant == max_exponent_digits) return false;
+      exponent = exponent * 10 + static_cast<uint64_t>(d);
+      ++exponent_significant;
+      return true;
     }
-    if (!more) break;
+    if (d == 0 && significant == 0) {
+      if (part == number_part::fraction) --integer_digits;
+      return true;
+    }
+    if (kept < max_mantissa_digits) digits[kept++] = static_cast<char>(c);
+    ++significant;
+    if (part == number_part::integer) {
+      ++integer_digits;
+      integer_value = integer_value * 10 + static_cast<uint64_t>(d);
+    }
+    return true;
   }
 
+  long double value() const;
+};
+
+// The value of the digits read: exact integers, one scaled operation, or
+// the normalised text.
+long double decimal_scan::value() const {
   if (significant == 0) return 0;
   if (exponent == 0 && significant == integer_digits && significant <= max_integer_path_digits) {
     const long double v = static_cast<long double>(integer_value);
@@ -242,4 +180,78 @@ long double str_val_scan(const uint8_t* p, int64_t n, bool& overflow) {
   std::snprintf(text + at, sizeof text - static_cast<size_t>(at), "E%lld",
                 static_cast<long long>(decimal_exponent));
   return convert_text(text);
+}
+
+bool is_decimal_digit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+
+}  // namespace
+
+number_part str_scan_next(number_part part, uint8_t c) {
+  constexpr number_part start = number_part::start, integer = number_part::integer,
+                        fraction = number_part::fraction, exponent_mark = number_part::exponent_mark,
+                        exponent_digits = number_part::exponent_digits, end = number_part::end;
+  if (is_decimal_digit(c)) {
+    if (part == start) return integer;
+    if (part == exponent_mark) return exponent_digits;
+    return part == end ? end : part;
+  }
+  switch (c) {
+    case '+':
+    case '-':
+      return part == start ? integer : part == exponent_mark ? exponent_digits : end;
+    case '.':
+      return part == start || part == integer ? fraction : end;
+    case 'D': case 'E': case 'd': case 'e':
+      return part == start || part == integer || part == fraction ? exponent_mark : end;
+    default:
+      return end;
+  }
+}
+
+int str_scan_radix_bits(uint8_t letter) {
+  switch (letter) {
+    case 'H': case 'h': return 4;
+    case 'O': case 'o': return 3;
+    case 'B': case 'b': return 1;
+    default: return 0;
+  }
+}
+
+int str_scan_radix_digit(uint8_t c, int bits) {
+  int d = -1;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  return d >= 0 && d < (1 << bits) ? d : -1;
+}
+
+int str_scan_radix_max_digits(int bits) { return (64 + bits - 1) / bits; }
+
+long double str_val_scan(const uint8_t* p, int64_t n, bool& overflow) {
+  overflow = false;
+  if (n <= 0) return 0;
+  if (long double plain = 0; plain_decimal(p, n, plain)) return plain;
+
+  decimal_scan scan;
+  number_part part = number_part::start;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c == ' ' || c == '\t') continue;
+    if (c == '&') {
+      if (part == number_part::start) return radix_literal(p + i + 1, n - i - 1, overflow);
+      break;
+    }
+    const number_part next = str_scan_next(part, c);
+    if (next == number_part::end) break;
+    if (is_decimal_digit(c)) {
+      if (!scan.take_digit(next, c)) break;
+    } else if (c == '-') {
+      (next == number_part::integer ? scan.negative : scan.exponent_negative) = true;
+    }
+    part = next;
+  }
+  return scan.value();
 }

@@ -334,7 +334,7 @@ TEST_F(file_fault_test, injected_open_failures) {
 // A field longer than a string can be would wrap the string length:
 // INPUT # and LINE INPUT # raise 14 and leave the target as it was. The
 // limit is lowered to 4 KiB so that the edge is met on kilobytes (a real
-// 2 GiB field takes the same paths; the file-input fuzzer reaches them too).
+// 2 GiB field takes the same paths: bench/bench_input.cpp reads one).
 TEST_F(file_fault_test, field_longer_than_a_string) {
   constexpr int64_t limit = 4096;
   str_set_length_limit(limit);

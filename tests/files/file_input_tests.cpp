@@ -124,6 +124,38 @@ TEST_F(file_input_test, wrong_number_mode_or_pending_error) {
   EXPECT_EQ(take_error(), 52u);
 }
 
+// Each reading statement on each kind of file it refuses: one check, with
+// the statement's error for the mode and its order of the checks.
+TEST_F(file_input_test, files_a_statement_cannot_read) {
+  write_file("f.txt", "abc");
+  ASSERT_EQ(open("f.txt", output_mode, 1), 0u);
+  ASSERT_EQ(open("g.txt", 1, 2), 0u);  // RANDOM, readable
+  file_open(str_from_cstring(path("h.txt").c_str()), binary_mode, 3, 0, 3, 0, 0);  // ACCESS WRITE
+  ASSERT_EQ(take_error(), 0u);
+  struct Case {
+    int32_t number;
+    uint32_t input, number_item, line_input, input_chars;
+  };
+  const Case cases[] = {
+      {1, 54, 54, 75, 62},  // OUTPUT
+      {2, 54, 54, 54, 62},  // RANDOM
+      {3, 54, 54, 75, 75},  // BINARY that cannot be read
+      {4, 52, 52, 52, 52},  // not open
+  };
+  for (const Case& c : cases) {
+    str_desc* target = string_var("keep");
+    file_input_string(c.number, target);
+    EXPECT_EQ(take_error(), c.input) << c.number;
+    file_input_number_item(c.number);
+    EXPECT_EQ(take_error(), c.number_item) << c.number;
+    file_line_input(c.number, target);
+    EXPECT_EQ(take_error(), c.line_input) << c.number;
+    file_input_chars(1, c.number, 1);
+    EXPECT_EQ(take_error(), c.input_chars) << c.number;
+    EXPECT_EQ(text_of(target), "keep");
+  }
+}
+
 TEST_F(file_input_test, read_failure_inside_a_field_keeps_the_target) {
   // A field longer than any read-ahead, so that the fault meets it midway.
   open_input(std::string(100000, 'x') + ",y");

@@ -17,8 +17,7 @@ constexpr int32_t input_mode = 3, output_mode = 4, append_mode = 5;
 class file_output_test : public files_fixture {
  protected:
   void TearDown() override {
-    print_destination = 1;
-    print_file_number = 0;
+    file_print_end();
     files_fixture::TearDown();
   }
   void print(int32_t number, const std::string& text, int32_t extra, int32_t zone,
@@ -122,8 +121,7 @@ TEST_F(file_output_test, failed_writes_leave_no_cut_line) {
 
 TEST_F(file_output_test, tab_and_spc_for_files) {
   ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
-  print_destination = 2;
-  print_file_number = 1;
+  file_print_begin(1);
   struct Case {
     int64_t column;
     bool tab;
@@ -145,7 +143,7 @@ TEST_F(file_output_test, tab_and_spc_for_files) {
     EXPECT_EQ(take_error(), c.error) << c.n;
   }
   // a number that is not open counts as column 1
-  print_file_number = 9;
+  file_print_begin(9);
   EXPECT_EQ(text_of(tab_text(4)), "   ");
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/control/error.h"
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_output.h"
+#include "runtime/files/file_store.h"
 #include "runtime/files/file_table.h"
 #include "runtime/files/slot.h"
 #include "tests/files/files_fixture.h"
@@ -23,6 +24,36 @@ class file_table_test : public files_fixture {
     file_print(number, str_from_chars(text.data(), static_cast<uint32_t>(text.size())), 0, 0, 1);
   }
 };
+
+// The one translation of handle codes: each code against each action, the
+// fallbacks included (53 for an open, 75 for everything else).
+TEST(file_error_test, every_code_for_every_action) {
+  struct Case {
+    int32_t code;
+    int32_t open, transfer, seek, first_read;
+  };
+  const Case cases[] = {
+      {handle_not_live, 53, 258, 258, 75},
+      {handle_not_permitted, 53, 54, 54, 75},
+      {handle_bad_argument, 53, 5, 5, 75},
+      {handle_not_found, 53, 75, 75, 75},
+      {handle_path_not_found, 76, 75, 75, 75},
+      {handle_denied, 70, 70, 75, 70},
+      {handle_not_ready, 68, 75, 75, 75},
+      {handle_io_failure, 53, 75, 75, 75},
+      {handle_end_of_file, 53, 75, 75, 75},
+      {handle_bad_name, 64, 75, 75, 75},
+      {handle_disk_full, 61, 61, 75, 75},
+      {handle_short_write, 53, 75, 75, 75},
+      {-99, 53, 75, 75, 75},  // a code the layer does not have
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_error_of(c.code, file_action::open), c.open) << c.code;
+    EXPECT_EQ(file_error_of(c.code, file_action::transfer), c.transfer) << c.code;
+    EXPECT_EQ(file_error_of(c.code, file_action::seek), c.seek) << c.code;
+    EXPECT_EQ(file_error_of(c.code, file_action::first_read), c.first_read) << c.code;
+  }
+}
 
 TEST_F(file_table_test, open_errors) {
   std::filesystem::create_directories(folder_ / "folder");
@@ -298,7 +329,7 @@ TEST_F(file_table_test, byte_transfers) {
   char buffer[8] = {};
   file_read_bytes(1, 7, buffer, 5);  // runs into the end: no error
   EXPECT_EQ(take_error(), 0u);
-  EXPECT_EQ(file_bytes_read, 3);
+  EXPECT_EQ(file_bytes_read(), 3);
   EXPECT_EQ(std::string(buffer, 5), std::string("789\0\0", 5));
   file_write_bytes(1, 0, "AB", 2);
   EXPECT_EQ(take_error(), 0u);
@@ -307,7 +338,7 @@ TEST_F(file_table_test, byte_transfers) {
   EXPECT_EQ(take_error(), 75u);
   file_read_bytes(3, 0, buffer, 1);
   EXPECT_EQ(take_error(), 52u);
-  EXPECT_EQ(file_bytes_read, 0);
+  EXPECT_EQ(file_bytes_read(), 0);
   file_read_bytes(1, -1, buffer, -1);
   EXPECT_EQ(take_error(), 5u);
   plat_file_fail_next(plat_file_op::write, EIO);

@@ -1,13 +1,15 @@
 // Fuzz target for sequential input: arbitrary file bytes read by a fuzzed
-// sequence of INPUT #, LINE INPUT # and EOF. After every statement the
+// sequence of INPUT # into strings and numbers, LINE INPUT # and EOF. After
+// every statement the
 // text, the error, EOF and the position must be those of a small model of
 // the field rules below, which reads the same bytes one at a time.
 //
 // Input: byte 0 chooses the filler (bit 7 set: the file starts with
 // 32768 - 8 * (bits 0-6) bytes "a", so that fields and line ends cross the
 // end of the first read-ahead block); byte 1 is the number of statements;
-// then one byte per statement (its low two bits: 0 and 1 INPUT #, 2 LINE
-// INPUT #, 3 EOF); the rest are the file's bytes.
+// then one byte per statement (its low three bits: 0, 1, 4 INPUT # into a
+// string, 5 the item of INPUT # into a number, 2 and 6 LINE INPUT #, 3 and
+// 7 EOF); the rest are the file's bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,6 +83,75 @@ struct model {
     if (c >= 0) skip_line_end(c);
     return 0;
   }
+  // The delimiter after a numeric item, from the byte `c` that ended it.
+  void skip_item_end(int c) {
+    for (;;) {
+      if (c < 0 || c == ',') return;
+      if (c == 13 || c == 10) return skip_line_end(c);
+      if (c == ' ') {
+        do c = getc();
+        while (c == ' ' || c == ',' || c == 13 || c == 10);
+        if (c >= 0) --pos;
+        return;
+      }
+      c = getc();
+    }
+  }
+  static bool is_digit(int c) { return c >= '0' && c <= '9'; }
+  // The item of INPUT # into a number: [sign] digits [. digits] [E|D [sign]
+  // digits], or & H|O|B and digits of that base; the text, 62 at the end,
+  // or 6 (empty text) past 256 significant or 18 exponent digits.
+  uint32_t number_item(std::string& out) {
+    out.clear();
+    int c = getc();
+    while (c == ' ') c = getc();
+    if (c < 0) return 62;
+    int significant = 0;
+    int exponent = 0;
+    auto take = [&](bool counts) {
+      if (counts && (significant > 0 || c != '0')) ++significant;
+      out += static_cast<char>(c);
+      c = getc();
+    };
+    if (c == '&') {
+      const int next = getc();
+      const int letter = next | 0x20;
+      const int base = letter == 'h' ? 16 : letter == 'o' ? 8 : letter == 'b' ? 2 : 0;
+      if (next >= 0 && base != 0) {
+        out += '&';
+        c = next;
+        take(false);
+        auto in_base = [&] {
+          if (base == 16) return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+          return c >= '0' && c < '0' + base;
+        };
+        while (c >= 0 && in_base()) take(true);
+      } else if (next >= 0) {
+        --pos;
+      }
+    } else {
+      if (c == '+' || c == '-') take(false);
+      while (is_digit(c)) take(true);
+      if (c == '.') {
+        take(false);
+        while (is_digit(c)) take(true);
+      }
+      if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+        take(false);
+        if (c == '+' || c == '-') take(false);
+        while (is_digit(c)) {
+          ++exponent;
+          take(false);
+        }
+      }
+    }
+    if (significant > 256 || exponent > 18) {
+      out.clear();
+      return 6;
+    }
+    skip_item_end(c);
+    return 0;
+  }
   int eof() const { return (pos >= bytes.size() || past_end) ? -1 : 0; }
 };
 
@@ -136,17 +207,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t step = 0; step < steps; ++step) {
     std::string want;
     uint32_t want_error = 0;
-    int kind = ops[step] & 3;
-    if (kind == 3) {
+    const int kind = ops[step] & 7;
+    if ((kind & 3) == 3) {
       int got = file_eof(1);
       if (got != m.eof())
         mismatch("EOF", step, std::to_string(got), std::to_string(m.eof()));
     } else {
       // The target holds something else before the statement.
       str_assign(target, str_from_cstring("?"));
-      if (kind == 2) {
+      if ((kind & 3) == 2) {
         want_error = m.line_input(want);
         file_line_input(1, target);
+      } else if (kind == 5) {
+        want_error = m.number_item(want);
+        str_assign(target, file_input_number_item(1));
       } else {
         want_error = m.input(want);
         file_input_string(1, target);

@@ -283,3 +283,57 @@ TEST_F(slot_test, large_reads_cross_the_cache) {
 }
 
 }  // namespace
+
+namespace {
+
+// The write of a buffer of PRINT # statements fails (reserved room on a
+// disk that still cannot take it, or an I/O error): the statements before
+// the buffer stay, none of the buffer's is left cut, and the next statement
+// follows the last whole one.
+TEST_F(slot_test, failed_buffer_write_is_undone) {
+  struct Case {
+    const char* what;
+    int error;             // fail_next with this error, or
+    uint32_t short_bytes;  // stop the write after these bytes (error 0)
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"I/O error", EIO, 0, handle_io_failure},
+      {"full disk", ENOSPC, 0, handle_disk_full},
+      {"cut in a line", 0, 10, handle_disk_full},
+      {"cut at a line end", 0, 7, handle_disk_full},
+      {"nothing written", 0, 0, handle_disk_full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t s = open_slot(path("out.txt"), 2, create_truncate);
+    ASSERT_GE(s, 0);
+    auto print = [&](const std::string& line) {
+      const plat_file_piece pieces[2] = {{line.data(), static_cast<uint32_t>(line.size())},
+                                         {"\r\n", 2}};
+      return slot_print(s, pieces, 2);
+    };
+    ASSERT_EQ(print("row 1"), 0);
+    ASSERT_EQ(slot_flush_all(), 0);
+    const int64_t written = slot_tell(s);
+    ASSERT_EQ(print("row 2"), 0);
+    ASSERT_EQ(print("row 3"), 0);
+    if (c.error != 0)
+      plat_file_fail_next(plat_file_op::write_reserved, c.error);
+    else
+      plat_file_short_next(plat_file_op::write_reserved, c.short_bytes);
+    const int32_t code = slot_flush_all();
+    if (code == 0) {
+      plat_file_faults_clear();
+      slot_close(s);
+      GTEST_SKIP() << "no disk room can be reserved here: statements are not buffered";
+    }
+    EXPECT_EQ(code, c.want);
+    EXPECT_EQ(slot_tell(s), written);
+    EXPECT_EQ(print("row 4"), 0);
+    EXPECT_EQ(slot_close(s), 0);
+    EXPECT_EQ(read_file("out.txt"), "row 1\r\nrow 4\r\n");
+  }
+}
+
+}  // namespace

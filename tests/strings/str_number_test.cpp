@@ -9,6 +9,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/strings/str_number.h"
+#include "runtime/strings/str_scan.h"
 #include "runtime/strings/str_store.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -118,6 +119,41 @@ TEST_F(StrNumber, ValIgnoresTheLocaleAndReleasesNothing) {
   EXPECT_EQ(str_val(t), 4.5L);
   EXPECT_EQ(str_temp_mark(), mark + 1);
   EXPECT_EQ(t->length, 3);
+}
+
+// The number grammar VAL, INPUT # and the typed-number check share: how
+// many bytes of each text it takes (blanks and "&" are each caller's own).
+TEST(StrScanGrammar, BytesTaken) {
+  struct Case {
+    const char* text;
+    size_t taken;
+  };
+  const Case cases[] = {
+      {"-12.5E+3x", 8}, {"+.5d-2", 6}, {"1.2.3", 3},   {"E5", 2},  {"-e", 2},
+      {"1e5-", 3},      {"1e-+", 3},   {"--1", 1},     {"5 6", 1}, {"", 0},
+      {".", 1},         {"1D", 2},     {"0x10", 1},    {"&H1", 0}, {"12e3e4", 4},
+  };
+  for (const Case& c : cases) {
+    number_part part = number_part::start;
+    size_t taken = 0;
+    for (const char* p = c.text; *p; ++p, ++taken) {
+      part = str_scan_next(part, static_cast<uint8_t>(*p));
+      if (part == number_part::end) break;
+    }
+    EXPECT_EQ(taken, c.taken) << c.text;
+  }
+  // Radix literals: the letters, the digits of each and how many fit 64 bits.
+  EXPECT_EQ(str_scan_radix_bits('h'), 4);
+  EXPECT_EQ(str_scan_radix_bits('O'), 3);
+  EXPECT_EQ(str_scan_radix_bits('b'), 1);
+  EXPECT_EQ(str_scan_radix_bits('x'), 0);
+  EXPECT_EQ(str_scan_radix_digit('f', 4), 15);
+  EXPECT_EQ(str_scan_radix_digit('8', 3), -1);
+  EXPECT_EQ(str_scan_radix_digit('1', 1), 1);
+  EXPECT_EQ(str_scan_radix_digit('2', 1), -1);
+  EXPECT_EQ(str_scan_radix_max_digits(4), 16);
+  EXPECT_EQ(str_scan_radix_max_digits(3), 22);
+  EXPECT_EQ(str_scan_radix_max_digits(1), 64);
 }
 
 TEST_F(StrNumber, StrOfIntegers) {
