@@ -17,10 +17,18 @@ build=${1:-$root/build-bench}
 . "$root/scripts/setup.sh"
 wc_require_packages "${WC_BUILD_PACKAGES[@]}" "${WC_BENCH_PACKAGES[@]}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWC_TESTS=OFF -DWC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target wcruntime wcmerge -j"$(wc_jobs)" >/dev/null
+cmake --build "$build" --target wcrun wcmerge -j"$(wc_jobs)" >/dev/null
 cxx=${CXX:-g++}
+# The runtime's libraries, each before the ones it uses.
+runtime_libs=()
+for lib in run/libwcrun display/libwcdisplay files/libwcfiles screen/libwcscreen \
+           strings/libwcstrings strings/libwcstrscan lowmem/libwclowmem control/libwccontrol \
+           control/libwcprintable; do
+  runtime_libs+=("$build/runtime/$lib.a")
+done
+runtime_libs+=("$build/platform/libwcplatform_number.a" "$build/platform/libwcplatform.a")
 $cxx -std=c++20 -O2 -I"$root" -I"$build/generated" "$root/bench/bench_input.cpp" \
-  "$build/libwcruntime.a" -lpthread -ldl -o "$build/bench_input"
+  "${runtime_libs[@]}" -lpthread -ldl -o "$build/bench_input"
 $cxx -std=c++20 -O2 "$root/bench/merge_floor.cpp" -o "$build/merge_floor_buffered"
 $cxx -std=c++20 -O2 -DLINE_WRITES "$root/bench/merge_floor.cpp" -o "$build/merge_floor_lines"
 echo "== sequential input: INPUT # against a buffered read loop"

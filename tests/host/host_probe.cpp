@@ -19,7 +19,7 @@
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
 #include "runtime/control/message_box.h"
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
 #include "hosts/window/window_host.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"

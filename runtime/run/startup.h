@@ -14,7 +14,7 @@ struct display_host {
   // host that cannot show its display mode ends the process with code 1.
   void (*run)(int argc, char** argv);
   // True when the host shows pixels: only then does the screen update
-  // render the displayed page into render slots. Other hosts read the
+  // render the displayed page into canvases. Other hosts read the
   // page's cells and cursor themselves.
   bool draws_pixels;
   // Runs last before the process exits, on the exiting thread, with the
@@ -34,7 +34,6 @@ struct startup_state {
   char** argv = nullptr;
   uint32_t clock_base = 0;              // clock reading when the current wall-clock second began
   uint32_t midnight_offset_ms = 0;      // ms since local midnight at that second
-  std::atomic<uint32_t> screen_update_counter{0};  // bit 3 is the blink phase
 };
 extern startup_state g_startup;
 
