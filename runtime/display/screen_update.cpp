@@ -320,38 +320,44 @@ int find_base(const page_update& u, int index, bool& changed) {
 // cells.
 pixel_rect draw_changed_cells(const page_update& u, render_canvas& canvas) {
   screen_update_state& r = g_update_state;
+  // The loop runs once a cell: it works on copies, as the page is read once.
   const font_metrics* metrics = u.metrics;
+  const uint32_t columns = u.columns, rows = u.rows, width = u.width, phase = u.phase;
+  const uint8_t* cells = u.cells;
+  const int32_t cursor_x = u.cursor_x, cursor_y = u.cursor_y;
+  const bool cursor_visible = u.cursor_visible, cursor_moved = u.cursor_moved;
+  const bool phase_changed = u.phase_changed;
   pixel_rect dirty;
-  dirty.x0 = u.columns;
-  dirty.y0 = u.rows;
+  dirty.x0 = columns;
+  dirty.y0 = rows;
   const uint32_t start_line = u.page->cursor_start_line.load(), end_line = u.page->cursor_end_line.load();
-  const bool cursor_phase_changed = u.phase != r.cursor_phase;
+  const bool cursor_phase_changed = phase != r.cursor_phase;
   // A moved cursor's old cell is redrawn without it; a redrawn cursor cell
   // sets this again below.
-  r.cursor_drawn = r.cursor_drawn && r.previous_valid && !u.cursor_moved;
-  for (uint32_t y = 0; y < u.rows; ++y)
-    for (uint32_t x = 0; x < u.columns; ++x) {
-      const uint32_t i = y * u.columns + x;
-      const uint8_t code = u.cells[2 * i], attr = u.cells[2 * i + 1];
-      const bool is_cursor = int32_t(x) == u.cursor_x && int32_t(y) == u.cursor_y;
+  r.cursor_drawn = r.cursor_drawn && r.previous_valid && !cursor_moved;
+  for (uint32_t y = 0; y < rows; ++y)
+    for (uint32_t x = 0; x < columns; ++x) {
+      const uint32_t i = y * columns + x;
+      const uint8_t code = cells[2 * i], attr = cells[2 * i + 1];
+      const bool is_cursor = int32_t(x) == cursor_x && int32_t(y) == cursor_y;
       const bool was_cursor = int32_t(x) == r.cursor_x && int32_t(y) == r.cursor_y;
       // A moved cursor redraws both its old and its new cell.
       if (r.previous_valid && code == r.kept_cells[2 * i] && attr == r.kept_cells[2 * i + 1] &&
-          (!(attr & 0x80) || !u.phase_changed) &&
-          (!is_cursor || (!cursor_phase_changed && !u.cursor_moved)) && (!was_cursor || !u.cursor_moved))
+          (!(attr & 0x80) || !phase_changed) && (!is_cursor || (!cursor_phase_changed && !cursor_moved)) &&
+          (!was_cursor || !cursor_moved))
         continue;
       r.kept_cells[2 * i] = code;
       r.kept_cells[2 * i + 1] = attr;
-      const cell_job job{canvas.pixels + size_t(y) * metrics->cell_height * u.width + x * metrics->cell_width,
-                         u.width, metrics};
-      draw_cell(job, code, attr, u.phase);
+      const cell_job job{canvas.pixels + size_t(y) * metrics->cell_height * width + x * metrics->cell_width, width,
+                         metrics};
+      draw_cell(job, code, attr, phase);
       ++r.cells_drawn;
       if (x < dirty.x0) dirty.x0 = x;
       if (x + 1 > dirty.x1) dirty.x1 = x + 1;
       if (y < dirty.y0) dirty.y0 = y;
       if (y + 1 > dirty.y1) dirty.y1 = y + 1;
-      if (is_cursor) r.cursor_drawn = u.cursor_visible && u.phase;
-      if (u.cursor_visible && u.phase && is_cursor) draw_cursor(job, attr, start_line, end_line);
+      if (is_cursor) r.cursor_drawn = cursor_visible && phase;
+      if (cursor_visible && phase && is_cursor) draw_cursor(job, attr, start_line, end_line);
     }
   if (dirty.x0 >= dirty.x1) dirty = pixel_rect{};
   return dirty;
