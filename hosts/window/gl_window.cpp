@@ -318,7 +318,6 @@ void run(int argc, char** argv) {
   if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
 
   glutDisplayFunc(display);
-  render_set_published_hook(wake_event_loop);
   arm_timer(8);
   // The program keeps no mouse input: no mouse callbacks.
   glutReshapeFunc(reshape);
@@ -346,4 +345,11 @@ bool window_display_available(bool say_why) {
 
 void window_key(uint32_t code, bool down) { route(code, down); }
 
-const display_host window_host = {"OpenGL window", run, true, nullptr};
+const display_host window_host = {
+    .name = "OpenGL window",
+    .run = run,
+    .draws_pixels = true,
+    .before_exit = nullptr,
+    .dialog = host_dialogs_provide,
+    .render_published = wake_event_loop,
+};

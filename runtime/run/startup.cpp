@@ -22,6 +22,7 @@
 #include "runtime/files/file_table.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen_tap.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_ops.h"
 
@@ -228,7 +229,16 @@ void runtime_init(int argc, char** argv) {
   text_screen_init();
 }
 
+void host_install(const display_host* host) {
+  if (!host) return;
+  message_box_set_provider(host->dialog);
+  message_box_set_log(host->log_dialogs ? host->log_dialogs() : true);
+  screen_tap_set(host->tap);
+  render_set_published_hook(host->render_published);
+}
+
 void runtime_main(int argc, char** argv, program_body program, const display_host* host) {
+  host_install(host);
   runtime_init(argc, argv);
   g_program = program;
   g_host.store(host);
