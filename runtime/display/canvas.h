@@ -41,6 +41,7 @@ struct canvas_store {
   std::atomic<int64_t> published_render{0};  // order of the render finished last
   std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
   std::atomic<uint32_t> update_count{0};    // main-loop turns that updated the screen; bit 3 is the blink phase
+  std::atomic<void (*)()> published_hook{nullptr};  // the host's render_published (kept by canvases_reset)
 };
 extern canvas_store g_canvases;
 

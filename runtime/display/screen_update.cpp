@@ -18,13 +18,9 @@
 #include "runtime/screen/text_page.h"
 
 canvas_store g_canvases;
-
-namespace {
-std::atomic<void (*)()> g_published_hook{nullptr};
-}
-
-void render_set_published_hook(void (*hook)()) { g_published_hook.store(hook); }
 screen_update_state g_update_state;
+
+void render_set_published_hook(void (*hook)()) { g_canvases.published_hook.store(hook); }
 
 namespace {
 
@@ -377,7 +373,7 @@ void publish(const page_update& u, render_canvas& canvas, int64_t order, const p
   r.previous_order = order;
   canvas.state.store(canvas_complete, std::memory_order_release);
   g_canvases.published_render.store(order);
-  if (void (*hook)() = g_published_hook.load()) hook();
+  if (void (*hook)() = g_canvases.published_hook.load()) hook();
   fullscreen_change_pending.store(0);  // every completed render answers a full-screen change
 }
 
