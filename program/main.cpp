@@ -14,7 +14,7 @@
 #include "program/program_main.h"
 #include "envelope/envelope_main.h"
 #include "report/report_main.h"
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
-#include "runtime/screen/end_prompt.h"
+#include "runtime/run/end_prompt.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"

@@ -17,7 +17,7 @@ build=${1:-$root/build-bench}
 . "$root/scripts/setup.sh"
 wc_require_packages "${WC_BUILD_PACKAGES[@]}" "${WC_BENCH_PACKAGES[@]}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWC_TESTS=OFF -DWC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target wcruntime wcmerge -j"$(wc_jobs)" >/dev/null
+cmake --build "$build" --target wcrun wcmerge -j"$(wc_jobs)" >/dev/null
 cxx=${CXX:-g++}
 # The runtime and the libraries it stands on, whatever their names.
 mapfile -t runtime_libraries < <(find "$build" -name 'libwc*.a' -not -path '*/tests/*' | sort)

@@ -27,6 +27,7 @@ core=(
   "$root"/runtime/control/error.cpp
   "$root"/runtime/control/flags.cpp
   "$root"/runtime/control/wake.cpp
+  "$root"/runtime/control/hooks.cpp
   "$root"/runtime/control/message_box.cpp
   "$root"/runtime/control/diagnostic.cpp
   "$root"/runtime/control/printable.cpp
@@ -36,13 +37,11 @@ core=(
   "$root"/platform/plat_number_posix.cpp
 )
 # The files area reads through the keyboard and frame for INPUT$ and the
-# screen for PRINT # to SCRN:; errors write buffered output first, so every
-# target links it.
+# screen for PRINT # to SCRN:; every target links it.
 files=(
   "$root"/runtime/files/*.cpp
   "$root"/runtime/control/frame.cpp
   "$root"/runtime/screen/*.cpp
-  "$root"/runtime/display/palette.cpp
   "$root"/platform/plat_file_posix.cpp
   "$root"/platform/plat_file_path_posix.cpp
   "$root"/platform/plat_keys_x11.cpp

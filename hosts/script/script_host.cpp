@@ -292,9 +292,14 @@ bool script_host_prepare(const script_options& options) {
       return false;
     }
   }
-  message_box_set_provider(answer_dialog);
-  screen_tap_set(&transcript);
   return true;
 }
 
-const display_host script_host = {"script", run, false, before_exit};
+const display_host script_host = {
+    .name = "script",
+    .run = run,
+    .draws_pixels = false,
+    .before_exit = before_exit,
+    .dialog = answer_dialog,
+    .tap = &transcript,
+};

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
 
 // Exit statuses of a scripted run.
 enum script_status : int {

@@ -141,6 +141,11 @@ int before_exit(int code) {
   return code;
 }
 
+// Whether the boxes' copies go to standard error, as terminal_host_prepare
+// found it (read when the host is installed).
+bool g_log_dialogs = true;
+bool log_dialogs() { return g_log_dialogs; }
+
 }  // namespace
 
 bool terminal_host_prepare() {
@@ -154,15 +159,21 @@ bool terminal_host_prepare() {
                  why.c_str());
     return false;
   }
-  message_box_set_provider(terminal_dialog);
   // Standard error on the terminal would write over the screen: it is kept
   // until the screen is left. Should that fail, the boxes' copies are not
   // written at all.
   const bool stderr_on_terminal = isatty(2);
   const bool kept = stderr_on_terminal && terminal_stderr_keep();
-  message_box_set_log(kept || !stderr_on_terminal);
+  g_log_dialogs = kept || !stderr_on_terminal;
   return true;
 }
 
-const display_host terminal_host = {"terminal", run, false, before_exit,
-                                    terminal_wake_on_page_change};
+const display_host terminal_host = {
+    .name = "terminal",
+    .run = run,
+    .draws_pixels = false,
+    .before_exit = before_exit,
+    .screen_tick = terminal_wake_on_page_change,
+    .dialog = terminal_dialog,
+    .log_dialogs = log_dialogs,
+};

@@ -48,37 +48,37 @@ void set_up_mode(int window_w, int window_h) {
 
 // Replaces the texels of `rect` in the texture in use (made at the render's
 // own size) with the render's pixels; false when the driver refused.
-bool replace_texels(const render_slot& slot, const pixel_rect& rect) {
+bool replace_texels(const render_canvas& canvas, const pixel_rect& rect) {
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, int(slot.width));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, int(canvas.width));
   while (glGetError() != GL_NO_ERROR) {
   }
   glTexSubImage2D(GL_TEXTURE_2D, 0, int(rect.x0), int(rect.y0), int(rect.x1 - rect.x0),
                   int(rect.y1 - rect.y0), GL_BGRA, GL_UNSIGNED_BYTE,
-                  slot.pixels + size_t(rect.y0) * slot.width + rect.x0);
+                  canvas.pixels + size_t(rect.y0) * canvas.width + rect.x0);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   return glGetError() == GL_NO_ERROR;
 }
 
-// The texture is the render's size and holds the render `slot` was drawn
+// The texture is the render's size and holds the render `canvas` was drawn
 // over: only the pixels that differ need to go.
-bool holds_base(const render_slot& slot) {
-  return g_present.texture && g_present.full_texture && slot.base_order != 0 &&
-         slot.base_order == g_present.texture_order && g_present.texture_w == int(slot.width) &&
-         g_present.texture_h == int(slot.height);
+bool holds_base(const render_canvas& canvas) {
+  return g_present.texture && g_present.full_texture && canvas.base_order != 0 &&
+         canvas.base_order == g_present.texture_order && g_present.texture_w == int(canvas.width) &&
+         g_present.texture_h == int(canvas.height);
 }
 
-bool dirty_empty(const render_slot& slot) { return slot.dirty.x0 >= slot.dirty.x1; }
+bool dirty_empty(const render_canvas& canvas) { return canvas.dirty.x0 >= canvas.dirty.x1; }
 
-void upload(const render_slot& slot) {
-  const int w = int(slot.width), h = int(slot.height);
-  g_present.texture_order = slot.order.load();
-  if (holds_base(slot) && (dirty_empty(slot) || replace_texels(slot, slot.dirty))) return;
+void upload(const render_canvas& canvas) {
+  const int w = int(canvas.width), h = int(canvas.height);
+  g_present.texture_order = canvas.order.load();
+  if (holds_base(canvas) && (dirty_empty(canvas) || replace_texels(canvas, canvas.dirty))) return;
   // The same size as the texture in use: its pixels are replaced in place,
   // which costs a software driver far less than a new texture per render.
   if (g_present.texture && g_present.full_texture && g_present.texture_w == w &&
-      g_present.texture_h == h && replace_texels(slot, pixel_rect{0, 0, slot.width, slot.height}))
+      g_present.texture_h == h && replace_texels(canvas, pixel_rect{0, 0, canvas.width, canvas.height}))
     return;
   g_present.full_texture = false;
   if (g_present.texture) glDeleteTextures(1, &g_present.texture);
@@ -87,14 +87,14 @@ void upload(const render_slot& slot) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   while (glGetError() != GL_NO_ERROR) {
   }
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, canvas.pixels);
   g_present.texture_w = w;
   g_present.texture_h = h;
   if (glGetError() == GL_NO_ERROR) {
     g_present.full_texture = true;
     return;
   }
-  padded_frame padded = view_pad_pow2(slot.pixels, slot.width, slot.height);
+  padded_frame padded = view_pad_pow2(canvas.pixels, canvas.width, canvas.height);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(padded.width), int(padded.height), 0, GL_BGRA,
                GL_UNSIGNED_BYTE, padded.pixels.data());
   g_present.texture_w = int(padded.width);
@@ -104,7 +104,7 @@ void upload(const render_slot& slot) {
   g_present.texture_w = w;
   g_present.texture_h = h;
   const GLint error =
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_BGRA, GL_UNSIGNED_BYTE, canvas.pixels);
   if (error != 0) {
     alert_text("gluBuild2DMipmaps failed");
     alert_number(error);
@@ -128,9 +128,9 @@ void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, 
 
 // The render's texture, brought up to date, drawn as one rectangle into
 // `view`.
-void draw_render(const render_slot& slot, const view_rect& view) {
+void draw_render(const render_canvas& canvas, const view_rect& view) {
   glEnable(GL_TEXTURE_2D);
-  if (!g_present.texture || slot.order.load() != g_present.texture_order) upload(slot);
+  if (!g_present.texture || canvas.order.load() != g_present.texture_order) upload(canvas);
   glBindTexture(GL_TEXTURE_2D, g_present.texture);
   const GLint filter = view.smooth ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -139,7 +139,7 @@ void draw_render(const render_slot& slot, const view_rect& view) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glColor4f(1, 1, 1, 1);
-  const view_tex_coords tc = view_tex_coords_compute(int(slot.width), int(slot.height),
+  const view_tex_coords tc = view_tex_coords_compute(int(canvas.width), int(canvas.height),
                                                      g_present.texture_w, g_present.texture_h);
   const float x0 = float(view.x), y0 = float(view.y);
   const float x1 = x0 + float(view.width), y1 = y0 + float(view.height);
@@ -167,16 +167,16 @@ bool can_copy() {
 
 void present_reset_mode() { g_present.mode_ready = false; }
 
-void present_draw(const render_slot& slot, const view_rect& view, int window_w, int window_h) {
+void present_draw(const render_canvas& canvas, const view_rect& view, int window_w, int window_h) {
   if (!g_present.mode_ready) set_up_mode(window_w, window_h);
-  const bool drawable = slot.pixels && slot.width != 0 && slot.height != 0;
+  const bool drawable = canvas.pixels && canvas.width != 0 && canvas.height != 0;
   // Nothing tests depth; and a render covering the whole window leaves no
   // pixel of the clear to be seen, so a software driver is spared both.
   const bool covers = drawable && view.x <= 0 && view.y <= 0 &&
                       view.x + view.width >= window_w && view.y + view.height >= window_h;
   if (!covers) glClear(GL_COLOR_BUFFER_BIT);
   if (!drawable) return;
-  draw_render(slot, view);
+  draw_render(canvas, view);
   if (view.bars) {
     glColor4f(0, 0, 0, 1);
     const float w = float(window_w), h = float(window_h);
@@ -192,17 +192,17 @@ void present_draw(const render_slot& slot, const view_rect& view, int window_w, 
   }
 }
 
-bool present_changes(const render_slot& slot, const view_rect& view, int window_w, int window_h) {
-  if (!g_present.mode_ready || !slot.pixels || !holds_base(slot) || !can_copy()) return false;
+bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w, int window_h) {
+  if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) || !can_copy()) return false;
   const window_box box =
-      view_window_box(slot.dirty, int(slot.width), int(slot.height), view, window_w, window_h);
+      view_window_box(canvas.dirty, int(canvas.width), int(canvas.height), view, window_w, window_h);
   if (box.width == 0) {  // nothing changed that the window shows
-    upload(slot);
+    upload(canvas);
     return true;
   }
   glEnable(GL_SCISSOR_TEST);
   glScissor(box.x, box.y, box.width, box.height);
-  draw_render(slot, view);
+  draw_render(canvas, view);
   glDisable(GL_SCISSOR_TEST);
   g_present.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.x, box.y,
                             box.width, box.height);

@@ -33,7 +33,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/message_box.h"
-#include "runtime/display/render_slots.h"
+#include "runtime/display/canvas.h"
 #include "hosts/window/gl_present.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/host_dialogs.h"
@@ -61,7 +61,6 @@ struct window_state {
   int next_tick_ms = 0;           // freeglut's elapsed time before which no tick may come
   bool timer_armed = false;       // a render timer is registered with freeglut
   bool in_display = false;       // re-entry guard of the display callback
-  bool fbo_supported = false;    // GL_EXT_framebuffer_object (not used further)
 };
 window_state g_window;
 
@@ -98,30 +97,25 @@ void display() {
   window_state& w = g_window;
   if (w.in_display) return;
   w.in_display = true;
-  bool changed = false;  // not needed: the presentation knows the render its texture holds
-  const int chosen = render_select(changed);
+  // Whether the render is new does not matter here: the presentation knows
+  // the render its texture holds.
+  const int chosen = render_select();
   if (chosen < 0) {
     w.in_display = false;
     return;
   }
   // Called for a new render, a full-screen change, a reshape or an
   // exposure: draw in every case (an exposed window has lost its picture).
-  const int64_t published = g_renders.published_render.load();
+  const int64_t published = g_canvases.published_render.load();
   const int32_t request = fullscreen_request.load();
-  const render_slot& slot = g_renders.slots[chosen];
-  const int render_w = int(slot.width), render_h = int(slot.height);
+  const render_canvas& canvas = g_canvases.canvases[chosen];
+  const int render_w = int(canvas.width), render_h = int(canvas.height);
 
   // The window follows the render size while windowed.
   if (fullscreen_mode.load() == 0 && request == -1) {
-    bool render_changed = false;
-    if (render_w != w.render_w_seen || render_h != w.render_h_seen) {
-      render_changed = true;
-      w.render_w_seen = render_w;
-      w.render_h_seen = render_h;
-    }
-    const bool follows = true;
-    if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h) &&
-        (follows || render_changed)) {
+    w.render_w_seen = render_w;
+    w.render_h_seen = render_h;
+    if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h)) {
       x11_set_size_limits(render_w, render_h, true);
       glutReshapeWindow(render_w, render_h);
       glutPostRedisplay();
@@ -147,7 +141,7 @@ void display() {
   w.resized = false;
   const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
                                            fullscreen_mode.load(), fullscreen_smooth.load());
-  present_draw(slot, view, w.window_w, w.window_h);
+  present_draw(canvas, view, w.window_w, w.window_h);
   w.drawn_render = published;
   const bool paused = g_flags.program_paused.load();
   if (!paused) glutSwapBuffers();
@@ -169,7 +163,7 @@ bool show_changes() {
   if (!w.front_current || w.reshape_pending || w.resized || fullscreen_request.load() != -1 ||
       g_flags.program_paused.load())
     return false;
-  const int64_t published = g_renders.published_render.load();
+  const int64_t published = g_canvases.published_render.load();
   bool changed = false;
   const int chosen = render_select(changed);
   if (chosen < 0) return false;
@@ -177,13 +171,13 @@ bool show_changes() {
     w.drawn_render = published;
     return true;
   }
-  const render_slot& slot = g_renders.slots[chosen];
-  const int render_w = int(slot.width), render_h = int(slot.height);
+  const render_canvas& canvas = g_canvases.canvases[chosen];
+  const int render_w = int(canvas.width), render_h = int(canvas.height);
   if (render_w != w.render_w_seen || render_h != w.render_h_seen) return false;
   const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
                                            fullscreen_mode.load(), fullscreen_smooth.load());
   if (!same_view(view, w.front_view)) return false;
-  if (!present_changes(slot, view, w.window_w, w.window_h)) return false;
+  if (!present_changes(canvas, view, w.window_w, w.window_h)) return false;
   w.drawn_render = published;
   return true;
 }
@@ -192,7 +186,7 @@ bool show_changes() {
 // drawn, a full-screen request, a reshape.
 bool redraw_due() {
   const window_state& w = g_window;
-  return g_renders.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 || w.resized;
+  return g_canvases.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 || w.resized;
 }
 
 void timer(int);
@@ -242,11 +236,6 @@ void reshape(int width, int height) {
   g_window.front_current = false;
   present_reset_mode();
 }
-
-// The mouse input queue is not kept by this program.
-void mouse(int, int, int, int) {}
-void motion(int, int) {}
-void wheel(int, int, int, int) {}
 
 // ---- the event loop ----
 
@@ -327,16 +316,11 @@ void run(int argc, char** argv) {
 
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
-  g_window.fbo_supported = glewIsSupported("GL_EXT_framebuffer_object");
 
   glutDisplayFunc(display);
-  render_set_published_hook(wake_event_loop);
   arm_timer(8);
-  glutMouseFunc(mouse);
-  glutMotionFunc(motion);
-  glutPassiveMotionFunc(motion);
+  // The program keeps no mouse input: no mouse callbacks.
   glutReshapeFunc(reshape);
-  glutMouseWheelFunc(wheel);
   event_loop();
 }
 
@@ -361,4 +345,11 @@ bool window_display_available(bool say_why) {
 
 void window_key(uint32_t code, bool down) { route(code, down); }
 
-const display_host window_host = {"OpenGL window", run, true, nullptr};
+const display_host window_host = {
+    .name = "OpenGL window",
+    .run = run,
+    .draws_pixels = true,
+    .before_exit = nullptr,
+    .dialog = host_dialogs_provide,
+    .render_published = wake_event_loop,
+};

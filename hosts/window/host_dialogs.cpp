@@ -30,6 +30,7 @@ struct dialog_host {
   std::string display_name;
   unsigned long owner = 0;
   std::atomic<void (*)()> wake{nullptr};          // wakes the display thread's loop
+  std::atomic<bool> ready{false};                 // host_dialogs_start has run
 };
 dialog_host g_host_dialogs;
 
@@ -69,7 +70,10 @@ int run_inline(const char* text, const char* caption, uint32_t style) {
   return id_of(answer);
 }
 
-int provide(const char* text, const char* caption, uint32_t style) {
+}  // namespace
+
+int host_dialogs_provide(const char* text, const char* caption, uint32_t style) {
+  if (!g_host_dialogs.ready.load(std::memory_order_acquire)) return default_answer(style);
   if (on_display_thread) return run_inline(text, caption, style);
   dialog_request request{text, caption, style};
   dialog_request* empty = nullptr;
@@ -85,15 +89,15 @@ int provide(const char* text, const char* caption, uint32_t style) {
   return answer;
 }
 
-}  // namespace
-
 void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)()) {
   on_display_thread = true;
   g_host_dialogs.wake.store(wake);
   g_host_dialogs.display_name = display_name ? display_name : "";
   g_host_dialogs.owner = owner;
-  message_box_set_provider(provide);
+  g_host_dialogs.ready.store(true, std::memory_order_release);
 }
+
+bool host_dialogs_ready() { return g_host_dialogs.ready.load(std::memory_order_acquire); }
 
 void host_dialogs_serve() {
   dialog_host& h = g_host_dialogs;

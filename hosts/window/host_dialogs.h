@@ -4,10 +4,15 @@
 #pragma once
 #include <cstdint>
 
-// Installs the provider; boxes asked for before this answer No or OK.
-// `wake` (display-thread loop's wake-up, callable from any thread) is
-// called after a box is asked for, so a loop asleep at rest serves it at once.
+// The window host's dialog provider (display_host::dialog). Until
+// host_dialogs_start, a box answers No or OK by itself.
+int host_dialogs_provide(const char* text, const char* caption, uint32_t style);
+// Boxes are shown from now on. `wake` (display-thread loop's wake-up,
+// callable from any thread) is called after a box is asked for, so a loop
+// asleep at rest serves it at once.
 void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)());
+// True once host_dialogs_start has run: a box is shown for real.
+bool host_dialogs_ready();
 // Display thread: opens a waiting box, or serves the open one.
 void host_dialogs_serve();
 // True while a box is open (keys of the program window are not delivered).

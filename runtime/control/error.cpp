@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/plat_process.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/hooks.h"
 #include "runtime/control/message_box.h"
-#include "runtime/control/startup.h"
-#include "runtime/files/file_table.h"
 
 error_state g_error;
 
@@ -146,7 +144,7 @@ template <class... Args>
 char* format_alloc(const char* format, Args... args) {
   int n = std::snprintf(nullptr, 0, format, args...);
   char* buffer = n < 0 ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-  if (!buffer) process_exit(0);
+  if (!buffer) control_end_process(0);
   std::snprintf(buffer, static_cast<size_t>(n) + 1, format, args...);
   return buffer;
 }
@@ -163,9 +161,9 @@ const char* error_message(uint32_t code) {
 
 void raise_error(int32_t code) {
   if (const critical_entry* e = find_critical(code)) {
-    file_flush_all();
+    control_before_user_waits();
     message_box(e->text, e->caption, mb_systemmodal);
-    process_exit(0);
+    control_end_process(0);
   }
   if (g_error.error_pending != 0) return;
   if (code <= 0) code = 5;
@@ -195,10 +193,10 @@ void dispatch_error() {
                             fatal ? "" : "\nContinue?");
   char* caption = format_alloc("%s%u", fatal ? "Critical Error #" : "Unhandled Error #", code);
   // The lines written so far are on disk while the dialog is shown.
-  file_flush_all();
+  control_before_user_waits();
   if (fatal) {
     message_box(text, caption, mb_ok, g_hint.c_str());
-    process_exit(0);
+    control_end_process(0);
   }
   const std::string hint = std::move(g_hint);
   g_hint.clear();

@@ -1,8 +1,8 @@
 #include "runtime/control/flags.h"
 
 #include "platform/plat_time.h"
+#include "runtime/control/hooks.h"
 #include "runtime/control/wake.h"
-#include "runtime/files/file_table.h"
 
 control_flags g_flags;
 
@@ -20,8 +20,9 @@ void flags_reset() {
 }
 
 void key_wait_set(key_wait_kind kind) {
-  // What the program wrote is on disk before it waits for the user.
-  if (kind != key_wait_none) file_flush_all();
+  // What the program wrote is on disk before it waits for the user (the
+  // program thread's files; a box on another thread leaves them alone).
+  if (kind != key_wait_none) control_before_user_waits();
   g_flags.key_wait.store(kind);
   g_flags.key_wait_count.fetch_add(1);
   g_flags.key_wait_count.notify_all();

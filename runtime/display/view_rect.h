@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/display/render_slots.h"
+#include "runtime/display/canvas.h"
 
 struct view_rect {
   int x, y;           // top-left pixel of the render in the window (y down)

@@ -10,7 +10,7 @@
 
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
-#include "runtime/display/palette.h"
+#include "runtime/screen/palette.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/screen_tap.h"
 

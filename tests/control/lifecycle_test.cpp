@@ -7,7 +7,7 @@
 
 #include "platform/plat_time.h"
 #include "runtime/control/frame.h"
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
 #include "runtime/files/file_table.h"
 #include "runtime/files/file_output.h"
 #include "runtime/strings/str_ops.h"

@@ -1,4 +1,4 @@
-// Render slots: which slot each side takes, and the hand-over between the
+// Canvases: which canvas each side takes, and the hand-over between the
 // screen update and the display side on two threads.
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ namespace {
 
 using render_select_test = display_fixture;
 
-void set_slot(int i, uint32_t state, int64_t order) {
-  g_renders.slots[i].state.store(state);
-  g_renders.slots[i].order.store(order);
+void set_canvas(int i, uint32_t state, int64_t order) {
+  g_canvases.canvases[i].state.store(state);
+  g_canvases.canvases[i].order.store(order);
 }
 
 TEST_F(render_select_test, the_newest_complete_frame_is_shown_and_older_ones_freed) {
@@ -29,7 +29,7 @@ TEST_F(render_select_test, the_newest_complete_frame_is_shown_and_older_ones_fre
   int chosen = render_select(changed);
   EXPECT_EQ(chosen, newer);
   EXPECT_TRUE(changed);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_renders.slots[i].state.load(), i == chosen ? slot_shown : slot_free) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_canvases.canvases[i].state.load(), i == chosen ? canvas_shown : canvas_free) << i;
 
   EXPECT_EQ(render_select(changed), chosen);  // nothing newer: keep showing it
   EXPECT_FALSE(changed);
@@ -39,43 +39,43 @@ TEST_F(render_select_test, the_newest_complete_frame_is_shown_and_older_ones_fre
   int next = render_select(changed);
   EXPECT_NE(next, chosen);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(g_renders.slots[chosen].state.load(), slot_free);
+  EXPECT_EQ(g_canvases.canvases[chosen].state.load(), canvas_free);
 }
 
 TEST_F(render_select_test, a_complete_frame_older_than_the_shown_one_is_not_chosen) {
-  set_slot(0, slot_complete, 4);
-  set_slot(1, slot_shown, 5);
+  set_canvas(0, canvas_complete, 4);
+  set_canvas(1, canvas_shown, 5);
   bool changed = true;
   EXPECT_EQ(render_select(changed), 1);
   EXPECT_FALSE(changed);
-  EXPECT_EQ(g_renders.slots[0].state.load(), slot_complete);
+  EXPECT_EQ(g_canvases.canvases[0].state.load(), canvas_complete);
 }
 
 TEST_F(render_select_test, the_update_prefers_a_free_slot_then_the_oldest_complete_one) {
   struct take_case {
     uint32_t states[3];
     int64_t orders[3];
-    int want;  // slot the new render lands in; -1: none
+    int want;  // canvas the new render lands in; -1: none
   };
   const take_case cases[] = {
-      {{slot_free, slot_free, slot_free}, {0, 0, 0}, 2},
-      {{slot_free, slot_complete, slot_shown}, {0, 2, 3}, 0},
-      {{slot_complete, slot_shown, slot_complete}, {4, 5, 6}, 0},
-      {{slot_shown, slot_complete, slot_complete}, {5, 7, 6}, 2},
-      {{slot_shown, slot_drawing, slot_shown}, {5, 7, 6}, -1},
+      {{canvas_free, canvas_free, canvas_free}, {0, 0, 0}, 2},
+      {{canvas_free, canvas_complete, canvas_shown}, {0, 2, 3}, 0},
+      {{canvas_complete, canvas_shown, canvas_complete}, {4, 5, 6}, 0},
+      {{canvas_shown, canvas_complete, canvas_complete}, {5, 7, 6}, 2},
+      {{canvas_shown, canvas_drawing, canvas_shown}, {5, 7, 6}, -1},
   };
   for (const take_case& c : cases) {
-    render_slots_reset();
+    canvases_reset();
     g_dialogs.boxes.clear();
-    for (int i = 0; i < 3; ++i) set_slot(i, c.states[i], c.orders[i]);
-    g_renders.render_counter.store(10);
+    for (int i = 0; i < 3; ++i) set_canvas(i, c.states[i], c.orders[i]);
+    g_canvases.render_counter.store(10);
     screen_update();
     int landed = -1;
     for (int i = 0; i < 3; ++i)
-      if (g_renders.slots[i].order.load() == 10) landed = i;
+      if (g_canvases.canvases[i].order.load() == 10) landed = i;
     EXPECT_EQ(landed, c.want) << "case with free/complete pattern " << c.states[0] << c.states[1] << c.states[2];
     if (c.want >= 0) {
-      EXPECT_EQ(g_renders.slots[c.want].state.load(), slot_complete);
+      EXPECT_EQ(g_canvases.canvases[c.want].state.load(), canvas_complete);
       EXPECT_TRUE(g_dialogs.boxes.empty());
     } else {
       ASSERT_EQ(g_dialogs.boxes.size(), 1u);
@@ -97,16 +97,16 @@ TEST_F(render_select_test, hand_over_never_shows_a_half_drawn_frame) {
       bool changed = false;
       int i = render_select(changed);
       if (i >= 0 && changed) {
-        const render_slot& slot = g_renders.slots[i];
-        const uint32_t* p = slot.pixels;
-        const uint32_t count = slot.width * slot.height;
+        const render_canvas& canvas = g_canvases.canvases[i];
+        const uint32_t* p = canvas.pixels;
+        const uint32_t count = canvas.width * canvas.height;
         for (uint32_t k = 0; k < count; k += 61)
           if (p[k] != p[0]) {
             torn.fetch_add(1);
             break;
           }
         if (p[count - 1] != p[0]) torn.fetch_add(1);
-        int64_t order = slot.order.load();
+        int64_t order = canvas.order.load();
         if (order < last_order) went_back.fetch_add(1);
         last_order = order;
         shown.fetch_add(1);

@@ -19,14 +19,14 @@ TEST_F(screen_update_test, an_80_by_25_page_in_font_16_gives_a_640_by_400_frame)
   screen_update();
   int s = newest_complete();
   ASSERT_GE(s, 0);
-  EXPECT_EQ(g_renders.slots[s].width, 640u);
-  EXPECT_EQ(g_renders.slots[s].height, 400u);
-  EXPECT_EQ(g_renders.published_render.load(), g_renders.slots[s].order.load());
+  EXPECT_EQ(g_canvases.canvases[s].width, 640u);
+  EXPECT_EQ(g_canvases.canvases[s].height, 400u);
+  EXPECT_EQ(g_canvases.published_render.load(), g_canvases.canvases[s].order.load());
   EXPECT_EQ(cell_pixels_not(s, 0, 0, yellow), 0);  // 219: solid foreground
   EXPECT_EQ(cell_pixels_not(s, 1, 0, blue), 0);    // 0 and 32: solid background
   EXPECT_EQ(cell_pixels_not(s, 2, 0, blue), 0);
   EXPECT_EQ(cell_pixels_not(s, 79, 24, black), 0);
-  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(g_update_state.cells_drawn, 2000u);
 }
 
 TEST_F(screen_update_test, blink_attribute_hides_the_character_in_phase_1) {
@@ -45,11 +45,11 @@ TEST_F(screen_update_test, blink_attribute_hides_the_character_in_phase_1) {
   EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);  // invisible
   EXPECT_EQ(cell_pixels_not(s, 1, 0, white), 0);  // 0x1F never blinks
   EXPECT_EQ(cell_pixels_not(s, 2, 0, black), 0);
-  EXPECT_EQ(g_render.cells_drawn, 2u);             // only the blinking cells
+  EXPECT_EQ(g_update_state.cells_drawn, 2u);             // only the blinking cells
 
   // Blink mode off: bit 7 is background intensity, nothing disappears.
-  g_render.blink_mode = false;
-  g_render.previous_valid = false;
+  g_update_state.blink_mode = false;
+  g_update_state.previous_valid = false;
   screen_update();
   s = newest_complete();
   EXPECT_EQ(cell_pixels_not(s, 0, 0, light_grey), 0);
@@ -71,7 +71,7 @@ TEST_F(screen_update_test, input_cursor_is_one_line_at_pixel_row_14_while_phase_
   screen_update();
   s = newest_complete();
   EXPECT_EQ(cell_pixels_not(s, 2, 1, black), 0);
-  EXPECT_EQ(g_render.cells_drawn, 1u);
+  EXPECT_EQ(g_update_state.cells_drawn, 1u);
 
   set_phase(1);
   display_page->cursor_visible = 0;  // hidden after INPUT
@@ -106,15 +106,15 @@ TEST_F(screen_update_test, cursor_shape_from_start_and_end_lines) {
 TEST_F(screen_update_test, an_unchanged_page_gives_its_slot_back_at_once) {
   screen_update();
   int first = newest_complete();
-  int64_t first_order = g_renders.slots[first].order.load();
+  int64_t first_order = g_canvases.canvases[first].order.load();
   screen_update();
   EXPECT_EQ(newest_complete(), first);
   int busy = 0;
-  for (const render_slot& slot : g_renders.slots) busy += slot.state.load() != slot_free;
+  for (const render_canvas& canvas : g_canvases.canvases) busy += canvas.state.load() != canvas_free;
   EXPECT_EQ(busy, 1);
-  EXPECT_EQ(g_render.cells_drawn, 0u);
+  EXPECT_EQ(g_update_state.cells_drawn, 0u);
   // Nothing is published: the display has no reason to draw again.
-  EXPECT_EQ(g_renders.published_render.load(), first_order);
+  EXPECT_EQ(g_canvases.published_render.load(), first_order);
 }
 
 // The blink phase flips every eight updates; it makes a new render only
@@ -139,10 +139,10 @@ TEST_F(screen_update_test, a_new_blink_phase_renders_only_what_blinks) {
       {"phase 1 hides it", [] { set_phase(1); }, true},
   };
   for (const step& st : steps) {
-    const int64_t before = g_renders.published_render.load();
+    const int64_t before = g_canvases.published_render.load();
     st.change();
     screen_update();
-    EXPECT_EQ(g_renders.published_render.load() != before, st.want_render) << st.what;
+    EXPECT_EQ(g_canvases.published_render.load() != before, st.want_render) << st.what;
   }
   const int s = newest_complete();
   EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);    // no cursor left behind in the home cell
@@ -154,7 +154,7 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
   display_page->cursor_visible = 1;
   set_phase(1);
   screen_update();
-  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(g_update_state.cells_drawn, 2000u);
 
   struct step {
     const char* what;
@@ -170,20 +170,20 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
   for (const step& st : steps) {
     st.change();
     screen_update();
-    EXPECT_EQ(g_render.cells_drawn, st.want_drawn) << st.what;
+    EXPECT_EQ(g_update_state.cells_drawn, st.want_drawn) << st.what;
   }
   int s = newest_complete();
-  std::vector<uint32_t> incremental(g_renders.slots[s].pixels, g_renders.slots[s].pixels + 640 * 400);
+  std::vector<uint32_t> incremental(g_canvases.canvases[s].pixels, g_canvases.canvases[s].pixels + 640 * 400);
 
-  render_slots_reset();
+  canvases_reset();
   screen_update();
   s = newest_complete();
-  std::vector<uint32_t> full(g_renders.slots[s].pixels, g_renders.slots[s].pixels + 640 * 400);
+  std::vector<uint32_t> full(g_canvases.canvases[s].pixels, g_canvases.canvases[s].pixels + 640 * 400);
   EXPECT_TRUE(incremental == full);
 }
 
 // Each render is built on a copy of the one before it, brought up to date
-// only where renders since the slot's own picture changed it; and it names
+// only where renders since the canvas's own picture changed it; and it names
 // the rectangle where it differs from that one, which the window uploads
 // and shows alone. Over a long run of random changes, with the display
 // taking renders now and then, every render must equal a full redraw of its
@@ -229,12 +229,12 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
         render_select(changed);
       }
     }
-    const int64_t before = g_renders.published_render.load();
+    const int64_t before = g_canvases.published_render.load();
     screen_update();
-    if (g_renders.published_render.load() == before) continue;
-    const render_slot& slot = g_renders.slots[newest_complete()];
-    drawn d{slot.order.load(), slot.base_order, slot.dirty,
-            std::vector<uint32_t>(slot.pixels, slot.pixels + 640 * 400), {}};
+    if (g_canvases.published_render.load() == before) continue;
+    const render_canvas& canvas = g_canvases.canvases[newest_complete()];
+    drawn d{canvas.order.load(), canvas.base_order, canvas.dirty,
+            std::vector<uint32_t>(canvas.pixels, canvas.pixels + 640 * 400), {}};
     d.page.cells.resize(4000);
     page_cells_read(display_page, d.page.cells.data(), 2000);
     d.page.column = display_page->cursor_column.load();
@@ -259,14 +259,14 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
         }
     }
     // The same page drawn whole from nothing.
-    render_slots_reset();
+    canvases_reset();
     for (uint32_t i = 0; i < 2000; ++i) set_cell(i, d.page.cells[2 * i], d.page.cells[2 * i + 1]);
     display_page->cursor_column = d.page.column;
     display_page->cursor_row = d.page.row;
     display_page->cursor_visible = d.page.visible;
     set_phase(d.page.phase);
     screen_update();
-    const render_slot& full = g_renders.slots[newest_complete()];
+    const render_canvas& full = g_canvases.canvases[newest_complete()];
     const auto differ = std::mismatch(d.pixels.begin(), d.pixels.end(), full.pixels);
     ASSERT_TRUE(differ.first == d.pixels.end())
         << "render " << k << " differs from a full redraw at pixel "
@@ -278,7 +278,7 @@ TEST_F(screen_update_test, a_changed_colour_table_redraws_everything) {
   screen_update();
   display_page->palette[0] = 0xFF102030;
   screen_update();
-  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(g_update_state.cells_drawn, 2000u);
   EXPECT_EQ(pixel(newest_complete(), 0, 0), 0xFF102030u);
 }
 
@@ -292,29 +292,29 @@ TEST_F(screen_update_test, a_frame_lost_from_the_slots_is_drawn_anew) {
   ASSERT_NE(older, newer);
   // The newest render disappears (as a hand-over race could make it): the
   // older one must not be used as the base for the next render.
-  g_renders.slots[newer].state.store(slot_free);
+  g_canvases.canvases[newer].state.store(canvas_free);
   screen_update();
-  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(g_update_state.cells_drawn, 2000u);
   EXPECT_TRUE(g_dialogs.boxes.empty());
 
   // With no finished render left at all, the alert is shown and the render
   // is drawn in full.
-  for (render_slot& slot : g_renders.slots) slot.state.store(slot_free);
+  for (render_canvas& canvas : g_canvases.canvases) canvas.state.store(canvas_free);
   screen_update();
   ASSERT_EQ(g_dialogs.boxes.size(), 1u);
   EXPECT_EQ(g_dialogs.boxes[0].caption, "Alert");
   EXPECT_EQ(g_dialogs.boxes[0].text, "Text Screen Update: Failed to locate previous frame's data for comparison");
-  EXPECT_EQ(g_render.cells_drawn, 2000u);
+  EXPECT_EQ(g_update_state.cells_drawn, 2000u);
 }
 
 TEST_F(screen_update_test, display_lock_keeps_the_update_away_from_the_page) {
-  g_renders.display_lock.store(1);
+  g_canvases.display_lock.store(1);
   set_cell(0, 'A', 7);
   screen_update();
-  EXPECT_EQ(g_renders.display_lock.load(), 2u);
+  EXPECT_EQ(g_canvases.display_lock.load(), 2u);
   EXPECT_EQ(newest_complete(), -1);
-  EXPECT_EQ(g_renders.render_counter.load(), 1);
-  g_renders.display_lock.store(0);
+  EXPECT_EQ(g_canvases.render_counter.load(), 1);
+  g_canvases.display_lock.store(0);
   screen_update();
   EXPECT_GE(newest_complete(), 0);
 }

@@ -4,7 +4,7 @@
 
 #include "runtime/display/font_metrics.h"
 #include "runtime/display/glyph.h"
-#include "runtime/display/palette.h"
+#include "runtime/screen/palette.h"
 
 namespace {
 

@@ -19,7 +19,8 @@
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
 #include "runtime/control/message_box.h"
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
+#include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_host.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
@@ -55,7 +56,7 @@ void probe_program() {
   if (mode && std::strcmp(mode, "dialog") == 0) {
     // Wait for the window host to take boxes (it does once its window is
     // up): before that a box answers No by itself.
-    for (int waited_ms = 0; !message_box_has_provider() && waited_ms < 20000; waited_ms += 10)
+    for (int waited_ms = 0; !host_dialogs_ready() && waited_ms < 20000; waited_ms += 10)
       plat_sleep_ms(10);
     if (const char* rest_ms = std::getenv("WC_PROBE_REST_MS")) {
       plat_sleep_ms(static_cast<uint32_t>(std::atoi(rest_ms)));

@@ -19,7 +19,7 @@
 
 #include "platform/plat_time.h"
 #include "runtime/display/glyph.h"
-#include "runtime/display/render_slots.h"
+#include "runtime/display/canvas.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_store.h"
@@ -41,22 +41,22 @@ int send_close(Display* display, Window window) {
 }
 
 // The probe's render as the runtime renders it.
-const render_slot* expected_frame(const char* text) {
+const render_canvas* expected_frame(const char* text) {
   lowmem_reset();
   strings_init();
   text_screen_init();
-  render_slots_reset();
+  canvases_reset();
   probe_draw_screen();
   if (text) print_str(str_from_cstring(text), false);
   screen_update();
-  const render_slot* best = nullptr;
-  for (const render_slot& s : g_renders.slots)
-    if (s.state.load() == slot_complete && (!best || s.order.load() > best->order.load())) best = &s;
+  const render_canvas* best = nullptr;
+  for (const render_canvas& s : g_canvases.canvases)
+    if (s.state.load() == canvas_complete && (!best || s.order.load() > best->order.load())) best = &s;
   return best;
 }
 
 int check_frame(Display* display, Window window, const char* text) {
-  const render_slot* want = expected_frame(text);
+  const render_canvas* want = expected_frame(text);
   if (!want) {
     std::fprintf(stderr, "no frame rendered\n");
     return 2;

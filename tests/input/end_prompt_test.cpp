@@ -7,7 +7,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
-#include "runtime/screen/end_prompt.h"
+#include "runtime/run/end_prompt.h"
 #include "tests/input/input_fixture.h"
 
 namespace {

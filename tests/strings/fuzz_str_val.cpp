@@ -10,7 +10,7 @@
 
 #include "platform/plat_process.h"
 #include "runtime/control/error.h"
-#include "runtime/control/startup.h"
+#include "runtime/run/startup.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/strings/str_number.h"
 #include "runtime/strings/str_store.h"

@@ -26,5 +26,5 @@ add_custom_command(
   COMMENT "Generating glyph tables from the console fonts"
   VERBATIM)
 add_custom_target(glyph_tables DEPENDS ${glyph_bits_source})
-add_dependencies(wcruntime glyph_tables)
-target_sources(wcruntime PRIVATE ${glyph_bits_source})
+add_dependencies(wcdisplay glyph_tables)
+target_sources(wcdisplay PRIVATE ${glyph_bits_source})

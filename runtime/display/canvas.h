@@ -1,28 +1,28 @@
-// The three render slots shared by the screen update (main-loop thread) and
+// The three canvases shared by the screen update (main-loop thread) and
 // the display callback (display thread), the cell renderer and the render
 // selection.
 //
-// Hand-over: slot states are atomics. Each side makes only its own
-// transitions: the screen update takes a slot with a compare-exchange from
+// Hand-over: canvas states are atomics. Each side makes only its own
+// transitions: the screen update takes a canvas with a compare-exchange from
 // free (1) or complete (3) to being drawn (2) and later stores 3 or 1; the
-// display side takes a complete slot to shown (4) with a compare-exchange
-// from 3 and frees older complete slots with a compare-exchange from 3. So a
-// slot the screen update has started to draw can never be chosen, and a
-// slot the display has chosen can never be drawn over.
+// display side takes a complete canvas to shown (4) with a compare-exchange
+// from 3 and frees older complete canvases with a compare-exchange from 3. So a
+// canvas the screen update has started to draw can never be chosen, and a
+// canvas the display has chosen can never be drawn over.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-enum slot_state : uint32_t { slot_free = 1, slot_drawing = 2, slot_complete = 3, slot_shown = 4 };
+enum canvas_state : uint32_t { canvas_free = 1, canvas_drawing = 2, canvas_complete = 3, canvas_shown = 4 };
 
 // Render pixels x0 <= x < x1, y0 <= y < y1 (y down); empty when x0 >= x1.
 struct pixel_rect {
   uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-struct render_slot {
-  std::atomic<uint32_t> state{slot_free};  // 1 free, 2 drawing, 3 complete, 4 shown
+struct render_canvas {
+  std::atomic<uint32_t> state{canvas_free};  // 1 free, 2 drawing, 3 complete, 4 shown
   std::atomic<int64_t> order{0};            // render_counter when taken; larger is newer
   uint32_t* pixels = nullptr;               // width x height pixels 0xAARRGGBB
   uint32_t width = 0;                       // render size in pixels
@@ -35,13 +35,15 @@ struct render_slot {
   pixel_rect dirty;
 };
 
-struct render_store {
-  render_slot slots[3];
+struct canvas_store {
+  render_canvas canvases[3];
   std::atomic<int64_t> render_counter{1};
   std::atomic<int64_t> published_render{0};  // order of the render finished last
   std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
+  std::atomic<uint32_t> update_count{0};    // main-loop turns that updated the screen; bit 3 is the blink phase
+  std::atomic<void (*)()> published_hook{nullptr};  // the host's render_published (kept by canvases_reset)
 };
-extern render_store g_renders;
+extern canvas_store g_canvases;
 
 // A render the screen update drew, and the pixels it changed.
 struct drawn_render {
@@ -50,7 +52,7 @@ struct drawn_render {
 };
 
 // What the screen update keeps between runs (main-loop thread only).
-struct render_state {
+struct screen_update_state {
   std::vector<uint8_t> kept_cells;  // the page's cells as last drawn, 2 bytes each
   std::vector<uint8_t> page_cells;  // the page's cells read for this update
   drawn_render history[8];          // the renders drawn last, oldest first
@@ -66,24 +68,29 @@ struct render_state {
   bool blink_mode = true;           // attribute bit 7 blinks; off: it is background
   uint32_t cells_drawn = 0;         // cells drawn by the last update (tests)
 };
-extern render_state g_render;
+extern screen_update_state g_update_state;
 
-// Start-up: every slot free with order 0 and no pixels; the render counter
+// Start-up: every canvas free with order 0 and no pixels; the render counter
 // at 1 and the update state cleared (pixel buffers of earlier runs freed).
 // Also makes sure the colour and glyph tables are loaded.
-void render_slots_reset();
-// Renders display_page into a slot when it changed (main-loop thread); an
-// unchanged page takes no slot for long and publishes nothing.
+void canvases_reset();
+// Renders display_page into a canvas when it changed (main-loop thread); an
+// unchanged page takes no canvas for long and publishes nothing.
 void screen_update();
 // A function the screen update calls after it publishes a render, so that
 // a host can sleep until there is something to show; nullptr for none. It
 // runs on the main-loop thread and must not block.
 void render_set_published_hook(void (*hook)());
-// Render selection for the display callback: the slot to draw, or -1 when
-// there is nothing to draw. `changed` is set when the chosen slot is not
-// the one shown before (upload a new texture then). The chosen slot stays
+// Render selection for the display callback: the canvas to draw, or -1 when
+// there is nothing to draw. `changed` is set when the chosen canvas is not
+// the one shown before (upload a new texture then). The chosen canvas stays
 // in state 4, its pixels untouched, until a later call chooses a newer one.
 int render_select(bool& changed);
+// The same, for a caller that draws the chosen canvas whether it is new or not.
+inline int render_select() {
+  bool changed = false;
+  return render_select(changed);
+}
 
 // Pixel rows a cursor fills within a cell: first to last inclusive; none
 // when first > last. start/end are the cursor scan lines (0-31).

@@ -3,9 +3,7 @@
 //
 // Sections: start-up steps; the program thread; the timer thread; the
 // main-loop thread; the exit sequence.
-#include "runtime/control/startup.h"
-
-#include "runtime/control/message_box.h"
+#include "runtime/run/startup.h"
 
 #include <cstring>
 #include <new>
@@ -15,13 +13,16 @@
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
+#include "runtime/control/hooks.h"
+#include "runtime/control/message_box.h"
 #include "runtime/control/wake.h"
-#include "runtime/display/render_slots.h"
+#include "runtime/display/canvas.h"
 #include "runtime/display/glyph.h"
-#include "runtime/display/palette.h"
+#include "runtime/screen/palette.h"
 #include "runtime/files/file_table.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen_tap.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_ops.h"
 
@@ -110,6 +111,7 @@ void check_chained_start() {
 void on_floating_point_exception() { raise_error(11); }
 
 void program_thread() {
+  control_mark_program_thread();
   plat_fpu_extended_precision();
   plat_on_fpe(on_floating_point_exception);
   check_chained_start();
@@ -161,7 +163,7 @@ void main_loop_iteration(uint32_t& phase) {
       screen_update();
     else if (host->screen_tick)
       host->screen_tick();
-    g_startup.screen_update_counter.fetch_add(1);
+    g_canvases.update_count.fetch_add(1);
   } else {
     sync_lock_keys();
   }
@@ -195,8 +197,14 @@ void process_exit(int code) {
 }
 
 void runtime_init(int argc, char** argv) {
-  // 1-2: tables, render slots, static block, low memory.
-  render_slots_reset();
+  // What control calls above itself: the files go to disk before the user
+  // is asked anything, and the process ends here. The calling thread plays
+  // the program thread until the program thread starts (tests).
+  control_on_user_wait(file_flush_all);
+  control_set_end_process(process_exit);
+  control_mark_program_thread();
+  // 1-2: tables, canvases, static block, low memory.
+  canvases_reset();
   lowmem_reset();
   // 3: the string store with its two shared low-memory strings.
   strings_init();
@@ -221,10 +229,20 @@ void runtime_init(int argc, char** argv) {
   text_screen_init();
 }
 
+void host_install(const display_host* host) {
+  if (!host) return;
+  message_box_set_provider(host->dialog);
+  message_box_set_log(host->log_dialogs ? host->log_dialogs() : true);
+  screen_tap_set(host->tap);
+  render_set_published_hook(host->render_published);
+}
+
 void runtime_main(int argc, char** argv, program_body program, const display_host* host) {
+  host_install(host);
   runtime_init(argc, argv);
   g_program = program;
   g_host.store(host);
+  control_clear_program_thread();  // the program thread marks itself
   plat_on_stop_signals(on_stop_signal);
   // 11: the worker threads, in order.
   if (!plat_thread_start(program_thread) || !plat_thread_start(timer_thread) ||

@@ -1,6 +1,6 @@
 // END: the program's last statement. The window stays open, showing what
 // the program printed, until the user presses a new key.
-#include "runtime/screen/end_prompt.h"
+#include "runtime/run/end_prompt.h"
 
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"

@@ -1,4 +1,4 @@
-#include "runtime/display/palette.h"
+#include "runtime/screen/palette.h"
 
 palette_tables g_palettes;
 

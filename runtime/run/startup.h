@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/control/message_box.h"
+#include "runtime/screen/screen_tap.h"
 #include "runtime/strings/str_store.h"
 
-// What the window (or another front end) does for the runtime. The host
+// What the window (or another front end) does for the runtime: every
+// callback a front end gives, installed once by runtime_main. The host
 // owns the process's first thread from start-up step 12 on.
 struct display_host {
   const char* name;
@@ -14,7 +17,7 @@ struct display_host {
   // host that cannot show its display mode ends the process with code 1.
   void (*run)(int argc, char** argv);
   // True when the host shows pixels: only then does the screen update
-  // render the displayed page into render slots. Other hosts read the
+  // render the displayed page into canvases. Other hosts read the
   // page's cells and cursor themselves.
   bool draws_pixels;
   // Runs last before the process exits, on the exiting thread, with the
@@ -24,7 +27,25 @@ struct display_host {
   // where the screen update would run, so that the host can look at the
   // page then instead of polling it. Must not block. May be null.
   void (*screen_tick)() = nullptr;
+  // Shows a message box and returns the button pressed (message_box.h);
+  // called on the thread that raised the box. Null: a box answers No (Yes/No
+  // boxes) or OK by itself.
+  dialog_provider dialog = nullptr;
+  // Whether boxes are also written to standard error, asked once at
+  // installation. Null: they are.
+  bool (*log_dialogs)() = nullptr;
+  // A copy of what the program prints, for a transcript. Null: none.
+  const screen_tap* tap = nullptr;
+  // Called on the main-loop thread after the screen update publishes a
+  // render, so the host can sleep until there is something to show. Must
+  // not block. Null: none.
+  void (*render_published)() = nullptr;
 };
+
+// Installs the host's callbacks in the areas that call them (boxes, their
+// copy on standard error, the transcript, the screen update). runtime_main
+// does this first; nullptr installs nothing.
+void host_install(const display_host* host);
 
 struct startup_state {
   str_desc* start_directory = nullptr;  // current directory when the process started
@@ -34,7 +55,6 @@ struct startup_state {
   char** argv = nullptr;
   uint32_t clock_base = 0;              // clock reading when the current wall-clock second began
   uint32_t midnight_offset_ms = 0;      // ms since local midnight at that second
-  std::atomic<uint32_t> screen_update_counter{0};  // bit 3 is the blink phase
 };
 extern startup_state g_startup;
 
