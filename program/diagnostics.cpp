@@ -9,6 +9,7 @@
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/message_box.h"
 #include "runtime/files/file_name.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

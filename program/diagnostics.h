@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "program/merge_rules.h"
-#include "runtime/strings/str_store.h"
+
+struct str_desc;
 
 // Forgets the output names and curves of an earlier run (tests).
 void diagnostics_reset();

@@ -12,7 +12,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
-#include "runtime/strings/str_store.h"
+#include "runtime/strings/str_temps.h"
 
 // Program thread only. Clears event_pending, waits while paused, parks on
 // stop, reports a pending error with `line`, then fires armed events.

@@ -9,6 +9,7 @@
 #include "runtime/files/file_name.h"
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

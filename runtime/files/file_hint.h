@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 // Made at the start of a file statement: when the statement ends with an
 // error it raised itself, the hint is attached to it.

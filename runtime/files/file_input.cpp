@@ -26,6 +26,7 @@
 #include "runtime/files/slot.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/strings/str_scan.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 int32_t file_getc(int32_t slot);
 void file_skip_line_end(int32_t slot, int32_t terminator);

@@ -13,6 +13,7 @@
 #include "runtime/files/file_hint.h"
 #include "runtime/files/slot.h"
 #include "runtime/screen/text_page.h"
+#include "runtime/strings/str_store.h"
 
 void file_print_begin(int32_t number) {
   g_files.printing_to_file = true;

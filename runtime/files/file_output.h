@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 // A PRINT # statement to file #number begins: TAB and SPC count the
 // columns of that file until file_print_end().

@@ -13,6 +13,7 @@
 #include "runtime/files/file_hint.h"
 #include "runtime/files/file_store.h"
 #include "runtime/files/slot.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

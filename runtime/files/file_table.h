@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 // OPEN name FOR mode [ACCESS ...] [lock] AS #number [LEN = record_length].
 // mode: 0/1 RANDOM, 2 BINARY, 3 INPUT, 4 OUTPUT, 5 APPEND.

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/plat_file.h"
-#include "runtime/strings/str_store.h"
+
+struct str_desc;
 
 struct file_slot {
   int64_t slot_id = 0;               // serial number of this use of the slot

@@ -6,6 +6,7 @@
 #include "runtime/files/file_name.h"
 #include "runtime/files/slot.h"
 #include "runtime/files/slot_table.h"
+#include "runtime/strings/str_store.h"
 
 using namespace slot_internal;
 

@@ -25,6 +25,7 @@
 #include "runtime/screen/screen_tap.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_ops.h"
+#include "runtime/strings/str_store.h"
 
 startup_state g_startup;
 

@@ -5,7 +5,8 @@
 
 #include "runtime/control/message_box.h"
 #include "runtime/screen/screen_tap.h"
-#include "runtime/strings/str_store.h"
+
+struct str_desc;
 
 // What the window (or another front end) does for the runtime: every
 // callback a front end gives, installed once by runtime_main. The host

@@ -3,6 +3,7 @@
 #include "runtime/control/error.h"
 #include "runtime/screen/key_queue.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 constexpr uint32_t tight_poll_us = 200;  // INKEY$ calls closer than this are a polling loop

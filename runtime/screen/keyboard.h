@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 // Key codes beyond the characters and scan-code keys.
 constexpr uint32_t key_pause = 100019;

@@ -13,6 +13,7 @@
 #include "runtime/screen/palette.h"
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/screen_tap.h"
+#include "runtime/strings/str_store.h"
 
 text_page g_text_pages[8];
 text_page* write_page = &g_text_pages[0];

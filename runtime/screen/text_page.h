@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 struct text_page {
   uint8_t is_text = 1;                         // 1 for a text page

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/strings/str_number.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+struct str_desc;
 
 // The leading numeric part of s as an x87 extended value; never releases s.
 long double str_val(const str_desc* s);

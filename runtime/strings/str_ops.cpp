@@ -10,6 +10,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/strings/str_ops.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/strings/str_store.h"
+#include "runtime/strings/str_desc.h"
 
 str_desc* str_concat(str_desc* a, str_desc* b);
 str_desc* str_left(str_desc* s, int32_t n);

@@ -3,6 +3,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/strings/str_ops.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

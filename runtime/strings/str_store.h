@@ -4,24 +4,9 @@
 #pragma once
 #include <cstdint>
 
-struct str_desc {
-  uint8_t* chars;            // first character; may be null when length is 0
-  int32_t length;            // number of characters, never negative
-  uint8_t in_low_memory;     // characters live in the low pool
-  uint8_t* low_desc;         // permanent low string: its 4-byte descriptor in the segment
-  uint16_t low_desc_offset;  // offset of that descriptor within the segment
-  uint32_t pool_index;       // slot in its pool's list
-  uint8_t is_temp;           // the string is a temporary
-  uint32_t temp_index;       // slot in temp_list; 0 when not listed
-  uint8_t is_fixed;          // fixed-length: characters belong to a variable or record
-  uint8_t is_readonly;       // characters belong to someone else
-  void* field_binding;       // FIELD binding record, null when none
-};
+#include "runtime/strings/str_desc.h"
+#include "runtime/strings/str_temps.h"
 
-// The longest string: its length must fit the descriptor's signed 32 bits.
-// Operations that compute a longer length raise 14 ("Out of string space")
-// instead of building it.
-constexpr int64_t str_max_length = INT32_MAX;
 
 // New string of `length` bytes in the pool (contents undefined), 32 spare
 // bytes behind it; listed as a temporary when asked.
@@ -43,21 +28,6 @@ str_desc* str_assign_chars(str_desc* dest, const void* chars, uint32_t length);
 // Releases the descriptor and, for pool strings, its characters.
 void str_free(str_desc* s);
 namespace strings_internal {
-// Slots in use in the temporaries' list (temp_count), read by the inline
-// functions below; the store alone changes it.
-extern const uint32_t& temp_count;
-// str_free_temps when there is something above `mark` (at least 1).
-void free_temps_above(uint32_t mark);
-}  // namespace strings_internal
-
-// Releases every live temporary at or above `mark`; returns `value`. Costs
-// one comparison when there is none: every statement calls it.
-inline int32_t str_free_temps(uint32_t mark, int32_t value) {
-  if (mark < 1) mark = 1;  // slot 0 is reserved
-  if (strings_internal::temp_count > mark) strings_internal::free_temps_above(mark);
-  return value;
-}
-namespace strings_internal {
 extern const int64_t& length_limit;  // str_length_limit's value
 }  // namespace strings_internal
 // The longest string operations build before they raise 14: str_max_length,
@@ -65,8 +35,6 @@ extern const int64_t& length_limit;  // str_length_limit's value
 // reached on kilobytes instead of gigabytes. strings_reset restores it.
 inline int64_t str_length_limit() { return strings_internal::length_limit; }
 void str_set_length_limit(int64_t limit);
-// The current temp mark (temp_count).
-inline uint32_t str_temp_mark() { return strings_internal::temp_count; }
 
 // Bump allocator for static variables; never returns memory.
 void* static_alloc(uint32_t size_bytes);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/strings/str_store.h"
+#include "runtime/strings/str_desc.h"
 
 // A list of descriptor pointers: pool_list, the low pool's list and
 // temp_list. The array always has capacity + 1 slots.

@@ -6,6 +6,7 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/control/error.h"
 #include "runtime/strings/str_store_state.h"
+#include "runtime/strings/str_store.h"
 
 using namespace strings_internal;
 

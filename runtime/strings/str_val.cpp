@@ -3,6 +3,7 @@
 #include "runtime/control/error.h"
 #include "runtime/strings/str_number.h"
 #include "runtime/strings/str_scan.h"
+#include "runtime/strings/str_store.h"
 
 long double str_val(const str_desc* s) {
   bool overflow = false;

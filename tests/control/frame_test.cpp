@@ -8,6 +8,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/frame.h"
 #include "tests/support/runtime_fixture.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "runtime/files/file_table.h"
 #include "runtime/files/file_output.h"
 #include "runtime/strings/str_ops.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "runtime/run/startup.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"
 #include "tests/host/probe_screen.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

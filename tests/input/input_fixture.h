@@ -15,6 +15,7 @@
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"
 #include "tests/support/runtime_fixture.h"
+#include "runtime/strings/str_store.h"
 
 // Key codes as the window hands them to key_down.
 constexpr uint32_t k_backspace = 8;

@@ -9,6 +9,7 @@
 #include "runtime/control/flags.h"
 #include "runtime/screen/input_statement.h"
 #include "tests/input/input_fixture.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/plat_keys.h"
 #include "runtime/screen/keyboard.h"
 #include "tests/support/runtime_fixture.h"
+#include "runtime/strings/str_store.h"
 
 class keyboard_fixture : public runtime_fixture {
  protected:

@@ -8,6 +8,7 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/text_page.h"
 #include "tests/support/runtime_fixture.h"
+#include "runtime/strings/str_store.h"
 
 namespace {
 
