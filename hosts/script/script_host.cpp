@@ -33,6 +33,7 @@
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_tap.h"
+#include "runtime/screen/key_queue.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ std::atomic<bool> g_end_reached{false};
 std::atomic<bool> g_input_ended{false};  // input ran out while an answer was awaited
 
 constexpr char drive_for_list = 'W';
-constexpr uint32_t key_queue_room = 15;
 constexpr uint32_t line_wait_ms = 1000;  // the exit's wait for the transcript's line
 
 // ---- the transcript ----

@@ -7,10 +7,10 @@
 
 #include "hosts/terminal/terminal_keys.h"
 #include "runtime/screen/keyboard.h"
+#include "runtime/screen/key_queue.h"
 
 namespace {
 
-constexpr uint32_t key_queue_room = 15;  // keystrokes the runtime's queue holds
 
 struct typed_key {
   uint32_t key = 0;

@@ -1,7 +1,7 @@
-// key_queue: the BIOS keyboard buffer in low memory. Sixteen 2-byte slots at
-// 0x41E-0x43D; head (0x41A) and tail (0x41C) hold slot offsets from 0x400,
-// 30..60. One writer (key_down, display thread) fills a slot before it
-// publishes the tail; one reader (inkey_str, program thread) reads a slot
+// key_queue: the BIOS keyboard buffer in low memory. Sixteen 2-byte entries at
+// 0x41E-0x43D; head (0x41A) and tail (0x41C) hold entry offsets from 0x400,
+// 30..60. One writer (key_down, display thread) fills an entry before it
+// publishes the tail; one reader (inkey_str, program thread) reads an entry
 // before it publishes the head.
 #include "runtime/screen/key_queue.h"
 #include "runtime/control/wake.h"
@@ -10,7 +10,7 @@
 
 namespace {
 constexpr uint8_t first_offset = 30;
-constexpr uint8_t end_offset = 62;  // one past the last slot
+constexpr uint8_t end_offset = 62;  // one past the last entry
 }  // namespace
 
 uint8_t key_queue_next(uint8_t offset) {

@@ -2,7 +2,10 @@
 #pragma once
 #include <cstdint>
 
-// The slot offset after `offset` (30 after 60).
+// Keystrokes the queue holds: sixteen entries, one always kept empty.
+constexpr uint32_t key_queue_room = 15;
+
+// The entry offset after `offset` (30 after 60).
 uint8_t key_queue_next(uint8_t offset);
 // Stores a keystroke at the tail; false (keystroke dropped) when full.
 bool key_queue_put(uint8_t character, uint8_t scan_code);

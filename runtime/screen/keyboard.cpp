@@ -8,7 +8,7 @@
 // thread (sync_lock_keys). It is a set of bits, one per possible key code,
 // changed with single atomic read-modify-write operations, so neither thread
 // can lose the other's change and no code is ever held twice. Codes outside
-// the known ranges go to a small list of atomic slots.
+// the known ranges go to a small list of atomic entries.
 #include "runtime/screen/keyboard.h"
 
 #include "platform/plat_keys.h"
@@ -30,7 +30,7 @@ constexpr uint32_t spare_count = 16;
 
 struct held_key_set {
   std::atomic<uint64_t> bits[bit_count / 64] = {};  // see bit_of for the layout
-  std::atomic<uint32_t> spare[spare_count] = {};    // other codes; 0 = empty slot
+  std::atomic<uint32_t> spare[spare_count] = {};    // other codes; 0 = empty entry
 };
 held_key_set held;
 
@@ -64,7 +64,7 @@ void held_add(uint32_t code) {
     uint32_t empty = 0;
     if (s.compare_exchange_strong(empty, code)) return;
   }
-  // Every spare slot taken: the unknown code is not recorded.
+  // Every spare entry taken: the unknown code is not recorded.
 }
 
 void held_remove(uint32_t code) {

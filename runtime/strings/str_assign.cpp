@@ -34,7 +34,7 @@ void copy_in(str_desc* dest, const str_desc* src, uint32_t n) {
 void relocate(str_desc* dest, const str_desc* src, uint32_t n) {
   {
     pool_view p = view_of(dest);
-    p.list.slots[dest->pool_index] = dead_slot();
+    p.list.entries[dest->pool_index] = dead_entry();
     if (p.top + static_cast<uint64_t>(n) > p.limit) {
       // Packing may move src's characters; its descriptor follows them.
       if (dest->in_low_memory)
@@ -57,15 +57,15 @@ void grow(str_desc* dest, const str_desc* src, uint32_t n) {
   const uint64_t at = static_cast<uint64_t>(dest->chars - p.base);
   if (index + 1 < p.list.count) {
     for (uint32_t i = index + 1; i < p.list.count; ++i) {
-      const str_desc* next = p.list.slots[i];
-      if (!slot_live(next) || (next == src && src->is_temp)) continue;
+      const str_desc* next = p.list.entries[i];
+      if (!entry_live(next) || (next == src && src->is_temp)) continue;
       if (at + n <= static_cast<uint64_t>(next->chars - p.base))
         copy_in(dest, src, n);
       else
         relocate(dest, src, n);
       return;
     }
-    p.list.count = index + 1;  // only dead slots follow
+    p.list.count = index + 1;  // only dead entries follow
   }
   if (at + n <= p.limit) {
     copy_in(dest, src, n);
@@ -78,13 +78,13 @@ void grow(str_desc* dest, const str_desc* src, uint32_t n) {
 // Moves a temporary's characters into dest without copying.
 void take_over(str_desc* dest, str_desc* src) {
   pool_view p = view_of(dest);
-  p.list.slots[dest->pool_index] = dead_slot();
-  p.list.slots[src->pool_index] = dest;
+  p.list.entries[dest->pool_index] = dead_entry();
+  p.list.entries[src->pool_index] = dest;
   dest->pool_index = src->pool_index;
-  list_trim(p.list);  // dest's old slot may have been the last in use
+  list_trim(p.list);  // dest's old entry may have been the last in use
 
   str_list& temps = g_strings.temp_list;
-  temps.slots[src->temp_index] = dead_slot();
+  temps.entries[src->temp_index] = dead_entry();
   if (src->temp_index == temps.count - 1) --temps.count;
 
   dest->chars = src->chars;

@@ -10,9 +10,9 @@ struct str_desc {
   uint8_t in_low_memory;     // characters live in the low pool
   uint8_t* low_desc;         // permanent low string: its 4-byte descriptor in the segment
   uint16_t low_desc_offset;  // offset of that descriptor within the segment
-  uint32_t pool_index;       // slot in its pool's list
+  uint32_t pool_index;       // entry in its pool's list
   uint8_t is_temp;           // the string is a temporary
-  uint32_t temp_index;       // slot in temp_list; 0 when not listed
+  uint32_t temp_index;       // entry in temp_list; 0 when not listed
   uint8_t is_fixed;          // fixed-length: characters belong to a variable or record
   uint8_t is_readonly;       // characters belong to someone else
   void* field_binding;       // FIELD binding record, null when none

@@ -1,4 +1,4 @@
-// Releasing a string: its temp_list slot, its list slot (characters become
+// Releasing a string: its temp_list entry, its list entry (characters become
 // dead space, reclaimed by packing) and the descriptor record.
 #include "runtime/strings/str_store_state.h"
 
@@ -10,8 +10,8 @@ void str_free(str_desc* s) {
   s->field_binding = nullptr;
   if (s->temp_index != 0) {
     str_list& temps = g_strings.temp_list;
-    temps.slots[s->temp_index] = dead_slot();
-    while (temps.count > 1 && temps.slots[temps.count - 1] == dead_slot()) --temps.count;
+    temps.entries[s->temp_index] = dead_entry();
+    while (temps.count > 1 && temps.entries[temps.count - 1] == dead_entry()) --temps.count;
   }
   if (!s->is_fixed && !s->is_readonly) {
     if (s->in_low_memory)

@@ -29,7 +29,7 @@ void create_stores() {
   st.desc_blocks.push_back(block);
   list_create(st.pool_list, list_initial_capacity, 510);
   list_create(st.temp_list, list_initial_capacity, 511);
-  st.temp_list.count = 1;  // slot 0 is reserved and stays null
+  st.temp_list.count = 1;  // entry 0 is reserved and stays null
   list_create(st.low_list, list_initial_capacity, 509);
   st.pool = static_cast<uint8_t*>(std::malloc(pool_initial_bytes));
   if (!st.pool) raise_error(512);
@@ -57,9 +57,9 @@ void release_all() {
   for (str_desc* block : st.desc_blocks) std::free(block);
   static_blocks_free();
   std::free(st.free_stack);
-  std::free(st.pool_list.slots);
-  std::free(st.temp_list.slots);
-  std::free(st.low_list.slots);
+  std::free(st.pool_list.entries);
+  std::free(st.temp_list.entries);
+  std::free(st.low_list.entries);
   std::free(st.pool);
   st = string_store{};
   empty_string = nullptr;
@@ -88,9 +88,9 @@ void strings_reset() {
 
 string_store_view str_store_view() {
   const string_store& st = g_strings;
-  return {st.pool,           st.pool_used,      st.pool_capacity, st.pool_list.slots,
+  return {st.pool,           st.pool_used,      st.pool_capacity, st.pool_list.entries,
           st.pool_list.count, st.temp_list.count, st.low_top,      st.low_desc_top,
-          st.low_list.count,  st.low_list.slots};
+          st.low_list.count,  st.low_list.entries};
 }
 
-str_desc* str_dead() { return dead_slot(); }
+str_desc* str_dead() { return dead_entry(); }

@@ -34,8 +34,8 @@ void strings_internal::low_pool_compact(uint64_t extra_bytes) {
   uint8_t* segment = low_segment();
   uint32_t cursor = low_strings_start;
   for (uint32_t i = 0; i < st.low_list.count; ++i) {
-    str_desc* d = st.low_list.slots[i];
-    if (!slot_live(d)) continue;
+    str_desc* d = st.low_list.entries[i];
+    if (!entry_live(d)) continue;
     if (d->chars != segment + cursor) {
       if (d->length > 0) std::memmove(segment + cursor, d->chars, static_cast<size_t>(d->length));
       d->chars = segment + cursor;
@@ -68,6 +68,6 @@ void strings_internal::low_desc_write(const str_desc* d) {
 
 void strings_internal::low_release(str_desc* d) {
   str_list& list = g_strings.low_list;
-  list.slots[d->pool_index] = dead_slot();
+  list.entries[d->pool_index] = dead_entry();
   list_trim(list);
 }

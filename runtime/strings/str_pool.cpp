@@ -33,8 +33,8 @@ void strings_internal::pool_compact(uint64_t extra_bytes) {
   if (list.count > 0) {
     uint64_t cursor = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
-      str_desc* d = list.slots[i];
-      if (!slot_live(d)) continue;
+      str_desc* d = list.entries[i];
+      if (!entry_live(d)) continue;
       uint64_t at = static_cast<uint64_t>(d->chars - st.pool);
       // Gaps of up to 32 bytes are left: they are a string's spare bytes.
       if (at > cursor + pool_spare_bytes) {
@@ -57,21 +57,21 @@ void strings_internal::pool_compact(uint64_t extra_bytes) {
   st.pool = grown;
   st.pool_capacity = static_cast<uint32_t>(capacity);
   for (uint32_t i = 0; i < list.count; ++i) {
-    str_desc* d = list.slots[i];
-    if (slot_live(d)) d->chars = grown + (reinterpret_cast<uintptr_t>(d->chars) - old_base);
+    str_desc* d = list.entries[i];
+    if (entry_live(d)) d->chars = grown + (reinterpret_cast<uintptr_t>(d->chars) - old_base);
   }
 }
 
 void strings_internal::pool_release(str_desc* d) {
   string_store& st = g_strings;
   str_list& list = st.pool_list;
-  list.slots[d->pool_index] = dead_slot();
+  list.entries[d->pool_index] = dead_entry();
   list_trim(list);
   if (list.count == 0) {
     st.pool_used = 0;
     return;
   }
-  const str_desc* last = list.slots[list.count - 1];
+  const str_desc* last = list.entries[list.count - 1];
   const uint64_t end = static_cast<uint64_t>(last->chars - st.pool) +
                        static_cast<uint64_t>(last->length) + pool_spare_bytes;
   st.pool_used = static_cast<uint32_t>(end < st.pool_capacity ? end : st.pool_capacity);

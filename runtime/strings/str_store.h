@@ -64,5 +64,5 @@ struct string_store_view {
   str_desc* const* low_list;
 };
 string_store_view str_store_view();
-// The dead-slot sentinel of the lists.
+// The dead-entry sentinel of the lists.
 str_desc* str_dead();

@@ -7,11 +7,11 @@
 #include "runtime/strings/str_desc.h"
 
 // A list of descriptor pointers: pool_list, the low pool's list and
-// temp_list. The array always has capacity + 1 slots.
+// temp_list. The array always has capacity + 1 entries.
 struct str_list {
-  str_desc** slots = nullptr;  // capacity + 1 entries; dead slots hold the sentinel
-  uint32_t capacity = 0;       // usable slots minus one
-  uint32_t count = 0;          // slots in use (temp_list: temp_count)
+  str_desc** entries = nullptr;  // capacity + 1 entries; dead entries hold the sentinel
+  uint32_t capacity = 0;       // usable entries minus one
+  uint32_t count = 0;          // entries in use (temp_list: temp_count)
 };
 
 struct string_store {
@@ -28,7 +28,7 @@ struct string_store {
   uint32_t pool_capacity = 0;  // size of the byte area in bytes
   str_list pool_list;          // pool strings in address order
 
-  str_list temp_list;  // temporaries; slot 0 reserved, count is temp_count
+  str_list temp_list;  // temporaries; entry 0 reserved, count is temp_count
 
   // low_pool: the low-memory string segment
   uint32_t low_top = 0;       // segment offset of the first free byte above the strings
@@ -62,19 +62,19 @@ constexpr uint64_t static_first_block_bytes = 1048576;
 uint8_t* static_block_new(uint64_t bytes);
 void static_blocks_free();
 
-inline str_desc* dead_slot() { return reinterpret_cast<str_desc*>(~static_cast<uintptr_t>(0)); }
-inline bool slot_live(const str_desc* d) { return d != nullptr && d != dead_slot(); }
+inline str_desc* dead_entry() { return reinterpret_cast<str_desc*>(~static_cast<uintptr_t>(0)); }
+inline bool entry_live(const str_desc* d) { return d != nullptr && d != dead_entry(); }
 
 // Descriptor records: a zero-filled record, and its release to the free stack.
 str_desc* desc_take();
 void desc_release(str_desc* d);
 
-// Allocates a list of `capacity` + 1 zero-filled slots (critical `code` on failure).
+// Allocates a list of `capacity` + 1 zero-filled entries (critical `code` on failure).
 void list_create(str_list& list, uint32_t capacity, int32_t code);
-// Appends d to a pool list, squeezing dead slots or doubling the array when
+// Appends d to a pool list, squeezing dead entries or doubling the array when
 // it is full (critical `code` when it cannot grow); sets d->pool_index.
 void list_append(str_list& list, str_desc* d, int32_t code);
-// Drops dead slots from the end of a pool list.
+// Drops dead entries from the end of a pool list.
 void list_trim(str_list& list);
 // Lists d as a temporary: sets temp_index and is_temp.
 void temp_append(str_desc* d);
@@ -82,7 +82,7 @@ void temp_append(str_desc* d);
 // Packs the live strings of string_pool and grows it so that `extra_bytes`
 // more fit (critical 512 when it cannot).
 void pool_compact(uint64_t extra_bytes);
-// Releases a pool string's list slot and moves pool_used back.
+// Releases a pool string's list entry and moves pool_used back.
 void pool_release(str_desc* d);
 
 // The low-memory string segment.
@@ -94,7 +94,7 @@ void low_pool_compact(uint64_t extra_bytes);
 void low_desc_push(str_desc* d, int32_t code);
 // Rewrites d's low descriptor (length, character offset) if it has one.
 void low_desc_write(const str_desc* d);
-// Releases a low string's list slot.
+// Releases a low string's list entry.
 void low_release(str_desc* d);
 
 }  // namespace strings_internal

@@ -20,8 +20,8 @@ const uint32_t& strings_internal::temp_count = g_strings.temp_list.count;
 void strings_internal::free_temps_above(uint32_t mark) {
   str_list& temps = g_strings.temp_list;
   while (temps.count > mark) {
-    str_desc* d = temps.slots[--temps.count];
-    if (slot_live(d)) str_free(d);
+    str_desc* d = temps.entries[--temps.count];
+    if (entry_live(d)) str_free(d);
   }
 }
 

@@ -15,7 +15,7 @@ void free_temps_above(uint32_t mark);
 // Releases every live temporary at or above `mark`; returns `value`. Costs
 // one comparison when there is none: every statement calls it.
 inline int32_t str_free_temps(uint32_t mark, int32_t value) {
-  if (mark < 1) mark = 1;  // slot 0 is reserved
+  if (mark < 1) mark = 1;  // entry 0 is reserved
   if (strings_internal::temp_count > mark) strings_internal::free_temps_above(mark);
   return value;
 }

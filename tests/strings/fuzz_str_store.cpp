@@ -55,7 +55,7 @@ struct reader {
 void check_list(const str_list& list, const uint8_t* base, uint64_t limit, bool low, size_t step) {
   const uint8_t* end = base;
   for (uint32_t i = 0; i < list.count; ++i) {
-    const str_desc* d = list.slots[i];
+    const str_desc* d = list.entries[i];
     CHECK(d != nullptr);
     if (d == str_dead()) continue;
     CHECK(d->pool_index == i);
@@ -65,7 +65,7 @@ void check_list(const str_list& list, const uint8_t* base, uint64_t limit, bool 
     end = d->chars + d->length;
     CHECK(static_cast<uint64_t>(end - base) <= limit);
   }
-  if (list.count > 0) CHECK(list.slots[list.count - 1] != str_dead());
+  if (list.count > 0) CHECK(list.entries[list.count - 1] != str_dead());
   const uint32_t top = low ? g_strings.low_top : g_strings.pool_used;
   CHECK(base + top >= end);
 }
@@ -77,9 +77,9 @@ void check(const std::vector<tracked>& vars, const std::vector<tracked>& temps, 
   CHECK(st.low_top <= st.low_desc_top);
   check_list(st.low_list, low_segment(), st.low_desc_top, true, step);
   CHECK(st.temp_list.count >= 1);
-  CHECK(st.temp_list.slots[0] == nullptr);
+  CHECK(st.temp_list.entries[0] == nullptr);
   for (uint32_t i = 1; i < st.temp_list.count; ++i) {
-    const str_desc* d = st.temp_list.slots[i];
+    const str_desc* d = st.temp_list.entries[i];
     if (d == str_dead()) continue;
     CHECK(d->temp_index == i);
     CHECK(d->is_temp == 1);
@@ -90,7 +90,7 @@ void check(const std::vector<tracked>& vars, const std::vector<tracked>& temps, 
       CHECK(t.want.empty() || std::memcmp(t.s->chars, t.want.data(), t.want.size()) == 0);
       if (t.s->is_readonly) continue;
       const str_list& list = t.s->in_low_memory ? st.low_list : st.pool_list;
-      CHECK(list.slots[t.s->pool_index] == t.s);
+      CHECK(list.entries[t.s->pool_index] == t.s);
       if (t.s->low_desc) {
         CHECK((t.s->low_desc[0] | t.s->low_desc[1] << 8) == t.s->length);
         CHECK((t.s->low_desc[2] | t.s->low_desc[3] << 8) == t.s->chars - low_segment());

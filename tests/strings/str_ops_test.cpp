@@ -32,7 +32,7 @@ str_desc* tmp(const std::string& t) { return make(t, true); }
 int live_temps() {
   int n = 0;
   for (uint32_t i = 1; i < g_strings.temp_list.count; ++i)
-    n += g_strings.temp_list.slots[i] != str_dead();
+    n += g_strings.temp_list.entries[i] != str_dead();
   return n;
 }
 

@@ -46,21 +46,21 @@ class StrStoreProperty : public runtime_fixture {
     return {s, t};
   }
 
-  // Checks a pool list: address order, slot numbers, the live last slot.
+  // Checks a pool list: address order, entry numbers, the live last entry.
   void check_list(const str_list& list, const uint8_t* base, uint64_t limit, bool low) {
     const uint8_t* end = base;
     for (uint32_t i = 0; i < list.count; ++i) {
-      const str_desc* d = list.slots[i];
-      ASSERT_NE(d, nullptr) << "slot " << i;
+      const str_desc* d = list.entries[i];
+      ASSERT_NE(d, nullptr) << "entry " << i;
       if (d == str_dead()) continue;
       ASSERT_EQ(d->pool_index, i);
       ASSERT_EQ(d->in_low_memory, low ? 1 : 0);
-      ASSERT_GE(d->chars, end) << "slot " << i << " out of address order";
+      ASSERT_GE(d->chars, end) << "entry " << i << " out of address order";
       end = d->chars + d->length;
       ASSERT_LE(static_cast<uint64_t>(end - base), limit);
     }
     if (list.count > 0) {
-      ASSERT_NE(list.slots[list.count - 1], str_dead());
+      ASSERT_NE(list.entries[list.count - 1], str_dead());
     }
     const uint32_t top = low ? g_strings.low_top : g_strings.pool_used;
     ASSERT_GE(base + top, end);
@@ -73,9 +73,9 @@ class StrStoreProperty : public runtime_fixture {
     ASSERT_LE(st.low_top, st.low_desc_top);
     ASSERT_NO_FATAL_FAILURE(check_list(st.low_list, low_segment(), st.low_desc_top, true));
     ASSERT_GE(st.temp_list.count, 1u);
-    ASSERT_EQ(st.temp_list.slots[0], nullptr);
+    ASSERT_EQ(st.temp_list.entries[0], nullptr);
     for (uint32_t i = 1; i < st.temp_list.count; ++i) {
-      const str_desc* d = st.temp_list.slots[i];
+      const str_desc* d = st.temp_list.entries[i];
       if (d == str_dead()) continue;
       ASSERT_EQ(d->temp_index, i);
       ASSERT_EQ(d->is_temp, 1);
@@ -84,7 +84,7 @@ class StrStoreProperty : public runtime_fixture {
       for (const tracked& t : *group) {
         ASSERT_EQ(std::string(reinterpret_cast<const char*>(t.s->chars), static_cast<size_t>(t.s->length)), t.want);
         const str_list& list = t.s->in_low_memory ? st.low_list : st.pool_list;
-        ASSERT_EQ(list.slots[t.s->pool_index], t.s);
+        ASSERT_EQ(list.entries[t.s->pool_index], t.s);
         if (t.s->low_desc) {
           ASSERT_EQ(t.s->low_desc[0] | t.s->low_desc[1] << 8, t.s->length);
           ASSERT_EQ(t.s->low_desc[2] | t.s->low_desc[3] << 8, t.s->chars - low_segment());

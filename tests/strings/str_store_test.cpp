@@ -73,16 +73,16 @@ TEST_F(StrStore, StartUpLowMemoryStrings) {
 TEST_F(StrStore, TemporaryTakenOverByAssignment) {
   str_desc* v = var("0123456789");
   str_desc* t = tmp("hello, world");
-  const uint32_t old_slot = v->pool_index;
+  const uint32_t old_entry = v->pool_index;
   uint8_t* chars = t->chars;
-  const uint32_t temp_slot = t->pool_index;
+  const uint32_t temp_entry = t->pool_index;
   const uint32_t temps = str_store_view().temp_count;
   EXPECT_EQ(str_assign(v, t), v);
   EXPECT_EQ(v->chars, chars);  // nothing copied
   EXPECT_EQ(text(v), "hello, world");
-  EXPECT_EQ(v->pool_index, temp_slot);
-  EXPECT_EQ(str_store_view().pool_list[temp_slot], v);
-  EXPECT_EQ(str_store_view().pool_list[old_slot], str_dead());
+  EXPECT_EQ(v->pool_index, temp_entry);
+  EXPECT_EQ(str_store_view().pool_list[temp_entry], v);
+  EXPECT_EQ(str_store_view().pool_list[old_entry], str_dead());
   EXPECT_EQ(str_store_view().temp_count, temps - 1);
   // The temporary's record went straight back to the free stack.
   EXPECT_EQ(str_new(0, false), t);
@@ -90,7 +90,7 @@ TEST_F(StrStore, TemporaryTakenOverByAssignment) {
 
 TEST_F(StrStore, TakeOverOfTheLastSlotKeepsTheLastSlotLive) {
   str_desc* t = tmp("abc");
-  str_desc* v = var("x");  // v in the last slot; its slot dies in the take-over
+  str_desc* v = var("x");  // v in the last entry; its entry dies in the take-over
   str_assign(v, t);
   const string_store_view s = str_store_view();
   ASSERT_GT(s.pool_count, 0u);
