@@ -22,9 +22,10 @@ report_stages() {
 }
 trap report_stages EXIT
 # begin N: stage N starts.
+started=$SECONDS
 begin() {
   stage=$1
-  echo "== ${stages[$stage]}"
+  printf '== %s (at %d:%02d)\n' "${stages[$stage]}" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
 }
 
 begin 0
@@ -34,21 +35,21 @@ unset DISPLAY
 jobs=$(wc_jobs)
 
 begin 1
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DWC_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 begin 2
-cmake -S . -B build-asan -DWC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DWC_WERROR=ON -DWC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|package'
 
 begin 3
-cmake -S . -B build-tsan -DWC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-tsan -DWC_WERROR=ON -DWC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan -j"$jobs" --target tests_threads
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 begin 4
 scripts/fuzz.sh 15
-echo "All test stages passed."
+printf 'All test stages passed in %d:%02d.\n' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
