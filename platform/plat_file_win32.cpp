@@ -190,6 +190,9 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   if (writes && !where.drive_folder.empty() && !below(where.path, where.drive_folder))
     return refuse(ERROR_ACCESS_DENIED);
 
+  // A read-only file is not written, by anyone (Wine run as root would).
+  if (writes && where.exists && (where.mode & 0222) == 0) return refuse(ERROR_ACCESS_DENIED);
+
   const DWORD desired = (reads ? GENERIC_READ : 0) | (writes ? GENERIC_WRITE : 0);
   DWORD sharing = ((share & plat_file_share_read) ? FILE_SHARE_READ : 0) |
                   ((share & plat_file_share_write) ? FILE_SHARE_WRITE : 0);

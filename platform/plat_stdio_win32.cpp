@@ -1,39 +1,67 @@
-// Standard input on Windows: a pipe is asked how much it holds
-// (PeekNamedPipe) so that a wait can end; a file is read as it is; a
-// console is waited on, then read.
+// Standard input on Windows: a thread of its own reads it with blocking
+// ReadFile calls (a pipe, a file or a console alike: Windows has no wait
+// that works for all of them) and hands the bytes over, so that a reader
+// can wait for them with a time limit.
 #include "platform/plat_stdio.h"
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
-
-#include "platform/plat_time.h"
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 const char* const plat_path_separators = "\\/";
 
-int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
-  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (in == INVALID_HANDLE_VALUE || in == nullptr) return -1;
-  const DWORD type = GetFileType(in);
-  if (type == FILE_TYPE_PIPE) {
-    const uint32_t started = plat_clock_ms();
-    for (;;) {
-      DWORD available = 0;
-      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return -1;  // writer gone
-      if (available > 0) {
-        size = available < size ? available : size;
-        break;
+namespace {
+
+struct stdin_pump {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::string bytes;  // read and not yet handed out
+  bool ended = false;
+};
+
+stdin_pump& pump() {
+  static stdin_pump* p = [] {
+    auto* made = new stdin_pump;  // lives until the process ends, as its thread does
+    std::thread([made] {
+      const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+      char chunk[4096];
+      for (;;) {
+        DWORD got = 0;
+        const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE &&
+                        ReadFile(in, chunk, sizeof chunk, &got, nullptr);
+        std::lock_guard<std::mutex> hold(made->lock);
+        if (!ok || got == 0) {
+          made->ended = true;
+          made->arrived.notify_all();
+          return;
+        }
+        made->bytes.append(chunk, got);
+        made->arrived.notify_all();
       }
-      if (plat_clock_ms() - started >= wait_ms) return 0;
-      Sleep(5);
-    }
-  } else if (type == FILE_TYPE_CHAR) {
-    DWORD mode = 0;
-    if (GetConsoleMode(in, &mode) && WaitForSingleObject(in, wait_ms) != WAIT_OBJECT_0) return 0;
-  }
-  DWORD got = 0;
-  if (!ReadFile(in, buffer, size, &got, nullptr)) return -1;
-  return got > 0 ? static_cast<int64_t>(got) : -1;
+    }).detach();
+    return made;
+  }();
+  return *p;
+}
+
+}  // namespace
+
+int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
+  stdin_pump& p = pump();
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.arrived.wait_for(hold, std::chrono::milliseconds(wait_ms),
+                     [&] { return !p.bytes.empty() || p.ended; });
+  if (p.bytes.empty()) return p.ended ? -1 : 0;
+  const size_t n = std::min<size_t>(size, p.bytes.size());
+  std::memcpy(buffer, p.bytes.data(), n);
+  p.bytes.erase(0, n);
+  return static_cast<int64_t>(n);
 }
 
 bool plat_set_env(const char* name, const char* value) { return _putenv_s(name, value) == 0; }

@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("packages" "build and test (all tests)" "AddressSanitizer + UndefinedBehaviorSanitizer"
-  "ThreadSanitizer (threading tests, scripted runs, whole windowed runs)" "fuzzing (short runs)")
+  "ThreadSanitizer (threading tests, scripted runs, whole windowed runs)" "fuzzing (short runs)"
+  "Windows build and tests under Wine")
 stage=0
 report_stages() {
   local rc=$?
@@ -51,4 +52,12 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"
 
 begin 4
 scripts/fuzz.sh 15
+
+begin 5
+# The Windows edition cross-built (freeglut and GLEW once, into
+# build-win64/deps), packed, and its tests run under Wine.
+windows_started=$SECONDS
+bash scripts/windows.sh --tests
+ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L windows
+echo "Windows stage: $((SECONDS - windows_started)) s"
 echo "All test stages passed."
