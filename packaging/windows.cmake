@@ -19,6 +19,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY wcmerge)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/copyright)
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_NSIS_PACKAGE_NAME "wcmerge ${PROJECT_VERSION}")
 set(CPACK_NSIS_DISPLAY_NAME "wcmerge")
@@ -28,6 +29,8 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES wcmerge wcmerge)
 set(CPACK_NSIS_MENU_LINKS README.txt "wcmerge README")
 set(CPACK_NSIS_MODIFY_PATH OFF)
+# A 64-bit installer, like the program: it runs where the program runs.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The installer is wcmerge-<version>-win64-setup.exe, the zip
 # wcmerge-<version>-win64.zip.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows_cpack.cmake)

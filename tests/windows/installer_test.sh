@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine: a silent install (/S) into a folder of the
-# prefix, the installed wcmerge.exe --version, then the silent uninstall.
+# prefix, the installed wcmerge.exe --version and Start-menu entry, then the
+# silent uninstall.
 #   installer_test.sh SETUP_EXE VERSION
 set -euo pipefail
 setup=$1
@@ -21,6 +22,9 @@ out=$(wine "$unix_target/wcmerge.exe" --version)
 for f in README.txt examples/data/FILELIST.CSV Uninstall.exe; do
   [ -f "$unix_target/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
+# The Start-menu entry.
+lnk=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'wcmerge.lnk' | head -1)
+[ -n "$lnk" ] || { echo "no Start-menu entry for wcmerge" >&2; exit 1; }
 wine "$unix_target/Uninstall.exe" /S "_?=$target"
 [ ! -f "$unix_target/wcmerge.exe" ] || { echo "the uninstaller left wcmerge.exe" >&2; exit 1; }
 rm -rf "$unix_target"
