@@ -36,9 +36,13 @@ bool drive_folder(char letter, std::string& folder) {
     // A relative setting is taken from the folder wcmerge was started in.
     if (!absolute) folder = plat_start_dir() + "\\" + folder;
   } else {
-    const DWORD drives = GetLogicalDrives();
-    if ((drives & (1u << (upper(letter) - 'A'))) == 0) return false;
     folder = std::string(1, upper(letter)) + ":\\";
+    // The drive list, or the drive's root itself (a drive mapped since the
+    // list was made).
+    const DWORD drives = GetLogicalDrives();
+    if ((drives & (1u << (upper(letter) - 'A'))) == 0 &&
+        GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return false;
   }
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // "D:" is the drive's root

@@ -1,11 +1,15 @@
 // Standard input on Windows: a thread of its own reads it with blocking
 // ReadFile calls (a pipe, a file or a console alike: Windows has no wait
 // that works for all of them) and hands the bytes over, so that a reader
-// can wait for them with a time limit.
+// can wait for them with a time limit. From a pipe it reads what the pipe
+// holds, or one byte when it cannot tell (Wine's pipes from Linux, whose
+// ReadFile waits for the whole count), so that a line is never held back
+// waiting for more.
 #include "platform/plat_stdio.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,11 +34,17 @@ stdin_pump& pump() {
     auto* made = new stdin_pump;  // lives until the process ends, as its thread does
     std::thread([made] {
       const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+      const bool pipe = GetFileType(in) == FILE_TYPE_PIPE;
       char chunk[4096];
       for (;;) {
+        DWORD want = sizeof chunk;
+        DWORD available = 0;
+        if (pipe) want = PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0
+                             ? std::min<DWORD>(available, sizeof chunk)
+                             : 1;
         DWORD got = 0;
         const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE &&
-                        ReadFile(in, chunk, sizeof chunk, &got, nullptr);
+                        ReadFile(in, chunk, want, &got, nullptr);
         std::lock_guard<std::mutex> hold(made->lock);
         if (!ok || got == 0) {
           made->ended = true;

@@ -87,7 +87,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-      -DWC_WIN_DEPS="$deps" -DWC_TESTS=$tests "${launcher[@]}" >/dev/null
+      -DWC_TESTS=$tests "${launcher[@]}" >/dev/null
 targets=(--target wcmerge)
 [ "$tests" = ON ] && targets+=(--target wcmerge_windows_tests)
 cmake --build "$build" -j"$(wc_jobs)" "${targets[@]}" >&2

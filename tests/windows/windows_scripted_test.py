@@ -12,6 +12,7 @@ refusal.
 WINEPREFIX names the Wine prefix to run in.
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -24,15 +25,14 @@ import script_host_test as linux  # noqa: E402
 EXE = None
 HOLD = None
 WINE = os.environ.get("WC_WINE", "wine")
+# wcmerge.exe through wine, Linux paths turned into Z: paths: what the
+# Linux tests start as wcmerge.
+WRAPPER = str(Path(__file__).resolve().parent / "wine_wcmerge.sh")
 
 
 def windows_path(path):
     """A Linux path as Wine's Z: drive shows it."""
     return "Z:" + str(path).replace("/", "\\")
-
-
-def windows_arg(arg):
-    return windows_path(arg) if isinstance(arg, str) and arg.startswith("/") else arg
 
 
 class WineRun(linux.Scripted):
@@ -41,22 +41,23 @@ class WineRun(linux.Scripted):
     def setUp(self):
         super().setUp()
         self.env["WCMERGE_DRIVE_E"] = windows_path(self.work)
+        self.env["WC_WINDOWS_EXE"] = EXE
         self.env.setdefault("WINEDEBUG", "-all")
 
     def tearDown(self):
         os.chdir("/")  # not the folder about to go: wine's launcher needs its working directory
         super().tearDown()
 
-    def run_tool(self, *args, stdin=b"", timeout=120):
-        return subprocess.run([WINE, EXE, *map(windows_arg, args)], env=self.env, input=stdin,
-                              capture_output=True, timeout=timeout)
 
-
-# Only these run here: the others need Linux itself (signals, /dev/full,
-# symbolic links, memory limits, the X display and the terminal).
+# Only these run here: the others need Linux itself (SIGTERM and SIGHUP,
+# /dev/full, symbolic links, memory limits, the X display and the terminal).
 KEEP = {"test_piped_answers_merge_the_example", "test_list_argument_answers_the_prompts",
         "test_dialog_answers_come_from_the_next_lines", "test_yes_answers_every_dialog",
-        "test_missing_list_file_is_named", "test_merge_rules_and_x_mismatch"}
+        "test_missing_list_file_is_named", "test_merge_rules_and_x_mismatch",
+        "test_each_question_is_shown_before_its_answer_is_read",
+        "test_end_of_input_at_a_prompt_is_status_3",
+        "test_lines_are_on_disk_while_a_dialog_waits",
+        "test_killed_run_leaves_no_cut_line_under_the_output_name"}
 for name in [n for n in dir(linux.Scripted) if n.startswith("test_")]:
     setattr(WineRun, name, None)
 
@@ -119,6 +120,27 @@ class WindowsOwn(WineRun):
         finally:
             link.unlink()
 
+    def test_ctrl_c_ends_the_run_with_whole_lines(self):
+        """Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) during a
+        long merge: status 3, the transcript finished, every output whole."""
+        d = self.work / "long"
+        linux.make_groups(d, 200)
+        proc = subprocess.Popen([WRAPPER, str(d / "LIST.CSV")], env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 120
+        while not (d / "G0003-WC.CSV").exists() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=120)
+        self.assertEqual(proc.returncode, 3, err)
+        self.assertIn(b"G0002-WC.CSV\n", out)
+        self.assertTrue(out.endswith(b"\n"), out[-200:])
+        self.assertFalse((d / "G0199-WC.CSV").exists(), "the run was not stopped")
+        for f in d.glob("*-WC.CSV"):
+            data = f.read_bytes()
+            self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+
     def test_output_held_open_without_sharing_is_error_70(self):
         """Another program holds the first output open and shares nothing:
         its OPEN fails with #70, the file keeps its bytes, and no is
@@ -145,5 +167,5 @@ class WindowsOwn(WineRun):
 if __name__ == "__main__":
     EXE = str(Path(sys.argv.pop(1)).resolve())
     HOLD = str(Path(sys.argv.pop(1)).resolve())
-    linux.EXE = EXE
+    linux.EXE = WRAPPER
     unittest.main(verbosity=2)

@@ -15,6 +15,7 @@ if(CMAKE_CROSSCOMPILING)
   find_program(WC_HOST_CXX NAMES c++ g++ REQUIRED)
   set(fontgen ${CMAKE_BINARY_DIR}/generated/fontgen-host)
   add_custom_command(OUTPUT ${fontgen}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
                      COMMAND ${WC_HOST_CXX} -std=c++20 -O1 -o ${fontgen}
                              ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp
                      DEPENDS ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp VERBATIM)
