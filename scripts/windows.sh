@@ -91,6 +91,11 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCM
 targets=(--target wcmerge)
 [ "$tests" = ON ] && targets+=(--target wcmerge_windows_tests)
 cmake --build "$build" -j"$(wc_jobs)" "${targets[@]}" >&2
+if [ "$tests" = ON ] && [ ! -f "$build/wineprefix/system.reg" ]; then
+  # The tests' Wine prefix, made once, before tests run side by side in it.
+  WINEPREFIX="$build/wineprefix" WINEDEBUG=-all wineboot --init >&2
+  WINEPREFIX="$build/wineprefix" wineserver -w
+fi
 if [ $package = 1 ]; then
   (cd "$build" && cpack -G "NSIS;ZIP" >&2)
   ls "$build"/wcmerge-*-win64*.{exe,zip}

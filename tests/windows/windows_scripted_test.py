@@ -164,6 +164,19 @@ class WindowsOwn(WineRun):
         self.assertEqual(list((self.work / "data").glob("*.part")), [])
 
 
+def setUpModule():
+    # The Wine server, started here with no standard streams: one started by
+    # a run would keep that run's output pipes open after it ends, and the
+    # test would wait for their end until the server quits.
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
 if __name__ == "__main__":
     EXE = str(Path(sys.argv.pop(1)).resolve())
     HOLD = str(Path(sys.argv.pop(1)).resolve())
