@@ -129,8 +129,8 @@ void plat_file_close(plat_file_handle handle);
 // or a code when the folder takes no new file.
 int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part);
 // Renames the part file over its target's name in one step: the name holds
-// the old file or the new one, never a part of the new one. The handles
-// stay open.
+// the old file or the new one, never a part of the new one. The part's
+// handle stays open; the target's may only be closed after it.
 int32_t plat_file_replace(plat_file_handle part, plat_file_handle target);
 // The ending a part file's name adds to its target's name.
 constexpr const char* plat_file_part_ending = ".part";

@@ -10,6 +10,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
 #include "platform/plat_process.h"
+#include "platform/plat_stdio.h"
 #include "program/command_line.h"
 #include "program/program_main.h"
 #include "envelope/envelope_main.h"
@@ -20,10 +21,7 @@ namespace {
 
 // A relative list path is taken from the folder wcmerge was started in
 // (start-up moves to the executable's folder).
-std::string absolute_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return plat_current_dir() + "/" + path;
-}
+std::string absolute_path(const std::string& path) { return plat_absolute_path(path); }
 
 const display_host* choose_host(const command_line& line) {
   host_choice choice = line.host;

@@ -25,6 +25,11 @@ WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
   openbox dpkg-dev desktop-file-utils man-db file poppler-utils)
+# What the Windows edition needs: the MinGW-w64 cross compiler (posix
+# threads), Wine to run and test it, NSIS for the installer, zip, and what
+# fetching and unpacking Debian's source packages of freeglut and GLEW takes.
+WC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+  g++ cmake make console-data dpkg-dev xz-utils python3)
 # What the benchmark needs on top of the build (pandas is used where installed).
 WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux time)
 

@@ -24,6 +24,7 @@
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
+#include "platform/plat_stdio.h"
 #include "platform/plat_time.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
@@ -259,10 +260,10 @@ bool script_host_prepare(const script_options& options) {
     // W: is the list's parent folder, the list's folder is the folder
     // answer, and its name less ".CSV" the list answer.
     const std::string& path = options.list_path;
-    const size_t name_at = path.find_last_of('/');
+    const size_t name_at = path.find_last_of(plat_path_separators);
     const std::string folder_path = path.substr(0, name_at);
     const std::string name = path.substr(name_at + 1);
-    const size_t folder_at = folder_path.find_last_of('/');
+    const size_t folder_at = folder_path.find_last_of(plat_path_separators);
     std::string parent = folder_path.substr(0, folder_at);
     std::string folder = folder_path.substr(folder_at + 1);
     if (parent.empty()) parent.assign(1, '/');
@@ -274,7 +275,7 @@ bool script_host_prepare(const script_options& options) {
       return false;
     }
     const std::string setting = std::string("WCMERGE_DRIVE_") + drive_for_list;
-    setenv(setting.c_str(), parent.c_str(), 1);
+    plat_set_env(setting.c_str(), parent.c_str());
     // The outputs go next to the list: nothing is written outside its
     // folder, even where W: is the whole file system (a list in /mnt).
     plat_file_confine_writes(folder_path.empty() ? "/" : folder_path);

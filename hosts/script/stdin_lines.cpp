@@ -1,12 +1,9 @@
 #include "hosts/script/stdin_lines.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
+#include "platform/plat_stdio.h"
 #include "runtime/control/flags.h"
 
 namespace {
@@ -53,20 +50,14 @@ bool fill(stdin_read& why) {
       why = stdin_read::stopping;
       return false;
     }
-    pollfd fd{0, POLLIN, 0};
-    const int ready = poll(&fd, 1, 50);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
     char chunk[4096];
-    const ssize_t n = read(0, chunk, sizeof chunk);
-    if (n > 0) {
-      const size_t before = buffered.size();
-      take(chunk, static_cast<size_t>(n));
-      if (buffered.size() == before) continue;  // all of it dropped: read on
-      return true;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    break;
+    const int64_t n = plat_stdin_read(chunk, sizeof chunk, 50);
+    if (n < 0) break;
+    if (n == 0) continue;
+    const size_t before = buffered.size();
+    take(chunk, static_cast<size_t>(n));
+    if (buffered.size() == before) continue;  // all of it dropped: read on
+    return true;
   }
   at_end = true;
   why = stdin_read::end;

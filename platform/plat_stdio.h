@@ -1,0 +1,20 @@
+// Standard input for scripted runs, the process environment and the
+// system's path conventions, for the hosts above the runtime.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Reads what standard input has, up to `size` bytes, waiting at most
+// `wait_ms` for the first of them: the count read, 0 when nothing came in
+// that time, -1 at the end of input or when it cannot be read.
+int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms);
+
+// Sets an environment variable of this process; false on failure.
+bool plat_set_env(const char* name, const char* value);
+
+// The path as an absolute path of this system: a relative one is taken
+// from the working directory.
+std::string plat_absolute_path(const std::string& path);
+
+// The characters that separate the parts of a path of this system.
+extern const char* const plat_path_separators;

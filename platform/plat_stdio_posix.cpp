@@ -1,0 +1,28 @@
+#include "platform/plat_stdio.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/plat_process.h"
+
+const char* const plat_path_separators = "/";
+
+int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
+  pollfd fd{0, POLLIN, 0};
+  const int ready = poll(&fd, 1, static_cast<int>(wait_ms));
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
+  const ssize_t n = read(0, buffer, size);
+  if (n > 0) return n;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  return -1;
+}
+
+bool plat_set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
+
+std::string plat_absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return plat_current_dir() + "/" + path;
+}

@@ -1,0 +1,84 @@
+// Standard input on Windows: a thread of its own reads it with blocking
+// ReadFile calls (a pipe, a file or a console alike: Windows has no wait
+// that works for all of them) and hands the bytes over, so that a reader
+// can wait for them with a time limit. From a pipe it reads what the pipe
+// holds, or one byte when it cannot tell (Wine's pipes from Linux, whose
+// ReadFile waits for the whole count), so that a line is never held back
+// waiting for more.
+#include "platform/plat_stdio.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+const char* const plat_path_separators = "\\/";
+
+namespace {
+
+struct stdin_pump {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::string bytes;  // read and not yet handed out
+  bool ended = false;
+};
+
+stdin_pump& pump() {
+  static stdin_pump* p = [] {
+    auto* made = new stdin_pump;  // lives until the process ends, as its thread does
+    std::thread([made] {
+      const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+      const bool pipe = GetFileType(in) == FILE_TYPE_PIPE;
+      char chunk[4096];
+      for (;;) {
+        DWORD want = sizeof chunk;
+        DWORD available = 0;
+        if (pipe) want = PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0
+                             ? std::min<DWORD>(available, sizeof chunk)
+                             : 1;
+        DWORD got = 0;
+        const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE &&
+                        ReadFile(in, chunk, want, &got, nullptr);
+        std::lock_guard<std::mutex> hold(made->lock);
+        if (!ok || got == 0) {
+          made->ended = true;
+          made->arrived.notify_all();
+          return;
+        }
+        made->bytes.append(chunk, got);
+        made->arrived.notify_all();
+      }
+    }).detach();
+    return made;
+  }();
+  return *p;
+}
+
+}  // namespace
+
+int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
+  stdin_pump& p = pump();
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.arrived.wait_for(hold, std::chrono::milliseconds(wait_ms),
+                     [&] { return !p.bytes.empty() || p.ended; });
+  if (p.bytes.empty()) return p.ended ? -1 : 0;
+  const size_t n = std::min<size_t>(size, p.bytes.size());
+  std::memcpy(buffer, p.bytes.data(), n);
+  p.bytes.erase(0, n);
+  return static_cast<int64_t>(n);
+}
+
+bool plat_set_env(const char* name, const char* value) { return _putenv_s(name, value) == 0; }
+
+std::string plat_absolute_path(const std::string& path) {
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  if (n == 0 || n >= sizeof buffer) return path;
+  return std::string(buffer, n);
+}

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Scripted runs of the Windows wcmerge.exe under Wine: the Linux scripted
+runs that hold on Windows (the example byte for byte, dialog answers, the
+X mismatch, --yes, a list argument) through the same test code, with Linux
+paths given as Wine's Z: drive; then what is Windows's own: a list argument
+as a Windows path, a drive letter that is a real (Wine) drive, an output
+held open by another program without sharing, and the terminal front end's
+refusal.
+
+    windows_scripted_test.py WCMERGE_EXE HOLD_FILE_EXE [unittest options]
+
+WINEPREFIX names the Wine prefix to run in.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hosts"))
+import script_host_test as linux  # noqa: E402
+
+EXE = None
+HOLD = None
+WINE = os.environ.get("WC_WINE", "wine")
+# wcmerge.exe through wine, Linux paths turned into Z: paths: what the
+# Linux tests start as wcmerge.
+WRAPPER = str(Path(__file__).resolve().parent / "wine_wcmerge.sh")
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive shows it."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class WineRun(linux.Scripted):
+    """A scripted run through wine; the Linux tests are taken one by one."""
+
+    def setUp(self):
+        super().setUp()
+        self.env["WCMERGE_DRIVE_E"] = windows_path(self.work)
+        self.env["WC_WINDOWS_EXE"] = EXE
+        self.env.setdefault("WINEDEBUG", "-all")
+
+    def tearDown(self):
+        os.chdir("/")  # not the folder about to go: wine's launcher needs its working directory
+        super().tearDown()
+
+
+# Only these run here: the others need Linux itself (SIGTERM and SIGHUP,
+# /dev/full, symbolic links, memory limits, the X display and the terminal).
+KEEP = {"test_piped_answers_merge_the_example", "test_list_argument_answers_the_prompts",
+        "test_dialog_answers_come_from_the_next_lines", "test_yes_answers_every_dialog",
+        "test_missing_list_file_is_named", "test_merge_rules_and_x_mismatch",
+        "test_each_question_is_shown_before_its_answer_is_read",
+        "test_end_of_input_at_a_prompt_is_status_3",
+        "test_lines_are_on_disk_while_a_dialog_waits",
+        "test_killed_run_leaves_no_cut_line_under_the_output_name"}
+for name in [n for n in dir(linux.Scripted) if n.startswith("test_")]:
+    setattr(WineRun, name, None)
+
+
+class LinuxRunsOnWindows(WineRun):
+    pass
+
+
+for name in KEEP:
+    setattr(LinuxRunsOnWindows, name, getattr(linux.Scripted, name))
+
+
+class WindowsOwn(WineRun):
+    def test_version_and_terminal_refusal(self):
+        run = self.run_tool("--version", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+        run = self.run_tool("--terminal", stdin=None)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stderr.decode(),
+                         "wcmerge: --terminal is a Linux front end; on Windows run wcmerge in "
+                         "its window, or --script\n")
+
+    def test_list_argument_as_a_windows_path(self):
+        """Absolute with a drive and backslashes, in another case than the
+        file, and relative with "..": the outputs land next to the list."""
+        self.copy_examples()
+        (self.work / "other").mkdir()
+        for arg, cwd in ((windows_path(self.work / "data" / "filelist.csv"), self.work),
+                         ("..\\data\\FILELIST.CSV", self.work / "other")):
+            with self.subTest(arg=arg):
+                os.chdir(cwd)
+                run = self.run_tool(arg, stdin=None)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn("W:\\data\\", run.stdout.decode())
+                self.assert_example_outputs()
+                for f in (self.work / "data").glob("*-WC.CSV"):
+                    f.unlink()
+
+    def test_drive_letter_mapped_in_dosdevices(self):
+        """A drive the user mapped (a link in the prefix's dosdevices) is a
+        real drive: no WCMERGE_DRIVE_ setting is needed."""
+        self.copy_examples()
+        prefix = Path(os.environ["WINEPREFIX"])
+        link = None
+        for letter in "rstuv":
+            candidate = prefix / "dosdevices" / f"{letter}:"
+            if not os.path.lexists(candidate):
+                link = candidate
+                break
+        self.assertIsNotNone(link, "no free drive letter in the prefix")
+        link.symlink_to(self.work)
+        try:
+            letter = link.name[0].upper()
+            self.env.pop("WCMERGE_DRIVE_E")
+            run = self.run_tool(stdin=f"{letter}\ndata\nFILELIST\n".encode())
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn(f"{letter}:\\data\\FILELIST.CSV\n", run.stdout.decode())
+            self.assert_example_outputs()
+        finally:
+            link.unlink()
+
+    def test_ctrl_c_ends_the_run_with_whole_lines(self):
+        """Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) during a
+        long merge: status 3, the transcript finished, every output whole."""
+        d = self.work / "long"
+        linux.make_groups(d, 200)
+        proc = subprocess.Popen([WRAPPER, str(d / "LIST.CSV")], env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 120
+        while not (d / "G0003-WC.CSV").exists() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=120)
+        self.assertEqual(proc.returncode, 3, err)
+        self.assertIn(b"G0002-WC.CSV\n", out)
+        self.assertTrue(out.endswith(b"\n"), out[-200:])
+        self.assertFalse((d / "G0199-WC.CSV").exists(), "the run was not stopped")
+        for f in d.glob("*-WC.CSV"):
+            data = f.read_bytes()
+            self.assertTrue(data == b"" or data.endswith(b"\r\n"), f.name)
+
+    def test_output_held_open_without_sharing_is_error_70(self):
+        """Another program holds the first output open and shares nothing:
+        its OPEN fails with #70, the file keeps its bytes, and no is
+        answered: the run ends with nothing else lost."""
+        self.copy_examples()
+        held = self.work / "data" / "CHARGER_RE_HORIZ-WC.CSV"
+        held.write_bytes(b"theirs\r\n")
+        holder = subprocess.Popen([WINE, HOLD, windows_path(held)], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            run = self.run_tool(stdin=b"E\ndata\nFILELIST\nno\n")
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("Unhandled Error #70", run.stderr.decode())
+        self.assertIn("answered No", run.stderr.decode())
+        self.assertEqual(held.read_bytes(), b"theirs\r\n")
+        self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
+        self.assertEqual(list((self.work / "data").glob("*.part")), [])
+
+
+def setUpModule():
+    # The Wine server, started here with no standard streams: one started by
+    # a run would keep that run's output pipes open after it ends, and the
+    # test would wait for their end until the server quits.
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    EXE = str(Path(sys.argv.pop(1)).resolve())
+    HOLD = str(Path(sys.argv.pop(1)).resolve())
+    linux.EXE = WRAPPER
+    unittest.main(verbosity=2)
