@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hosts"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hosts" / "script"))
 import script_host_test as linux  # noqa: E402
 
 EXE = None

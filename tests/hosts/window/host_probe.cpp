@@ -25,7 +25,7 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"
-#include "tests/host/probe_screen.h"
+#include "tests/hosts/window/probe_screen.h"
 #include "runtime/strings/str_store.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_store.h"
-#include "tests/host/probe_screen.h"
+#include "tests/hosts/window/probe_screen.h"
 
 namespace {
 

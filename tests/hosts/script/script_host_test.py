@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-EXAMPLES = Path(__file__).resolve().parent.parent.parent / "examples"
+EXAMPLES = Path(__file__).resolve().parents[3] / "examples"
 EXE = None
 ROWS = 1801
 

@@ -1,4 +1,4 @@
-#include "tests/host/probe_screen.h"
+#include "tests/hosts/window/probe_screen.h"
 
 #include "runtime/screen/text_page.h"
 #include "runtime/strings/str_store.h"
