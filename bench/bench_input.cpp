@@ -94,9 +94,9 @@ bool huge_field_refused(const std::string& path, bool whole_line) {
   const uint32_t error = g_error.error_pending;
   error_reset();
   file_close(12, 1);
-  const double seconds =
-      std::chrono::duration<double>(clock_type::now() - start).count();
-  const bool kept = field->length == 6 && std::string(reinterpret_cast<const char*>(field->chars), 6) == "before";
+  const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  const bool kept =
+      field->length == 6 && std::string(reinterpret_cast<const char*>(field->chars), 6) == "before";
   std::printf("%s of a 2 GiB field: error %u, target %s, %.1f s\n",
               whole_line ? "LINE INPUT #" : "INPUT #", error, kept ? "kept" : "changed", seconds);
   str_free(field);
@@ -149,8 +149,10 @@ int main(int argc, char** argv) {
   const bool made = fd >= 0 && ::ftruncate(fd, (int64_t{1} << 31) + 16) == 0;
   if (fd >= 0) ::close(fd);
   bool refused = made;
-  if (made) refused = huge_field_refused(huge, false) && huge_field_refused(huge, true);
-  else std::printf("2 GiB field: the sparse file could not be made\n");
+  if (made)
+    refused = huge_field_refused(huge, false) && huge_field_refused(huge, true);
+  else
+    std::printf("2 GiB field: the sparse file could not be made\n");
   std::filesystem::remove_all(folder);
   return ratio <= limit && refused ? 0 : 1;
 }

@@ -26,7 +26,10 @@ bool read_file(const std::string& path, std::string& out) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0) { close(fd); return false; }
+    if (got < 0) {
+      close(fd);
+      return false;
+    }
     if (got == 0) break;
     out.append(buffer, size_t(got));
   }
@@ -51,7 +54,9 @@ std::string trim(std::string_view s) {
 }
 
 // Splits a curve file into rows of (X, Y) texts.
-struct row { std::string_view x, y; };
+struct row {
+  std::string_view x, y;
+};
 bool rows_of(const std::string& text, std::vector<row>& rows) {
   rows.clear();
   size_t at = 0;

@@ -108,12 +108,18 @@ int envelope_main(int argc, char** argv) {
       if (!matched) continue;
       if (name == "--trace") {
         if (!parse_trace(value, o.trace))
-          return usage_error("--trace takes a trace number from 1, not \"" + std::string(value) + "\"");
+          return usage_error("--trace takes a trace number from 1, not \"" + std::string(value) +
+                             "\"");
       } else if (name == "--grid") {
-        if (value == "same") o.grid = envelope_grid_mode::same;
-        else if (value == "first") o.grid = envelope_grid_mode::first;
-        else if (value == "union") o.grid = envelope_grid_mode::all;
-        else return usage_error("--grid takes same, first or union, not \"" + std::string(value) + "\"");
+        if (value == "same")
+          o.grid = envelope_grid_mode::same;
+        else if (value == "first")
+          o.grid = envelope_grid_mode::first;
+        else if (value == "union")
+          o.grid = envelope_grid_mode::all;
+        else
+          return usage_error("--grid takes same, first or union, not \"" + std::string(value) +
+                             "\"");
       } else {
         if (output_given) return usage_error("more than one output");
         output_given = true;

@@ -52,8 +52,7 @@ bool open_curves(const envelope_options& o, readers& curves, std::string& error)
       y_source = c.get();
     } else if (!envelope_same_y_unit(l.y_unit, y_source->layout.y_unit)) {
       error = at_line(*c, l.y_unit_line) + ": Y is in " + l.y_unit + ", but " +
-              at_line(*y_source, y_source->layout.y_unit_line) + " has " +
-              y_source->layout.y_unit;
+              at_line(*y_source, y_source->layout.y_unit_line) + " has " + y_source->layout.y_unit;
       return false;
     }
   }
@@ -175,7 +174,8 @@ bool merge_resampled(const envelope_options& o, readers& curves, envelope_output
     size_t best = n;
     for (size_t i = 0; i < n; ++i) {
       double y = 0;
-      if (envelope_value_at(data[i], cursors[i], x, y) && (best == n || merge_replaces(y, best_y))) {
+      if (envelope_value_at(data[i], cursors[i], x, y) &&
+          (best == n || merge_replaces(y, best_y))) {
         best_y = y;
         best = i;
       }

@@ -16,8 +16,8 @@ struct envelope_options {
   std::string output;               // "" or "-": standard output
   int trace = 1;                    // --trace
   envelope_grid_mode grid = envelope_grid_mode::same;
-  bool winner = false;              // a third column: the curve that gave Y, from 1
-  bool verbose = false;             // layouts and units on standard error
+  bool winner = false;   // a third column: the curve that gave Y, from 1
+  bool verbose = false;  // layouts and units on standard error
 };
 
 // Reads the curves and writes the envelope. Notes (--verbose, the spans of

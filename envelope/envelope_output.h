@@ -8,12 +8,13 @@
 #include <vector>
 
 struct envelope_output {
-  std::string path;         // the output file; "" for standard output
-  std::string part_path;    // the temporary file beside it, renamed into place at the end
-  std::FILE* file = nullptr;  // the temporary file (for standard output, an anonymous one once needed)
-  std::vector<char> buffer;   // bytes not yet written to `file`
+  std::string path;       // the output file; "" for standard output
+  std::string part_path;  // the temporary file beside it, renamed into place at the end
+  std::FILE* file =
+      nullptr;  // the temporary file (for standard output, an anonymous one once needed)
+  std::vector<char> buffer;  // bytes not yet written to `file`
   size_t used = 0;
-  bool failed = false;        // a write failed; commit reports it
+  bool failed = false;  // a write failed; commit reports it
   envelope_output() = default;
   envelope_output(const envelope_output&) = delete;
   envelope_output& operator=(const envelope_output&) = delete;

@@ -35,7 +35,8 @@ bool refill(envelope_reader& r) {
     r.end -= r.at;
     r.at = 0;
   }
-  if (r.end == r.buffer.size()) r.buffer.resize(r.buffer.size() * 2);  // a line longer than the buffer
+  if (r.end == r.buffer.size())
+    r.buffer.resize(r.buffer.size() * 2);  // a line longer than the buffer
   size_t got = std::fread(r.buffer.data() + r.end, 1, r.buffer.size() - r.end, r.file);
   r.end += got;
   if (got == 0) r.file_ended = true;
@@ -83,7 +84,8 @@ bool next_line(envelope_reader& r, std::string_view& line) {
     }
     if (!refill(r)) {
       if (r.at == r.end) return false;
-      line = std::string_view(r.buffer.data() + r.at, r.end - r.at);  // a last line without a line end
+      line =
+          std::string_view(r.buffer.data() + r.at, r.end - r.at);  // a last line without a line end
       r.at = r.end;
       ++r.line;
       return true;
@@ -321,8 +323,8 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
   if (!y_found) {
     if (columns == 0) return fail(r, r.line, "no number where Y should be"), row_kind::refused;
     return fail(r, r.line,
-                "no trace " + std::to_string(r.trace) + " (the row has " +
-                    std::to_string(columns) + " Y column" + (columns == 1 ? "" : "s") + ")"),
+                "no trace " + std::to_string(r.trace) + " (the row has " + std::to_string(columns) +
+                    " Y column" + (columns == 1 ? "" : "s") + ")"),
            row_kind::refused;
   }
   return row_kind::data;
@@ -341,8 +343,8 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
   const char point = r.layout.decimal_comma ? ',' : '.';
   const int want = r.layout.labelled ? 1 : r.trace;
   const char brk = to_break ? r.line_break : 0;
-  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   for (int cell = 0; cell <= want; ++cell) {
     while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
@@ -366,10 +368,13 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
     if (count == 0 || count > 15) return nullptr;
     const char* stop = p;
     while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
-    const bool row_end = p == end || (brk && (*p == brk || (*p == '\r' && p + 1 < end && p[1] == '\n')));
+    const bool row_end =
+        p == end || (brk && (*p == brk || (*p == '\r' && p + 1 < end && p[1] == '\n')));
     if (!row_end) {
-      if (*p == sep) ++p;
-      else if (sep != ' ' || p == stop) return nullptr;
+      if (*p == sep)
+        ++p;
+      else if (sep != ' ' || p == stop)
+        return nullptr;
     } else if (cell < want) {
       return nullptr;
     }
@@ -487,8 +492,9 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     return false;
   }
   if (r.layout.labelled && !trace_seen)
-    return fail(r, r.line, "no trace " + std::to_string(trace) + " (the file has traces " +
-                               r.layout.labels + ")");
+    return fail(
+        r, r.line,
+        "no trace " + std::to_string(trace) + " (the file has traces " + r.layout.labels + ")");
   if (r.layout.labelled) return fail(r, r.line, "no data rows in trace " + std::to_string(trace));
   return fail(r, r.line, "no data rows");
 }

@@ -15,19 +15,19 @@
 
 // What the reader found (for --verbose and the unit checks).
 struct envelope_layout {
-  char separator = ',';        // ',', ';', '\t', or ' ' for blanks
-  bool decimal_comma = false;  // ',' is the decimal point (separator ';' or tab)
-  bool bom = false;            // the file starts with a UTF-8 byte order mark
-  const char* line_end = "LF"; // "LF", "CR LF" or "CR"
-  long header_lines = 0;       // lines before the first data row read
-  bool labelled = false;       // traces are blocks labelled "TRACE n:"
-  std::string labels;          // the labels met, "1, 2" (blocks only)
-  int y_columns = 0;           // Y columns in the first data row
-  bool unit_cells = false;     // data rows carry unit cells
-  std::string x_unit;          // "" when the file does not state it
-  int x_decades = 0;           // x_unit's power of ten against Hz
-  std::string y_unit;          // "" when the file does not state it
-  long y_unit_line = 0;        // the line that states y_unit
+  char separator = ',';         // ',', ';', '\t', or ' ' for blanks
+  bool decimal_comma = false;   // ',' is the decimal point (separator ';' or tab)
+  bool bom = false;             // the file starts with a UTF-8 byte order mark
+  const char* line_end = "LF";  // "LF", "CR LF" or "CR"
+  long header_lines = 0;        // lines before the first data row read
+  bool labelled = false;        // traces are blocks labelled "TRACE n:"
+  std::string labels;           // the labels met, "1, 2" (blocks only)
+  int y_columns = 0;            // Y columns in the first data row
+  bool unit_cells = false;      // data rows carry unit cells
+  std::string x_unit;           // "" when the file does not state it
+  int x_decades = 0;            // x_unit's power of ten against Hz
+  std::string y_unit;           // "" when the file does not state it
+  long y_unit_line = 0;         // the line that states y_unit
 };
 
 // A data row of the trace read. The texts point into the reader's buffer and
@@ -41,23 +41,23 @@ struct envelope_row {
 };
 
 struct envelope_reader {
-  std::string path;           // as named on the command line
-  int trace = 1;              // the trace to read: block label, else Y column
-  int x_shift = 0;            // decades added to every X (unit conversion)
+  std::string path;  // as named on the command line
+  int trace = 1;     // the trace to read: block label, else Y column
+  int x_shift = 0;   // decades added to every X (unit conversion)
   envelope_layout layout;
-  std::string error;          // why reading stopped: "line N: ..."
+  std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
 
   // Internal state.
   std::FILE* file = nullptr;
   std::vector<char> buffer;
-  size_t at = 0, end = 0;     // unread bytes are buffer[at, end)
+  size_t at = 0, end = 0;  // unread bytes are buffer[at, end)
   bool file_ended = false;
-  char line_break = 0;        // '\n' (LF or CR LF) or '\r' once known
-  long line = 0;              // lines read so far
-  std::string_view pending;   // the first data row, held until read
+  char line_break = 0;       // '\n' (LF or CR LF) or '\r' once known
+  long line = 0;             // lines read so far
+  std::string_view pending;  // the first data row, held until read
   bool has_pending = false;
-  bool done = false;          // the trace has ended
+  bool done = false;  // the trace has ended
   bool any_row = false;
   double last_x = 0;
   envelope_reader() = default;

@@ -21,7 +21,8 @@ std::string with_micro(std::string_view word) {
     if (c == 0xC2 && i + 1 < word.size() && static_cast<unsigned char>(word[i + 1]) == 0xB5) {
       out += "\xC2\xB5";
       ++i;
-    } else if (c == 0xCE && i + 1 < word.size() && static_cast<unsigned char>(word[i + 1]) == 0xBC) {
+    } else if (c == 0xCE && i + 1 < word.size() &&
+               static_cast<unsigned char>(word[i + 1]) == 0xBC) {
       out += "\xC2\xB5";
       ++i;
     } else if (c == 0xB5) {

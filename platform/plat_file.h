@@ -58,8 +58,8 @@ constexpr uint32_t plat_file_share_read = 1;
 constexpr uint32_t plat_file_share_write = 2;
 
 // Dispositions, with the values the handle layer speaks.
-constexpr int32_t plat_file_open_existing = 3;    // fail when missing
-constexpr int32_t plat_file_open_always = 4;      // create when missing
+constexpr int32_t plat_file_open_existing = 3;      // fail when missing
+constexpr int32_t plat_file_open_always = 4;        // create when missing
 constexpr int32_t plat_file_truncate_existing = 5;  // must exist; emptied
 
 // Opens `name` (NUL-terminated). A directory, or anything else that is not
@@ -155,7 +155,16 @@ int32_t plat_file_code(int system_error, int32_t fallback);
 // `max_bytes` bytes as a full disk does. `write_reserved` is
 // plat_file_write_reserved, the write of a buffer of PRINT # statements.
 enum class plat_file_op : uint8_t {
-  open, read, write, seek, size, lock, unlock, truncate, write_reserved, count
+  open,
+  read,
+  write,
+  seek,
+  size,
+  lock,
+  unlock,
+  truncate,
+  write_reserved,
+  count
 };
 void plat_file_fail_next(plat_file_op op, int system_error);
 void plat_file_short_next_write(uint32_t max_bytes);

@@ -5,9 +5,9 @@
 #include <string>
 
 struct plat_path {
-  std::string path;     // the existing entry, or its folder plus the last part as written
-  bool exists = false;  // the last part names an existing entry
-  uint32_t mode = 0;    // its type and permission bits (st_mode) when it exists
+  std::string path;          // the existing entry, or its folder plus the last part as written
+  bool exists = false;       // the last part names an existing entry
+  uint32_t mode = 0;         // its type and permission bits (st_mode) when it exists
   std::string drive_folder;  // the folder of the name's drive; "" for a name without one
   std::string inside;        // `path` relative to drive_folder (when there is one)
 };

@@ -62,7 +62,7 @@ int stat_path(const std::string& path, struct stat& info) {
 struct folder_listing {
   dev_t device = 0;
   ino_t inode = 0;
-  timespec changed {};
+  timespec changed{};
   std::unordered_map<std::string, std::string> by_upper;  // upper-case name -> smallest entry
 };
 std::unordered_map<std::string, folder_listing> g_listings;

@@ -136,7 +136,8 @@ int32_t plat_path_resolve(const char* name, plat_path& out) {
     } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       // Missing: a new file, when its folder is there.
       const size_t cut = whole.find_last_of('\\');
-      const std::string parent = cut == std::string::npos ? "" : whole.substr(0, cut == 2 ? 3 : cut);
+      const std::string parent =
+          cut == std::string::npos ? "" : whole.substr(0, cut == 2 ? 3 : cut);
       DWORD parent_attributes = 0;
       if (attributes_of(parent, parent_attributes) != 0 ||
           !(parent_attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -200,8 +200,8 @@ int open_resolved(const plat_path& where, int flags, bool confine) {
     const std::string& folder = g_write_folder;
     const std::string_view path = where.path;
     const bool below = folder == "/" ||
-                       (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                        path[folder.size()] == '/');
+                       (path.size() > folder.size() &&
+                        path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
     if (!below) {
       errno = EXDEV;
       return -1;
@@ -528,7 +528,8 @@ bool path_of(plat_file_handle handle, std::string& path) {
   if (n <= 0 || buffer[0] != '/') return false;
   path.assign(buffer, static_cast<size_t>(n));
   constexpr std::string_view gone = " (deleted)";
-  return !(path.size() > gone.size() && path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
+  return !(path.size() > gone.size() &&
+           path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
 }
 
 }  // namespace
@@ -547,8 +548,8 @@ int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
   if (fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
       old.st_nlink == 1)
     unlinkat(folder, name.c_str(), 0);  // left by a run that was killed
-  const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+  const int fd =
+      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   const int error = errno;
   close(folder);
   if (fd < 0) return error == EEXIST ? refuse(error) : fail(error);

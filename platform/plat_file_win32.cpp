@@ -32,7 +32,7 @@ namespace {
 
 struct file_faults {
   int fail_next[static_cast<int>(plat_file_op::count)] = {};  // error to fail with, 0 = none
-  int64_t short_write_bytes = -1;                              // next write stops here; -1 = off
+  int64_t short_write_bytes = -1;                             // next write stops here; -1 = off
 };
 file_faults g_faults;
 std::string g_write_folder;  // plat_file_confine_writes; "" when only the drive's rule holds
@@ -89,8 +89,9 @@ std::string final_path(HANDLE h) {
 
 // The final path of a folder; "" when it cannot be opened.
 std::string final_folder_path(const std::string& folder) {
-  const HANDLE h = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::string path = final_path(h);
   CloseHandle(h);
@@ -211,10 +212,11 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   };
   if (GetFileType(h) != FILE_TYPE_DISK) return drop(ERROR_ACCESS_DENIED);  // a device, a pipe
   if (writes) {
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1)
       return drop(ERROR_ACCESS_DENIED);  // the same bytes under another name
-    if (!g_write_folder.empty() && !really_inside(h, g_write_folder)) return drop(ERROR_ACCESS_DENIED);
+    if (!g_write_folder.empty() && !really_inside(h, g_write_folder))
+      return drop(ERROR_ACCESS_DENIED);
     if (!where.drive_folder.empty() && !really_inside(h, where.drive_folder))
       return drop(ERROR_ACCESS_DENIED);
   }
@@ -274,7 +276,8 @@ int32_t write_pieces(plat_file_handle handle, const plat_file_piece* pieces, int
   }
   while (done < limit) {
     DWORD put = 0;
-    if (!WriteFile(handle_of(handle), bytes + done, static_cast<DWORD>(limit - done), &put, nullptr))
+    if (!WriteFile(handle_of(handle), bytes + done, static_cast<DWORD>(limit - done), &put,
+                   nullptr))
       return fail(GetLastError(), handle_io_failure);  // `done` tells how much went out before
     if (put == 0) break;
     done += put;
@@ -299,9 +302,10 @@ int32_t plat_file_write_reserved(plat_file_handle handle, const plat_file_piece*
 int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {
   if (fault(plat_file_op::truncate)) return fail(GetLastError(), handle_io_failure);
   const HANDLE h = handle_of(handle);
-  LARGE_INTEGER here {}, zero {}, to {};
+  LARGE_INTEGER here{}, zero{}, to{};
   to.QuadPart = size_bytes;
-  if (!SetFilePointerEx(h, zero, &here, FILE_CURRENT) || !SetFilePointerEx(h, to, nullptr, FILE_BEGIN))
+  if (!SetFilePointerEx(h, zero, &here, FILE_CURRENT) ||
+      !SetFilePointerEx(h, to, nullptr, FILE_BEGIN))
     return fail(GetLastError(), handle_io_failure);
   const bool cut = SetEndOfFile(h);
   const DWORD error = GetLastError();
@@ -320,7 +324,8 @@ bool plat_count_line_ends(const std::string& path, int64_t upto, int64_t& count)
   bool ok = true;
   while (left > 0) {
     DWORD got = 0;
-    if (!ReadFile(h, chunk, static_cast<DWORD>(std::min<int64_t>(left, sizeof chunk)), &got, nullptr)) {
+    if (!ReadFile(h, chunk, static_cast<DWORD>(std::min<int64_t>(left, sizeof chunk)), &got,
+                  nullptr)) {
       ok = false;
       break;
     }
@@ -333,7 +338,7 @@ bool plat_count_line_ends(const std::string& path, int64_t upto, int64_t& count)
 }
 
 int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length) {
-  FILE_ALLOCATION_INFO room {};
+  FILE_ALLOCATION_INFO room{};
   room.AllocationSize.QuadPart = offset + length;
   if (!SetFileInformationByHandle(handle_of(handle), FileAllocationInfo, &room, sizeof room))
     return fail(GetLastError(), handle_io_failure);
@@ -342,14 +347,14 @@ int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t lengt
 
 void plat_file_unreserve(plat_file_handle handle, int64_t size_bytes, int64_t reserved_end) {
   if (reserved_end <= size_bytes) return;
-  FILE_ALLOCATION_INFO room {};
+  FILE_ALLOCATION_INFO room{};
   room.AllocationSize.QuadPart = size_bytes;
   SetFileInformationByHandle(handle_of(handle), FileAllocationInfo, &room, sizeof room);
 }
 
 int32_t plat_file_seek(plat_file_handle handle, int64_t offset) {
   if (fault(plat_file_op::seek)) return fail(GetLastError(), handle_not_permitted);
-  LARGE_INTEGER to {};
+  LARGE_INTEGER to{};
   to.QuadPart = offset;
   if (!SetFilePointerEx(handle_of(handle), to, nullptr, FILE_BEGIN))
     return fail(GetLastError(), handle_not_permitted);
@@ -368,18 +373,19 @@ int32_t plat_file_size(plat_file_handle handle, int64_t& size_bytes) {
 }
 
 uint64_t plat_file_identity(plat_file_handle handle) {
-  BY_HANDLE_FILE_INFORMATION info {};
+  BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle_of(handle), &info)) return 0;
   const uint64_t index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   return (static_cast<uint64_t>(info.dwVolumeSerialNumber) * 0x9E3779B97F4A7C15ull) ^ index;
 }
 
 bool plat_file_same(plat_file_handle a, plat_file_handle b) {
-  BY_HANDLE_FILE_INFORMATION first {}, second {};
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
   return GetFileInformationByHandle(handle_of(a), &first) &&
          GetFileInformationByHandle(handle_of(b), &second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 // ---- Byte-range locks ----
@@ -401,7 +407,8 @@ int32_t plat_file_lock(plat_file_handle handle, uint64_t offset, uint64_t length
   if (fault(plat_file_op::lock)) return fail(GetLastError(), handle_io_failure);
   DWORD r[4];
   split_range(offset, length, r);
-  if (!LockFile(handle_of(handle), r[0], r[1], r[2], r[3])) return fail(GetLastError(), handle_io_failure);
+  if (!LockFile(handle_of(handle), r[0], r[1], r[2], r[3]))
+    return fail(GetLastError(), handle_io_failure);
   return 0;
 }
 
@@ -441,13 +448,15 @@ int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
   if (path.empty()) return fail(ERROR_FILE_NOT_FOUND);
   const std::string name = path + plat_file_part_ending;
   const DWORD old = GetFileAttributesA(name.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES && !(old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+  if (old != INVALID_FILE_ATTRIBUTES &&
+      !(old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     DeleteFileA(name.c_str());  // left by a run that was killed
   const HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? refuse(error) : fail(error);
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? refuse(error)
+                                                                       : fail(error);
   }
   part = static_cast<plat_file_handle>(reinterpret_cast<intptr_t>(h));
   return 0;

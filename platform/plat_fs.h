@@ -22,7 +22,12 @@ plat_fs_code plat_fs_read(const std::string& path, uint64_t max_bytes, std::stri
 
 // What a path names. The last part is not followed when it is a link.
 struct plat_fs_info {
-  enum kind_t { missing, regular, link, other } kind = missing;  // other: folder, FIFO, device, socket
+  enum kind_t {
+    missing,
+    regular,
+    link,
+    other
+  } kind = missing;            // other: folder, FIFO, device, socket
   bool mode_writable = false;  // a write permission bit is set (root ignores the bits)
   uint64_t hard_links = 0;     // names of the file (regular files)
 };
@@ -40,7 +45,8 @@ struct plat_fs_temp {
 // Creates an empty file in `folder` named "." + `base` + a unique ending.
 // Until it is committed or discarded, a stop signal (SIGINT, SIGTERM,
 // SIGHUP) that ends the process removes it first.
-plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base, plat_fs_temp& temp);
+plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base,
+                                 plat_fs_temp& temp);
 // Appends `bytes`.
 plat_fs_code plat_fs_temp_write(plat_fs_temp& temp, std::string_view bytes);
 // Appends the whole content written so far to `from`.

@@ -145,14 +145,16 @@ int fd_of(const plat_fs_temp& temp) { return static_cast<int>(temp.handle); }
 
 }  // namespace
 
-plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base, plat_fs_temp& temp) {
+plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base,
+                                 plat_fs_temp& temp) {
   temp = plat_fs_temp{};
   install_handlers();
   static std::atomic<unsigned> turn{0};
   const std::string start = (folder.empty() ? std::string(".") : folder) + "/." + base + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     char ending[32];
-    std::snprintf(ending, sizeof ending, "%d-%u.tmp", static_cast<int>(getpid()), turn.fetch_add(1));
+    std::snprintf(ending, sizeof ending, "%d-%u.tmp", static_cast<int>(getpid()),
+                  turn.fetch_add(1));
     const std::string path = start + ending;
     remember(path);  // before it exists, so no moment is left uncovered
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -188,14 +190,16 @@ plat_fs_code plat_fs_temp_append(plat_fs_temp& temp, const plat_fs_temp& from) {
     if (got < 0) return fail(errno);
     if (got == 0) return plat_fs_ok;
     at += got;
-    plat_fs_code code = plat_fs_temp_write(temp, std::string_view(buffer, static_cast<size_t>(got)));
+    plat_fs_code code =
+        plat_fs_temp_write(temp, std::string_view(buffer, static_cast<size_t>(got)));
     if (code != plat_fs_ok) return code;
   }
 }
 
 plat_fs_code plat_fs_temp_commit(plat_fs_temp& temp, const std::string& target) {
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd_of(temp), old.st_mode & 07777);
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    fchmod(fd_of(temp), old.st_mode & 07777);
   if (fsync(fd_of(temp)) != 0 || close(fd_of(temp)) != 0) {
     const int error = errno;
     temp.handle = -1;

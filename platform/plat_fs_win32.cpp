@@ -35,7 +35,7 @@ plat_fs_code plat_fs_read(const std::string& path, uint64_t max_bytes, std::stri
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
   plat_fs_code code = plat_fs_ok;
-  LARGE_INTEGER size {};
+  LARGE_INTEGER size{};
   if (GetFileType(h) != FILE_TYPE_DISK) {
     code = plat_fs_not_regular;
   } else if (!GetFileSizeEx(h, &size)) {
@@ -68,7 +68,7 @@ plat_fs_code plat_fs_read(const std::string& path, uint64_t max_bytes, std::stri
 
 plat_fs_code plat_fs_look(const std::string& path, plat_fs_info& info) {
   info = plat_fs_info{};
-  WIN32_FILE_ATTRIBUTE_DATA data {};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
     const plat_fs_code code = fail(GetLastError());
     return code == plat_fs_missing ? plat_fs_ok : code;
@@ -80,7 +80,7 @@ plat_fs_code plat_fs_look(const std::string& path, plat_fs_info& info) {
   info.hard_links = 1;
   if (info.kind == plat_fs_info::regular) {
     const HANDLE h = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION file {};
+    BY_HANDLE_FILE_INFORMATION file{};
     if (h != INVALID_HANDLE_VALUE) {
       if (GetFileInformationByHandle(h, &file)) info.hard_links = file.nNumberOfLinks;
       CloseHandle(h);
@@ -140,7 +140,8 @@ void forget(const std::string& path) {
 
 }  // namespace
 
-plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base, plat_fs_temp& temp) {
+plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& base,
+                                 plat_fs_temp& temp) {
   temp = plat_fs_temp{};
   if (!g_handler_installed.exchange(true)) SetConsoleCtrlHandler(on_console_event, TRUE);
   static std::atomic<unsigned> turn{0};
@@ -150,8 +151,8 @@ plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& b
     std::snprintf(ending, sizeof ending, "%lu-%u.tmp", GetCurrentProcessId(), turn.fetch_add(1));
     const std::string path = start + ending;
     remember(path);
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       temp.handle = static_cast<int64_t>(reinterpret_cast<intptr_t>(h));
       temp.path = path;
@@ -168,8 +169,8 @@ plat_fs_code plat_fs_temp_write(plat_fs_temp& temp, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD put = 0;
-    if (!WriteFile(handle_of(temp.handle), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                   &put, nullptr))
+    if (!WriteFile(handle_of(temp.handle), bytes.data() + done,
+                   static_cast<DWORD>(bytes.size() - done), &put, nullptr))
       return fail(GetLastError());
     if (put == 0) return fail(ERROR_DISK_FULL);
     done += put;
@@ -181,7 +182,7 @@ plat_fs_code plat_fs_temp_append(plat_fs_temp& temp, const plat_fs_temp& from) {
   char buffer[65536];
   uint64_t at = 0;
   for (;;) {
-    OVERLAPPED where {};
+    OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(at);
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD got = 0;
@@ -207,7 +208,8 @@ plat_fs_code plat_fs_temp_commit(plat_fs_temp& temp, const std::string& target) 
     plat_fs_temp_discard(temp);
     return fail(flush_error);
   }
-  if (!MoveFileExA(temp.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExA(temp.path.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     plat_fs_temp_discard(temp);
     return fail(error);

@@ -33,9 +33,9 @@ struct x11_keys {
   Bool (*select_events)(Display*, unsigned int, unsigned long, unsigned long) = nullptr;
   int (*events_queued)(Display*, int) = nullptr;
   int (*next_event)(Display*, XEvent*) = nullptr;
-  int xkb_event = 0;         // the first XKB event number
-  unsigned int lights = 0;   // the indicators as last reported
-  KeyCode codes[8] = {};  // scroll, lshift, rshift, lctrl, rctrl, lalt, ralt, (unused)
+  int xkb_event = 0;        // the first XKB event number
+  unsigned int lights = 0;  // the indicators as last reported
+  KeyCode codes[8] = {};    // scroll, lshift, rshift, lctrl, rctrl, lalt, ralt, (unused)
   bool xkb = false;
   bool scroll_seen_on = false;
 };
@@ -51,8 +51,10 @@ x11_keys open_keys() {
   auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
   auto keysym_to_keycode =
       reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(lib, "XKeysymToKeycode"));
-  k.query_extension = reinterpret_cast<decltype(k.query_extension)>(dlsym(lib, "XkbQueryExtension"));
-  k.indicator_state = reinterpret_cast<decltype(k.indicator_state)>(dlsym(lib, "XkbGetIndicatorState"));
+  k.query_extension =
+      reinterpret_cast<decltype(k.query_extension)>(dlsym(lib, "XkbQueryExtension"));
+  k.indicator_state =
+      reinterpret_cast<decltype(k.indicator_state)>(dlsym(lib, "XkbGetIndicatorState"));
   k.query_keymap = reinterpret_cast<decltype(k.query_keymap)>(dlsym(lib, "XQueryKeymap"));
   k.select_events = reinterpret_cast<decltype(k.select_events)>(dlsym(lib, "XkbSelectEvents"));
   k.events_queued = reinterpret_cast<decltype(k.events_queued)>(dlsym(lib, "XEventsQueued"));

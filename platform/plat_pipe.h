@@ -16,15 +16,15 @@ enum plat_pipe_code {
 
 // Bounds of one run; 0 for no bound.
 struct plat_pipe_limits {
-  uint32_t time_ms = 0;           // from the start until its output ends
-  uint64_t output_bytes = 0;      // standard output and standard error together
+  uint32_t time_ms = 0;       // from the start until its output ends
+  uint64_t output_bytes = 0;  // standard output and standard error together
 };
 
 struct plat_pipe_result {
-  int exit_status = 0;        // the program's exit status (plat_pipe_ok only)
-  std::string output;         // everything written to standard output
-  std::string errors;         // everything written to standard error
-  int system_error = 0;       // errno of the failure, for diagnostics
+  int exit_status = 0;   // the program's exit status (plat_pipe_ok only)
+  std::string output;    // everything written to standard output
+  std::string errors;    // everything written to standard error
+  int system_error = 0;  // errno of the failure, for diagnostics
 };
 
 // Starts argv[0], looked up on the PATH, with the arguments argv[1..]; writes

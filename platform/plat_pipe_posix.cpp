@@ -91,7 +91,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     close_fd(in.write_end), close_fd(out.read_end), close_fd(err.read_end);
     result.system_error = spawned;
     return (spawned == ENOENT || spawned == EACCES || spawned == ENOEXEC) ? plat_pipe_not_found
-                                                                         : plat_pipe_failed;
+                                                                          : plat_pipe_failed;
   }
 
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
@@ -103,18 +103,21 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     int wait_ms = -1;
     if (limits.time_ms > 0) {
       const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - started).count();
+                             std::chrono::steady_clock::now() - started)
+                             .count();
       if (spent >= limits.time_ms) {
         stopped = true;
         break;
       }
       wait_ms = static_cast<int>(limits.time_ms - spent);
     }
-    if (limits.output_bytes > 0 && result.output.size() + result.errors.size() > limits.output_bytes) {
+    if (limits.output_bytes > 0 &&
+        result.output.size() + result.errors.size() > limits.output_bytes) {
       stopped = true;
       break;
     }
-    pollfd fds[3] = {{in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
+    pollfd fds[3] = {
+        {in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
     if (poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       result.system_error = errno;

@@ -22,8 +22,10 @@ std::string quoted(const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(backslashes * 2 + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out += c;
   }
@@ -53,7 +55,7 @@ void close_handle(HANDLE& h) {
 
 // A pipe whose `child_end` (0: read, 1: write) is inherited.
 bool make_pipe(pipe_pair& p, int child_end) {
-  SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   if (!CreatePipe(&p.read_end, &p.write_end, &inherit, 0)) return false;
   SetHandleInformation(child_end == 0 ? p.write_end : p.read_end, HANDLE_FLAG_INHERIT, 0);
   return true;
@@ -82,13 +84,13 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     }
     return plat_pipe_failed;
   }
-  STARTUPINFOA start {};
+  STARTUPINFOA start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in.read_end;
   start.hStdOutput = out.write_end;
   start.hStdError = err.write_end;
-  PROCESS_INFORMATION child {};
+  PROCESS_INFORMATION child{};
   const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
                                       CREATE_NO_WINDOW, nullptr, nullptr, &start, &child);
   const DWORD start_error = GetLastError();
@@ -121,8 +123,8 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     size_t done = 0;
     while (done < input.size()) {
       DWORD put = 0;
-      if (!WriteFile(in.write_end, input.data() + done, static_cast<DWORD>(input.size() - done), &put,
-                     nullptr))
+      if (!WriteFile(in.write_end, input.data() + done, static_cast<DWORD>(input.size() - done),
+                     &put, nullptr))
         break;  // the child stopped reading
       done += put;
     }

@@ -48,8 +48,8 @@ std::string plat_current_dir() {
 }
 
 namespace {
-std::string g_start_dir;   // the working directory before the first plat_chdir
-bool g_moved = false;      // plat_chdir has run (program thread of start-up only)
+std::string g_start_dir;  // the working directory before the first plat_chdir
+bool g_moved = false;     // plat_chdir has run (program thread of start-up only)
 }  // namespace
 
 bool plat_chdir(const std::string& path) {

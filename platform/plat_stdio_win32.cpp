@@ -39,12 +39,13 @@ stdin_pump& pump() {
       for (;;) {
         DWORD want = sizeof chunk;
         DWORD available = 0;
-        if (pipe) want = PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0
-                             ? std::min<DWORD>(available, sizeof chunk)
-                             : 1;
+        if (pipe)
+          want = PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) && available > 0
+                     ? std::min<DWORD>(available, sizeof chunk)
+                     : 1;
         DWORD got = 0;
-        const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE &&
-                        ReadFile(in, chunk, want, &got, nullptr);
+        const bool ok =
+            in != nullptr && in != INVALID_HANDLE_VALUE && ReadFile(in, chunk, want, &got, nullptr);
         std::lock_guard<std::mutex> hold(made->lock);
         if (!ok || got == 0) {
           made->ended = true;

@@ -30,7 +30,7 @@ bool plat_wall_seconds(int64_t& seconds) {
 }
 
 bool plat_wall_time(int64_t& seconds, uint32_t& ms_into_second) {
-  timespec now {};
+  timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   seconds = static_cast<int64_t>(now.tv_sec);
   ms_into_second = static_cast<uint32_t>(now.tv_nsec / 1000000);

@@ -18,10 +18,10 @@ constexpr size_t field_shown = 40;  // characters of a field quoted in a warning
 // Names are remembered by a hash of their letters in upper case, so that a
 // name of any length costs a few bytes (two names alike but for a hash
 // collision would only lose a warning).
-std::set<uint64_t> g_outputs;       // output names of this run
-std::set<uint64_t> g_long_curves;   // curves warned of rows beyond those merged
-std::set<uint64_t> g_field_curves;  // curves warned of a field that is not a number
-constexpr size_t text_shown = 200;  // characters of a name or field a line quotes
+std::set<uint64_t> g_outputs;                     // output names of this run
+std::set<uint64_t> g_long_curves;                 // curves warned of rows beyond those merged
+std::set<uint64_t> g_field_curves;                // curves warned of a field that is not a number
+constexpr size_t text_shown = 200;                // characters of a name or field a line quotes
 bool g_fields_done[merge_curves_per_group] = {};  // this group's curve i needs no more field checks
 
 // A string as a line shows it: its first text_shown characters, "..."
@@ -88,7 +88,8 @@ bool is_number(const str_desc* s) {
 std::string quoted(const str_desc* s) {
   const size_t length = s && s->length > 0 ? static_cast<size_t>(s->length) : 0;
   const bool cut = length > field_shown;
-  std::string text(s && length ? reinterpret_cast<const char*>(s->chars) : "", std::min(length, field_shown));
+  std::string text(s && length ? reinterpret_cast<const char*>(s->chars) : "",
+                   std::min(length, field_shown));
   for (char& c : text)
     if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
   return "\"" + text + (cut ? "...\"" : "\"");
@@ -114,15 +115,16 @@ void diagnose_entry(const str_desc* entry) {
   if (entry && entry->length >= merge_curve_cut) return;
   const std::string name = name_of(entry);
   diagnostic_warning("the list entry \"" + name + "\" is shorter than " +
-                     std::to_string(merge_curve_cut) + " characters: no curve file can be named from it");
+                     std::to_string(merge_curve_cut) +
+                     " characters: no curve file can be named from it");
 }
 
 void diagnose_output_name(const str_desc* first_entry, const str_desc* output_name) {
   const std::string name = name_of(output_name);
   if (!first_entry || first_entry->length < merge_output_cut)
     diagnostic_warning("the list entry \"" + name_of(first_entry) + "\" is shorter than " +
-                       std::to_string(merge_output_cut) + " characters, so its group's output is named \"" +
-                       name + "\"");
+                       std::to_string(merge_output_cut) +
+                       " characters, so its group's output is named \"" + name + "\"");
   if (g_outputs.insert(name_key(output_name)).second) return;
   diagnostic_warning("two groups of this list write " + name +
                      "; the later group replaces the earlier one's output");
@@ -132,7 +134,8 @@ void diagnose_x_mismatch(int32_t row, const str_desc* base_path,
                          const str_desc* const curves[merge_curves_per_group],
                          const str_desc* const x_texts[merge_curves_per_group]) {
   g_diagnostics.work_incomplete.store(true);
-  std::string line = "X values differ at row " + std::to_string(row) + " in " + name_of(base_path) + ":";
+  std::string line =
+      "X values differ at row " + std::to_string(row) + " in " + name_of(base_path) + ":";
   for (int i = 0; i < merge_curves_per_group; ++i)
     line += (i ? ", " : " ") + name_of(curves[i]) + " has \"" + text_of(x_texts[i]) + "\"";
   diagnostic_line(line);
@@ -144,12 +147,14 @@ void diagnose_fields(int32_t row, const str_desc* base_path,
                      const str_desc* const y_texts[merge_curves_per_group]) {
   for (int i = 0; i < merge_curves_per_group; ++i) {
     if (g_fields_done[i]) continue;
-    const str_desc* bad = !is_number(x_texts[i]) ? x_texts[i] : !is_number(y_texts[i]) ? y_texts[i] : nullptr;
+    const str_desc* bad = !is_number(x_texts[i])   ? x_texts[i]
+                          : !is_number(y_texts[i]) ? y_texts[i]
+                                                   : nullptr;
     if (!bad) continue;
     g_fields_done[i] = true;
     if (!g_field_curves.insert(name_key(base_path, curves[i])).second) continue;
-    diagnostic_warning(name_of(base_path) + name_of(curves[i]) + " row " + std::to_string(row) + ": " +
-                       quoted(bad) + " is not a number");
+    diagnostic_warning(name_of(base_path) + name_of(curves[i]) + " row " + std::to_string(row) +
+                       ": " + quoted(bad) + " is not a number");
   }
 }
 
@@ -157,6 +162,5 @@ void diagnose_extra_rows(const str_desc* base_path, const str_desc* curve, bool 
   if (!more_rows) return;
   if (!g_long_curves.insert(name_key(base_path, curve)).second) return;
   diagnostic_warning(name_of(base_path) + name_of(curve) + " has rows beyond the first " +
-                     std::to_string(merge_rows_per_curve) +
-                     "; they are ignored");
+                     std::to_string(merge_rows_per_curve) + "; they are ignored");
 }

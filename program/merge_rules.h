@@ -10,7 +10,7 @@
 
 // ---- Groups and rows --------------------------------------------------------
 
-constexpr int merge_curves_per_group = 4;  // list items, hence curves, per group
+constexpr int merge_curves_per_group = 4;   // list items, hence curves, per group
 constexpr int merge_rows_per_curve = 1801;  // rows merged of each curve (counted 0 to 1,800)
 
 // ---- Names ------------------------------------------------------------------

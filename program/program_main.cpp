@@ -64,8 +64,8 @@ str_desc* output_name = nullptr;   // output file of the group, without path
 str_desc* curve_name_2 = nullptr;
 str_desc* curve_name_3 = nullptr;
 str_desc* curve_name_4 = nullptr;
-int32_t* row = nullptr;            // row counter of the merge; never read
-str_desc* x_text_1 = nullptr;      // X and Y items of the current row, curves 1 to 4
+int32_t* row = nullptr;        // row counter of the merge; never read
+str_desc* x_text_1 = nullptr;  // X and Y items of the current row, curves 1 to 4
 str_desc* y_text_1 = nullptr;
 str_desc* x_text_2 = nullptr;
 str_desc* y_text_2 = nullptr;
@@ -73,9 +73,9 @@ str_desc* x_text_3 = nullptr;
 str_desc* y_text_3 = nullptr;
 str_desc* x_text_4 = nullptr;
 str_desc* y_text_4 = nullptr;
-int32_t* x_mismatch = nullptr;     // 1 when an X text differs from x_text_1
-str_desc* x_out = nullptr;         // X text written for the row
-str_desc* y_out = nullptr;         // Y text written for the row
+int32_t* x_mismatch = nullptr;  // 1 when an X text differs from x_text_1
+str_desc* x_out = nullptr;      // X text written for the row
+str_desc* y_out = nullptr;      // Y text written for the row
 
 void make_string(str_desc*& var) {
   if (var == nullptr) var = str_new(0, false);
@@ -174,20 +174,35 @@ void program_main() {
 
   frame.run(1, [&] { clear_screen(0, 0, 0); });
   frame.run(5, [&] { print_empty_line(); });
-  frame.run(6, [&] { print_prompt("Enter disk letter for the system data (e.g., C)"); print_prompt("? "); input_into(drive_letter); });
+  frame.run(6, [&] {
+    print_prompt("Enter disk letter for the system data (e.g., C)");
+    print_prompt("? ");
+    input_into(drive_letter);
+  });
   frame.run(7, [&] { print_empty_line(); });
   frame.run(8, [&] { print_line("INPUT THE FOLDER NAME (e.g.,Working\\LA) "); });
   frame.run(9, [&] { print_line("C:\\ in front of folder name is implied. "); });
   frame.run(10, [&] { print_line("Output files will appear in this folder."); });
-  frame.run(11, [&] { print_prompt("? "); input_into(folder_name); });
+  frame.run(11, [&] {
+    print_prompt("? ");
+    input_into(folder_name);
+  });
   frame.run(12, [&] { print_empty_line(); });
-  frame.run(13, [&] { str_assign(base_path, str_concat(str_concat(str_concat(drive_letter, lit(":\\")), folder_name), lit("\\"))); });
+  frame.run(13, [&] {
+    str_assign(base_path, str_concat(str_concat(str_concat(drive_letter, lit(":\\")), folder_name),
+                                     lit("\\")));
+  });
   frame.run(14, [&] { print_empty_line(); });
   frame.run(15, [&] { print_line("INPUT PATHS FILE NAME (e.g., FileList) "); });
   frame.run(16, [&] { print_line(".CSV file name extension is implied. "); });
-  frame.run(17, [&] { print_prompt("? "); input_into(list_name); });
+  frame.run(17, [&] {
+    print_prompt("? ");
+    input_into(list_name);
+  });
   frame.run(18, [&] { print_empty_line(); });
-  frame.run(20, [&] { str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(merge_extension))); });
+  frame.run(20, [&] {
+    str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(merge_extension)));
+  });
   frame.run(21, [&] { print_line(list_path); });
   frame.run(22, [&] { file_open(list_path, 3, 0, 0, 1, 0, 0); });
 
@@ -200,9 +215,15 @@ void program_main() {
     diagnose_entry(entry_name);
     frame.run(29, [&] { *entry_length = str_len(entry_name); });
     frame.run(30, [&] { *stem_length = *entry_length - merge_curve_cut; });
-    frame.run(31, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(31, [&] {
+      str_assign(b_name_stem,
+                 str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark)));
+    });
     frame.run(32, [&] { str_assign(curve_name_1, str_concat(b_name_stem, lit(merge_extension))); });
-    frame.run(33, [&] { str_assign(output_name, str_concat(str_left(entry_name, *entry_length - merge_output_cut), lit(merge_output_mark))); });
+    frame.run(33, [&] {
+      str_assign(output_name, str_concat(str_left(entry_name, *entry_length - merge_output_cut),
+                                         lit(merge_output_mark)));
+    });
     frame.run(34, [&] { str_assign(output_name, str_concat(output_name, lit(merge_extension))); });
     diagnose_output_name(entry_name, output_name);
 
@@ -211,7 +232,10 @@ void program_main() {
     diagnose_entry(entry_name);
     frame.run(38, [&] { *entry_length = str_len(entry_name); });
     frame.run(39, [&] { *stem_length = *entry_length - merge_curve_cut; });
-    frame.run(40, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(40, [&] {
+      str_assign(b_name_stem,
+                 str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark)));
+    });
     frame.run(41, [&] { str_assign(curve_name_2, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(43, [&] { file_input_string(1, entry_name); });
@@ -219,7 +243,10 @@ void program_main() {
     diagnose_entry(entry_name);
     frame.run(45, [&] { *entry_length = str_len(entry_name); });
     frame.run(46, [&] { *stem_length = *entry_length - merge_curve_cut; });
-    frame.run(47, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(47, [&] {
+      str_assign(b_name_stem,
+                 str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark)));
+    });
     frame.run(48, [&] { str_assign(curve_name_3, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(50, [&] { file_input_string(1, entry_name); });
@@ -227,7 +254,10 @@ void program_main() {
     diagnose_entry(entry_name);
     frame.run(52, [&] { *entry_length = str_len(entry_name); });
     frame.run(53, [&] { *stem_length = *entry_length - merge_curve_cut; });
-    frame.run(54, [&] { str_assign(b_name_stem, str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark))); });
+    frame.run(54, [&] {
+      str_assign(b_name_stem,
+                 str_concat(str_left(entry_name, *stem_length), lit(merge_curve_mark)));
+    });
     frame.run(55, [&] { str_assign(curve_name_4, str_concat(b_name_stem, lit(merge_extension))); });
 
     frame.run(57, [&] { file_open(str_concat(base_path, curve_name_1), 3, 0, 0, 11, 0, 0); });
@@ -238,11 +268,24 @@ void program_main() {
 
     frame.run(64, [&] { print_line(output_name); });
 
-    for (counted_loop loop(frame, 66, *row, 0, merge_rows_per_curve - 1, 1); loop.pass(); loop.next()) {
-      frame.run(68, [&] { file_input_string(11, x_text_1); file_input_string(11, y_text_1); });
-      frame.run(69, [&] { file_input_string(12, x_text_2); file_input_string(12, y_text_2); });
-      frame.run(70, [&] { file_input_string(13, x_text_3); file_input_string(13, y_text_3); });
-      frame.run(71, [&] { file_input_string(14, x_text_4); file_input_string(14, y_text_4); });
+    for (counted_loop loop(frame, 66, *row, 0, merge_rows_per_curve - 1, 1); loop.pass();
+         loop.next()) {
+      frame.run(68, [&] {
+        file_input_string(11, x_text_1);
+        file_input_string(11, y_text_1);
+      });
+      frame.run(69, [&] {
+        file_input_string(12, x_text_2);
+        file_input_string(12, y_text_2);
+      });
+      frame.run(70, [&] {
+        file_input_string(13, x_text_3);
+        file_input_string(13, y_text_3);
+      });
+      frame.run(71, [&] {
+        file_input_string(14, x_text_4);
+        file_input_string(14, y_text_4);
+      });
 
       frame.run(73, [&] { str_assign(x_text_1, trimmed(x_text_1)); });
       frame.run(74, [&] { str_assign(y_text_1, trimmed(y_text_1)); });
@@ -260,9 +303,12 @@ void program_main() {
       }
 
       frame.run(82, [&] { *x_mismatch = 0; });
-      if (frame.holds(83, [&] { return str_not_equal(x_text_1, x_text_2); })) frame.run(83, [&] { *x_mismatch = 1; });
-      if (frame.holds(84, [&] { return str_not_equal(x_text_1, x_text_3); })) frame.run(84, [&] { *x_mismatch = 1; });
-      if (frame.holds(85, [&] { return str_not_equal(x_text_1, x_text_4); })) frame.run(85, [&] { *x_mismatch = 1; });
+      if (frame.holds(83, [&] { return str_not_equal(x_text_1, x_text_2); }))
+        frame.run(83, [&] { *x_mismatch = 1; });
+      if (frame.holds(84, [&] { return str_not_equal(x_text_1, x_text_3); }))
+        frame.run(84, [&] { *x_mismatch = 1; });
+      if (frame.holds(85, [&] { return str_not_equal(x_text_1, x_text_4); }))
+        frame.run(85, [&] { *x_mismatch = 1; });
       if (frame.holds(86, [&] { return truth(*x_mismatch == 1); })) {
         const str_desc* const curves[4] = {curve_name_1, curve_name_2, curve_name_3, curve_name_4};
         const str_desc* const x_texts[4] = {x_text_1, x_text_2, x_text_3, x_text_4};
@@ -275,9 +321,12 @@ void program_main() {
       // the earlier curve keeps its text (merge_replaces).
       frame.run(91, [&] { str_assign(x_out, x_text_1); });
       frame.run(92, [&] { str_assign(y_out, y_text_1); });
-      if (frame.holds(93, [&] { return truth(merge_replaces(str_val(y_text_2), str_val(y_out))); })) frame.run(93, [&] { str_assign(y_out, y_text_2); });
-      if (frame.holds(94, [&] { return truth(merge_replaces(str_val(y_text_3), str_val(y_out))); })) frame.run(94, [&] { str_assign(y_out, y_text_3); });
-      if (frame.holds(95, [&] { return truth(merge_replaces(str_val(y_text_4), str_val(y_out))); })) frame.run(95, [&] { str_assign(y_out, y_text_4); });
+      if (frame.holds(93, [&] { return truth(merge_replaces(str_val(y_text_2), str_val(y_out))); }))
+        frame.run(93, [&] { str_assign(y_out, y_text_2); });
+      if (frame.holds(94, [&] { return truth(merge_replaces(str_val(y_text_3), str_val(y_out))); }))
+        frame.run(94, [&] { str_assign(y_out, y_text_3); });
+      if (frame.holds(95, [&] { return truth(merge_replaces(str_val(y_text_4), str_val(y_out))); }))
+        frame.run(95, [&] { str_assign(y_out, y_text_4); });
 
       frame.run(97, [&] { print_to_file(15, str_concat(str_concat(x_out, lit(",")), y_out)); });
     }

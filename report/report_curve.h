@@ -5,21 +5,22 @@
 #include <vector>
 
 struct report_row {
-  std::string x;          // X text, trimmed of spaces (compared as text)
-  std::string y;          // Y text, trimmed of spaces
+  std::string x;            // X text, trimmed of spaces (compared as text)
+  std::string y;            // Y text, trimmed of spaces
   long double x_value = 0;  // X as a number (for the axis and the limit)
   long double y_value = 0;  // Y as the merge compares it
 };
 
 // What a file holds beyond the rows the merge reads.
 struct report_unread {
-  long rows = 0;            // rows after the first `rows` (a row with an X or a Y text)
-  bool has_x = false;       // some of them have an X text; then:
-  long double x_low = 0;    // their smallest X
-  long double x_high = 0;   // and their largest
+  long rows = 0;           // rows after the first `rows` (a row with an X or a Y text)
+  bool has_x = false;      // some of them have an X text; then:
+  long double x_low = 0;   // their smallest X
+  long double x_high = 0;  // and their largest
 };
 
 // The first `rows` rows of X,Y items of `text`; fewer when the text ends
 // first (a row missing its Y is not counted). Later rows are counted in
 // `unread` when it is given, and otherwise ignored.
-std::vector<report_row> report_read_rows(std::string_view text, int rows, report_unread* unread = nullptr);
+std::vector<report_row> report_read_rows(std::string_view text, int rows,
+                                         report_unread* unread = nullptr);

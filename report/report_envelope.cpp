@@ -8,8 +8,8 @@
 #include "report/report_files.h"
 #include "report/report_text.h"
 
-report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths, int trace,
-                                       std::string& x_unit, std::string& y_unit) {
+report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
+                                       int trace, std::string& x_unit, std::string& y_unit) {
   report_section s;
   s.title = "Curves " + report_base_name(paths[0]) + " and 3 more";
   s.group.item_count = merge_curves_per_group;
@@ -40,7 +40,8 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
     if (i == 0) first_decades = layout.x_decades;
     if (x_unit.empty() && i == 0) x_unit = layout.x_unit;
     if (y_unit.empty()) y_unit = layout.y_unit;
-    if (i > 0 && !layout.x_unit.empty() && !x_unit.empty()) reader.x_shift = layout.x_decades - first_decades;
+    if (i > 0 && !layout.x_unit.empty() && !x_unit.empty())
+      reader.x_shift = layout.x_decades - first_decades;
     envelope_row row;
     while (envelope_next(reader, row)) {
       values[i].x.push_back(row.x);

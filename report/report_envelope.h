@@ -16,5 +16,5 @@
 // the reader gives a note; a file that must not be read (not a regular
 // file, or too large) sets `stop`. `x_unit` and `y_unit` get the units the
 // files state ("" when none does).
-report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths, int trace,
-                                       std::string& x_unit, std::string& y_unit);
+report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
+                                       int trace, std::string& x_unit, std::string& y_unit);

@@ -95,7 +95,8 @@ bool report_page_open(report_page_file& page, const std::string& target) {
   const std::string folder = report_folder_of(target);
   const std::string base = report_base_name(target);
   note_failure(page, plat_fs_temp_create(folder, base, page.head));
-  if (!page.failed) note_failure(page, plat_fs_temp_create(folder, base + "-sections", page.sections));
+  if (!page.failed)
+    note_failure(page, plat_fs_temp_create(folder, base + "-sections", page.sections));
   if (page.failed) report_page_discard(page);
   return !page.failed;
 }
@@ -123,7 +124,8 @@ void report_page_discard(report_page_file& page) {
 
 std::string report_drive_folder(const std::string& folder) {
   std::error_code error;
-  const fs::path inside = fs::weakly_canonical(fs::absolute(folder, error), error).lexically_normal();
+  const fs::path inside =
+      fs::weakly_canonical(fs::absolute(folder, error), error).lexically_normal();
   fs::path best = inside.root_path();  // C: is the root unless it is set
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string setting = std::string("WCMERGE_DRIVE_") + letter;
@@ -133,7 +135,8 @@ std::string report_drive_folder(const std::string& folder) {
     if (drive.has_filename() == false && drive != drive.root_path()) drive = drive.parent_path();
     const fs::path rest = inside.lexically_relative(drive);
     const bool holds = !rest.empty() && *rest.begin() != "..";
-    if (holds && std::distance(drive.begin(), drive.end()) > std::distance(best.begin(), best.end()))
+    if (holds &&
+        std::distance(drive.begin(), drive.end()) > std::distance(best.begin(), best.end()))
       best = drive;
   }
   return best.string();
@@ -145,7 +148,8 @@ std::string report_find_file(const std::string& folder, std::string_view name) {
   std::error_code error;
   const fs::path drive(report_drive_folder(folder));
   const fs::path start =
-      fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error).lexically_normal();
+      fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error)
+          .lexically_normal();
   std::vector<std::string> steps;  // folder names from the drive down
   for (const fs::path& part : start.lexically_relative(drive))
     if (part != ".") steps.push_back(part.string());
@@ -186,14 +190,16 @@ std::string report_utc_text(std::chrono::system_clock::time_point when) {
   const year_month_day date(day);
   const hh_mm_ss time(seconds - day);
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
+                static_cast<long>(time.minutes().count()),
                 static_cast<long>(time.seconds().count()));
   return text;
 }
 
-report_input_file report_describe_file(const std::string& role, const std::string& path, std::string_view bytes) {
+report_input_file report_describe_file(const std::string& role, const std::string& path,
+                                       std::string_view bytes) {
   report_input_file f;
   f.role = role;
   f.path = path;

@@ -68,15 +68,16 @@ std::string report_find_file(const std::string& folder, std::string_view name);
 
 // A file the report read, as the page records it.
 struct report_input_file {
-  std::string role;        // "list", "limit", "curve 1" to "curve 4", "output"
-  std::string path;        // where it was found
+  std::string role;  // "list", "limit", "curve 1" to "curve 4", "output"
+  std::string path;  // where it was found
   uint64_t size_bytes = 0;
-  std::string modified;    // its modification time in UTC; "" when unknown
-  std::string sha256;      // of the bytes read
+  std::string modified;  // its modification time in UTC; "" when unknown
+  std::string sha256;    // of the bytes read
 };
 
 // The record of the file at `path` whose bytes the report read as `bytes`.
-report_input_file report_describe_file(const std::string& role, const std::string& path, std::string_view bytes);
+report_input_file report_describe_file(const std::string& role, const std::string& path,
+                                       std::string_view bytes);
 
 // A time as "2026-12-14 01:50:42 UTC".
 std::string report_utc_text(std::chrono::system_clock::time_point when);

@@ -43,7 +43,9 @@ std::string cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + report_escape(text) + "</td>";
 }
 
-bool over_limit(const report_section& s) { return !s.closest.empty() && s.closest.front().margin < 0; }
+bool over_limit(const report_section& s) {
+  return !s.closest.empty() && s.closest.front().margin < 0;
+}
 
 // The sentence on rows the merge did not read; "" when it read them all.
 std::string unread_text(const report_section& s) {
@@ -58,20 +60,23 @@ std::string unread_text(const report_section& s) {
   long double first = 0, last = 0;
   report_x_range(s, first, last);
   const std::string why = s.group.output_name.empty()
-                              ? "the worst case is made on the first curve's X values, and these curves go beyond them: "
+                              ? "the worst case is made on the first curve's X values, and these "
+                                "curves go beyond them: "
                               : "the merge reads " + report_count(merge_rows_per_curve) +
                                     " rows of each curve, and these curves have more: ";
-  return "Incomplete: " + why + curves + ". Evaluated: X " + report_short(first) +
-         " to " + report_short(last) + ". Not evaluated: X " + report_short(low) + " to " + report_short(high) + ".";
+  return "Incomplete: " + why + curves + ". Evaluated: X " + report_short(first) + " to " +
+         report_short(last) + ". Not evaluated: X " + report_short(low) + " to " +
+         report_short(high) + ".";
 }
 
-
 std::string peaks(const report_section& s, bool with_limit) {
-  const std::string the = s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
-  std::string h = "<table class=\"peaks\">\n<caption>" +
-                  (with_limit ? the + " of the worst case closest to the limit (margin = limit minus level)"
-                              : the + " of the worst case, highest first") +
-                  "</caption>\n<tr><th>frequency</th><th>level</th>";
+  const std::string the =
+      s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
+  std::string h =
+      "<table class=\"peaks\">\n<caption>" +
+      (with_limit ? the + " of the worst case closest to the limit (margin = limit minus level)"
+                  : the + " of the worst case, highest first") +
+      "</caption>\n<tr><th>frequency</th><th>level</th>";
   if (with_limit) h += "<th>limit</th><th>margin</th>";
   h += "<th>curve</th>";
   if (with_limit) h += "<th>status</th>";
@@ -81,8 +86,10 @@ std::string peaks(const report_section& s, bool with_limit) {
     const bool over = with_limit && p.margin < 0;
     h += over ? "<tr class=\"over\">" : "<tr>";
     h += cell(row.x, true) + cell(row.y, true);
-    if (with_limit) h += cell(report_fixed(p.limit, 2), true) + cell(report_fixed(p.margin, 2), true);
-    h += cell(std::to_string(s.worst.winner[p.row] + 1) + ": " + s.group.curve_names[s.worst.winner[p.row]]);
+    if (with_limit)
+      h += cell(report_fixed(p.limit, 2), true) + cell(report_fixed(p.margin, 2), true);
+    h += cell(std::to_string(s.worst.winner[p.row] + 1) + ": " +
+              s.group.curve_names[s.worst.winner[p.row]]);
     if (with_limit) h += over ? "<td class=\"fail\">\xe2\x96\xb2 over the limit</td>" : "<td></td>";
     h += "</tr>\n";
   }
@@ -95,27 +102,40 @@ std::string report_escape(std::string_view text) {
   std::string out;
   for (char c : report_clean_text(std::string(text))) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
-std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption,
-                              const report_section* shown) {
+std::string report_html_files(const std::vector<report_input_file>& files,
+                              const std::string& caption, const report_section* shown) {
   // A group's files share the list's folder: named once, in the caption.
   const bool one_folder = shown && !files.empty();
   const std::string where = one_folder ? " (in " + report_folder_of(files.front().path) + ")" : "";
   const int columns = shown ? 4 : 3;  // after the first
   std::string h = "<table class=\"files\">\n<caption>" + report_escape(caption + where) +
-                  "</caption>\n<tr><th rowspan=\"2\">file</th><th>" + (one_folder ? "name" : "path") + "</th>";
+                  "</caption>\n<tr><th rowspan=\"2\">file</th><th>" +
+                  (one_folder ? "name" : "path") + "</th>";
   if (shown) h += "<th>rows supplied</th>";
-  h += "<th>bytes</th><th>modified</th></tr>\n<tr><th colspan=\"" + std::to_string(columns) + "\">SHA-256</th></tr>\n";
+  h += "<th>bytes</th><th>modified</th></tr>\n<tr><th colspan=\"" + std::to_string(columns) +
+       "\">SHA-256</th></tr>\n";
   for (const report_input_file& f : files) {
     h += "<tr class=\"file\"><td rowspan=\"2\">" + report_escape(f.role) + "</td>" +
          cell(one_folder ? report_base_name(f.path) : f.path);
@@ -123,8 +143,9 @@ std::string report_html_files(const std::vector<report_input_file>& files, const
       const int curve = f.role.rfind("curve ", 0) == 0 ? f.role.back() - '1' : -1;
       h += curve >= 0 ? cell(report_count(shown->worst.rows_won[curve]), true) : cell("", true);
     }
-    h += cell(report_count(static_cast<long>(f.size_bytes)), true) + cell(f.modified.empty() ? "-" : f.modified) +
-         "</tr>\n<tr><td class=\"hash\" colspan=\"" + std::to_string(columns) + "\">" + f.sha256 + "</td></tr>\n";
+    h += cell(report_count(static_cast<long>(f.size_bytes)), true) +
+         cell(f.modified.empty() ? "-" : f.modified) + "</tr>\n<tr><td class=\"hash\" colspan=\"" +
+         std::to_string(columns) + "\">" + f.sha256 + "</td></tr>\n";
   }
   return h + "</table>\n";
 }
@@ -133,23 +154,27 @@ std::string report_html_start(const std::string& list_name, const std::string& l
                               const std::string& limit_name, const std::string& x_unit,
                               const std::string& y_unit, const report_run_record& record) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+  h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style +
+       "</style>\n</head>\n<body>\n";
   h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
   h += "<table class=\"run\">\n<caption>This report</caption>\n";
   h += "<tr><th>made</th>" + cell(record.made) + "</tr>\n";
   h += "<tr><th>by</th>" + cell("wcmerge " + record.version) + "</tr>\n";
-  h += "<tr><th>command</th><td><code>" + report_escape(record.command_line) + "</code></td></tr>\n</table>\n";
+  h += "<tr><th>command</th><td><code>" + report_escape(record.command_line) +
+       "</code></td></tr>\n</table>\n";
   h += report_html_files(record.files, "Files read for the whole report");
   if (limit_file.empty())
     h += "<p>No limit given.</p>\n";
   else if (limit_name == limit_file)
     h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + "</p>\n";
   else
-    h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " + report_escape(limit_file) + ")</p>\n";
-  h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) + "; Y: " +
-       report_escape(report_y_title(y_unit)) + "</p>\n";
-  return h + "<table class=\"summary\">\n<tr><th>group</th><th>output file</th><th>rows</th>"
-             "<th>worst margin</th><th>result</th></tr>\n";
+    h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " +
+         report_escape(limit_file) + ")</p>\n";
+  h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) +
+       "; Y: " + report_escape(report_y_title(y_unit)) + "</p>\n";
+  return h +
+         "<table class=\"summary\">\n<tr><th>group</th><th>output file</th><th>rows</th>"
+         "<th>worst margin</th><th>result</th></tr>\n";
 }
 
 std::string report_html_summary_row(const report_section& s, bool with_limit) {
@@ -160,25 +185,40 @@ std::string report_html_summary_row(const report_section& s, bool with_limit) {
   h += cell(report_count(static_cast<long>(s.output.size())), true);
   h += with_limit ? cell(report_fixed(s.closest.front().margin, 2), true) : cell("-", true);
   switch (verdict) {
-    case report_verdict_pass: h += "<td class=\"pass\">pass</td>"; break;
-    case report_verdict_fail: h += "<td class=\"fail\">fail</td>"; break;
+    case report_verdict_pass:
+      h += "<td class=\"pass\">pass</td>";
+      break;
+    case report_verdict_fail:
+      h += "<td class=\"fail\">fail</td>";
+      break;
     case report_verdict_incomplete:
       h += "<td class=\"incomplete\">incomplete";
       if (over_limit(s)) h += " (over the limit where read)";
       h += "</td>";
       break;
-    default: h += "<td>no limit given</td>";
+    default:
+      h += "<td>no limit given</td>";
   }
   return h + "</tr>\n";
 }
 
 void report_tally_add(report_tally& tally, report_verdict verdict) {
   switch (verdict) {
-    case report_verdict_pass: ++tally.pass; break;
-    case report_verdict_fail: ++tally.fail; break;
-    case report_verdict_incomplete: ++tally.incomplete; break;
-    case report_verdict_no_limit: ++tally.no_limit; break;
-    case report_verdict_not_shown: ++tally.not_shown; break;
+    case report_verdict_pass:
+      ++tally.pass;
+      break;
+    case report_verdict_fail:
+      ++tally.fail;
+      break;
+    case report_verdict_incomplete:
+      ++tally.incomplete;
+      break;
+    case report_verdict_no_limit:
+      ++tally.no_limit;
+      break;
+    case report_verdict_not_shown:
+      ++tally.not_shown;
+      break;
   }
 }
 
@@ -192,10 +232,12 @@ std::string report_html_summary_end(const report_tally& t, bool with_limit) {
   return h + "</p>\n";
 }
 
-void report_html_section(const report_section& s, size_t index, bool with_limit, std::string& before,
-                         std::string& after) {
-  before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" + report_escape(s.title) + "</h2>\n";
-  if (!s.group.output_name.empty()) before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
+void report_html_section(const report_section& s, size_t index, bool with_limit,
+                         std::string& before, std::string& after) {
+  before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" +
+           report_escape(s.title) + "</h2>\n";
+  if (!s.group.output_name.empty())
+    before += "<p>Output file " + report_escape(s.group.output_name) + "</p>\n";
   if (const std::string unread = s.note.empty() ? unread_text(s) : ""; !unread.empty())
     before += "<p class=\"unread\">" + report_escape(unread) + "</p>\n";
   if (!s.note.empty()) {

@@ -19,9 +19,9 @@ std::string report_escape(std::string_view text);
 // not known.
 // The run, as the page's header block records it.
 struct report_run_record {
-  std::string made;          // date and time of the run (UTC)
-  std::string version;       // wcmerge's
-  std::string command_line;  // as typed, quoted where a shell would need it
+  std::string made;                      // date and time of the run (UTC)
+  std::string version;                   // wcmerge's
+  std::string command_line;              // as typed, quoted where a shell would need it
   std::vector<report_input_file> files;  // the list, and the limit when given
 };
 
@@ -31,8 +31,8 @@ std::string report_html_start(const std::string& list_name, const std::string& l
 
 // A table of files read: role, path, size, modification time, SHA-256;
 // with a shown section, also the rows each curve supplied to the worst case.
-std::string report_html_files(const std::vector<report_input_file>& files, const std::string& caption,
-                              const report_section* shown = nullptr);
+std::string report_html_files(const std::vector<report_input_file>& files,
+                              const std::string& caption, const report_section* shown = nullptr);
 std::string report_html_summary_row(const report_section& section, bool with_limit);
 // Groups counted by verdict, for the line under the summary.
 struct report_tally {
@@ -46,6 +46,6 @@ void report_tally_add(report_tally& tally, report_verdict verdict);
 std::string report_html_summary_end(const report_tally& tally, bool with_limit);
 // The section of group `index` (from 0): `before` runs up to the place of
 // its plot, `after` from there on. A section with a note has no plot.
-void report_html_section(const report_section& section, size_t index, bool with_limit, std::string& before,
-                         std::string& after);
+void report_html_section(const report_section& section, size_t index, bool with_limit,
+                         std::string& before, std::string& after);
 std::string report_html_end();

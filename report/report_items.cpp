@@ -35,7 +35,8 @@ void skip_line_end(report_items& items, int terminator) {
 report_items report_items_over(std::string_view text) {
   const size_t marker = text.find(end_marker);
   // Opening a file that starts with byte 26 ends its input at once.
-  return report_items{text, 0, marker == std::string_view::npos ? text.size() : marker, marker == 0};
+  return report_items{text, 0, marker == std::string_view::npos ? text.size() : marker,
+                      marker == 0};
 }
 
 bool report_next_item(report_items& items, std::string& item) {
@@ -65,7 +66,9 @@ bool report_next_item(report_items& items, std::string& item) {
   return true;
 }
 
-bool report_items_at_end(const report_items& items) { return items.past_end || items.at >= items.text.size(); }
+bool report_items_at_end(const report_items& items) {
+  return items.past_end || items.at >= items.text.size();
+}
 
 std::string report_trim_spaces(std::string_view s) {
   size_t first = s.find_first_not_of(' ');

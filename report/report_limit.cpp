@@ -40,7 +40,9 @@ std::string header_unit(std::string_view field) {
   return std::string(field);
 }
 
-bool has_digit(std::string_view line) { return line.find_first_of("0123456789") != std::string_view::npos; }
+bool has_digit(std::string_view line) {
+  return line.find_first_of("0123456789") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -88,7 +90,8 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
       return false;
     }
     // The plot (gnuplot) has doubles only, and a logarithmic X axis.
-    if (point.x < std::numeric_limits<double>::min() || point.x > std::numeric_limits<double>::max() ||
+    if (point.x < std::numeric_limits<double>::min() ||
+        point.x > std::numeric_limits<double>::max() ||
         std::fabs(point.level) > std::numeric_limits<double>::max()) {
       error = where + "beyond the range a plot can show";
       return false;

@@ -12,8 +12,8 @@ struct report_limit_point {
 
 struct report_limit {
   std::vector<report_limit_point> points;  // in file order, X never falling
-  std::string name;    // from a "# name:" comment line; "" when there is none
-  std::string x_unit;  // from a header line; "" when there is none
+  std::string name;                        // from a "# name:" comment line; "" when there is none
+  std::string x_unit;                      // from a header line; "" when there is none
   std::string y_unit;
 };
 

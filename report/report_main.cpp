@@ -32,11 +32,13 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--limit LIMIT.CSV] [--output REPORT.html] "
+    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--limit LIMIT.CSV] [--output "
+    "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]";
 
 // The text of --help.
-const char* const help_text = R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
+const char* const help_text =
+    R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
                       [--peak-window W] [--pdf]
        wcmerge report --curves A B C D [--trace N] [the options above]
@@ -77,17 +79,17 @@ error says what); 2 the command line was wrong.
 )";
 
 struct command_line {
-  bool help = false;        // --help or -h
-  bool pdf = false;         // --pdf
+  bool help = false;                                            // --help or -h
+  bool pdf = false;                                             // --pdf
   std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
-  int trace = 1;            // --trace
+  int trace = 1;                                                // --trace
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
   std::string x_unit;       // "" when not given
   std::string y_unit;
-  int peaks = report_default_peaks;                     // --peaks
-  long double peak_window = report_default_peak_window; // --peak-window, in decades
+  int peaks = report_default_peaks;                      // --peaks
+  long double peak_window = report_default_peak_window;  // --peak-window, in decades
 };
 
 // A whole number from 1 to 1000.
@@ -156,7 +158,8 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       continue;
     }
     if (!options_end && (a == "--trace" || a.substr(0, 8) == "--trace=")) {
-      std::string_view value = a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
+      std::string_view value =
+          a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
       int n = 0;
       auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (problem != std::errc() || end != value.data() + value.size() || n < 1) {
@@ -184,17 +187,21 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
           return false;
         }
         value = argv[++i];
-      } else if (a.size() > name.size() && a.substr(0, name.size() + 1) == std::string(name) + "=") {
+      } else if (a.size() > name.size() &&
+                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
         value = a.substr(name.size() + 1);
       } else {
         continue;
       }
       numeric = true;
-      const bool good = name == "--peaks" ? parse_count(value, cl.peaks) : parse_window(value, cl.peak_window);
+      const bool good =
+          name == "--peaks" ? parse_count(value, cl.peaks) : parse_window(value, cl.peak_window);
       if (!good) {
-        error = name == "--peaks" ? "--peaks needs a whole number from 1 to 1000, not " + std::string(value)
-                                  : "--peak-window needs a fraction of a decade above 0 and at most 1 (0.01 or 1/100), not " +
-                                        std::string(value);
+        error = name == "--peaks"
+                    ? "--peaks needs a whole number from 1 to 1000, not " + std::string(value)
+                    : "--peak-window needs a fraction of a decade above 0 and at most 1 (0.01 or "
+                      "1/100), not " +
+                          std::string(value);
         return false;
       }
     }
@@ -207,12 +214,15 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
       if (a == name) {
         if (i + 1 >= argc) {
-          error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit" : " needs a file name");
+          error = std::string(name) + (name.find("unit") != std::string_view::npos
+                                           ? " needs a unit"
+                                           : " needs a file name");
           return false;
         }
         target = field;
         value = argv[++i];
-      } else if (a.size() > name.size() && a.substr(0, name.size() + 1) == std::string(name) + "=") {
+      } else if (a.size() > name.size() &&
+                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
         target = field;
         value = a.substr(name.size() + 1);
       }
@@ -247,8 +257,9 @@ std::string command_text(int argc, char** argv) {
   std::string text = "wcmerge report";
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    const bool plain = !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                         "0123456789-_./=:,+@%") == std::string_view::npos;
+    const bool plain = !a.empty() && a.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789-_./=:,+@%") == std::string_view::npos;
     text += ' ';
     if (plain) {
       text += a;
@@ -269,8 +280,8 @@ std::string default_output(const std::string& list_path) {
 
 // True when `path` is one of the files the report reads, or names one when
 // letter case is ignored (a new file there would hide it from the merge).
-bool is_input(const std::string& path, const command_line& cl, const std::vector<report_group>& groups,
-              const std::string& folder) {
+bool is_input(const std::string& path, const command_line& cl,
+              const std::vector<report_group>& groups, const std::string& folder) {
   std::error_code e;
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
   if (found.empty()) return false;  // nothing there, under any letter case
@@ -314,8 +325,8 @@ struct pending_section {
 
 // The page being written and the groups not yet drawn.
 struct run_state {
-  const report_limit* limit = nullptr;   // null without a limit
-  std::string plot_folder;               // where the plot scripts are written
+  const report_limit* limit = nullptr;  // null without a limit
+  std::string plot_folder;              // where the plot scripts are written
   report_page_file page;
   std::vector<pending_section> pending;  // in list order
   std::string scripts;                   // the plot scripts of the pending sections
@@ -335,7 +346,8 @@ bool draw_pending(run_state& run) {
   if (!run.id_prefixes.empty()) {
     size_t failed = 0;
     std::string error;
-    report_plot_code code = report_plot_run(run.scripts, run.id_prefixes, run.plot_folder, svgs, failed, error);
+    report_plot_code code =
+        report_plot_run(run.scripts, run.id_prefixes, run.plot_folder, svgs, failed, error);
     if (code != report_plot_ok) {
       std::string name;
       for (const pending_section& p : run.pending)
@@ -347,7 +359,8 @@ bool draw_pending(run_state& run) {
         stop(run, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
       else if (code == report_plot_timed_out)
         stop(run, "gnuplot did not finish within " + std::to_string(report_gnuplot_timeout_s()) +
-                      " s (drawing " + name + ") and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
+                      " s (drawing " + name +
+                      ") and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
       else
         stop(run, "gnuplot failed on " + name + ":\n" + error);
       return false;
@@ -391,7 +404,8 @@ int report_main(int argc, char** argv) {
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
   if (!report_gnuplot_found())
-    return fail(exit_failed, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
+    return fail(exit_failed,
+                "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
 
   // With --curves, the one group is read first: its files may state the units.
   report_section curves_section;
@@ -402,7 +416,8 @@ int report_main(int argc, char** argv) {
   }
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
   const std::string folder = report_folder_of(first_input);
-  const std::vector<report_group> groups = curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
+  const std::vector<report_group> groups =
+      curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
   std::string target = page_target(output, cl, groups, folder);
   if (target.empty()) return exit_failed;
@@ -412,31 +427,42 @@ int report_main(int argc, char** argv) {
   run.limit = cl.limit_path.empty() ? nullptr : &limit;
   run.plot_folder = report_folder_of(target);
   if (!report_page_open(run.page, target))
-    return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
+    return fail(exit_failed,
+                "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   report_plot_labels labels;
-  labels.x_unit = !cl.x_unit.empty() ? cl.x_unit : !file_x_unit.empty() ? file_x_unit : limit.x_unit;
-  labels.y_unit = !cl.y_unit.empty() ? cl.y_unit : !file_y_unit.empty() ? file_y_unit : limit.y_unit;
-  labels.limit_name = limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
+  labels.x_unit = !cl.x_unit.empty()     ? cl.x_unit
+                  : !file_x_unit.empty() ? file_x_unit
+                                         : limit.x_unit;
+  labels.y_unit = !cl.y_unit.empty()     ? cl.y_unit
+                  : !file_y_unit.empty() ? file_y_unit
+                                         : limit.y_unit;
+  labels.limit_name =
+      limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
   report_run_record record;
   record.made = report_utc_text(std::chrono::system_clock::now());
   record.version = WCMERGE_VERSION;
   record.command_line = command_text(argc, argv);
   if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
-  if (!cl.limit_path.empty()) record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
-  report_page_head(run.page, report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
-                                               cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
-                                               labels.limit_name, labels.x_unit, labels.y_unit, record));
+  if (!cl.limit_path.empty())
+    record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
+  report_page_head(
+      run.page,
+      report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
+                        cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
+                        labels.limit_name, labels.x_unit, labels.y_unit, record));
   report_tally tally;
   const size_t group_count = curves_mode ? 1 : groups.size();
   for (size_t i = 0; i < group_count; ++i) {
-    report_section s = curves_mode ? std::move(curves_section) : report_load_section(folder, groups[i], merge_rows_per_curve);
+    report_section s = curves_mode ? std::move(curves_section)
+                                   : report_load_section(folder, groups[i], merge_rows_per_curve);
     if (!s.stop.empty()) return stop(run, s.stop);
     if (s.note.empty() && run.limit) {
       long double low = 0, high = 0;
       report_x_range(s, low, high);
       if (!report_limit_covers(limit, low, high))
-        return stop(run, "the limit in " + cl.limit_path + " runs from " + report_short(limit.points.front().x) +
-                             " to " + report_short(limit.points.back().x) + ", which does not cover X " +
+        return stop(run, "the limit in " + cl.limit_path + " runs from " +
+                             report_short(limit.points.front().x) + " to " +
+                             report_short(limit.points.back().x) + ", which does not cover X " +
                              report_short(low) + " to " + report_short(high) + " of " +
                              (s.group.output_name.empty() ? s.title : s.group.output_name));
       report_apply_limit(s, limit, 1);
@@ -463,12 +489,14 @@ int report_main(int argc, char** argv) {
   target = page_target(output, cl, groups, folder);
   if (target.empty()) return stop(run, "");
   if (!report_page_commit(run.page, report_html_end(), target))
-    return fail(exit_failed, "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
+    return fail(exit_failed,
+                "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   std::printf("%s\n", output.c_str());
   if (cl.pdf) {
     std::fflush(stdout);
-    const std::string pdf_output =
-        (std::filesystem::path(output).parent_path() / (std::filesystem::path(output).stem().string() + ".pdf")).string();
+    const std::string pdf_output = (std::filesystem::path(output).parent_path() /
+                                    (std::filesystem::path(output).stem().string() + ".pdf"))
+                                       .string();
     const std::string pdf_target = page_target(pdf_output, cl, groups, folder);
     if (pdf_target.empty()) return exit_failed;
     switch (report_print_pdf(target, pdf_target, error)) {
@@ -476,12 +504,15 @@ int report_main(int argc, char** argv) {
         std::printf("%s\n", pdf_output.c_str());
         return 0;
       case report_pdf_no_chromium:
-        return fail(exit_failed, "the page was written, but --pdf needs Chromium; install it with: apt-get install chromium");
+        return fail(exit_failed,
+                    "the page was written, but --pdf needs Chromium; install it with: apt-get "
+                    "install chromium");
       case report_pdf_timed_out:
         return fail(exit_failed, "the page was written, but Chromium did not print it within " +
                                      std::to_string(report_pdf_timeout_s) + " s and was stopped");
       default:
-        return fail(exit_failed, "the page was written, but not the PDF " + pdf_output + ": " + error);
+        return fail(exit_failed,
+                    "the page was written, but not the PDF " + pdf_output + ": " + error);
     }
   }
   return 0;

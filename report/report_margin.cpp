@@ -17,8 +17,9 @@ std::vector<report_margin_row> report_margins(const std::vector<report_row>& wor
 }
 
 std::vector<report_margin_row> report_closest(std::vector<report_margin_row> margins, int count) {
-  std::stable_sort(margins.begin(), margins.end(),
-                   [](const report_margin_row& a, const report_margin_row& b) { return a.margin < b.margin; });
+  std::stable_sort(
+      margins.begin(), margins.end(),
+      [](const report_margin_row& a, const report_margin_row& b) { return a.margin < b.margin; });
   if (static_cast<int>(margins.size()) > count) margins.resize(static_cast<size_t>(count));
   return margins;
 }

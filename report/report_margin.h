@@ -6,9 +6,9 @@
 #include "report/report_limit.h"
 
 struct report_margin_row {
-  int row = 0;            // row of the worst case, from 0
-  long double limit = 0;  // the limit at the row's X
-  long double margin = 0; // limit minus the worst-case Y; below 0 is over the limit
+  int row = 0;             // row of the worst case, from 0
+  long double limit = 0;   // the limit at the row's X
+  long double margin = 0;  // limit minus the worst-case Y; below 0 is over the limit
 };
 
 // The margin of every row; the limit must cover the rows' X values.

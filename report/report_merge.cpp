@@ -30,7 +30,8 @@ std::string report_check_output(const report_curves& curves, const report_worst&
     const report_row& want = curves[worst.winner[r]][r];
     const report_row& have = output[r];
     const std::string where = "row " + report_count(r + 1) + ": ";
-    if (have.x != want.x) return where + "X is \"" + have.x + "\", the curves have \"" + want.x + "\".";
+    if (have.x != want.x)
+      return where + "X is \"" + have.x + "\", the curves have \"" + want.x + "\".";
     if (have.y_value != want.y_value)
       return where + "(X " + want.x + ") Y is \"" + have.y + "\", the largest of the curves is \"" +
              want.y + "\".";

@@ -6,5 +6,6 @@
 
 long double report_value(std::string_view text) {
   bool overflow = false;
-  return str_val_scan(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(text.size()), overflow);
+  return str_val_scan(reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<int64_t>(text.size()), overflow);
 }

@@ -20,8 +20,8 @@ std::string file_uri(const std::string& path) {
   static const char hex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : fs::absolute(path).lexically_normal().generic_string()) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       uri += static_cast<char>(c);
     } else {
@@ -49,7 +49,8 @@ std::string profile_folder() {
 
 }  // namespace
 
-report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path, std::string& error) {
+report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path,
+                                 std::string& error) {
   plat_fs_temp file;
   if (plat_fs_temp_create(report_folder_of(pdf_path), "wcmerge-pdf", file) != plat_fs_ok) {
     error = "the PDF cannot be written beside " + pdf_path;
@@ -69,17 +70,18 @@ report_pdf_code report_print_pdf(const std::string& html_path, const std::string
   // The page runs nothing and loads nothing, so the sandbox (which refuses
   // to start as root) is not needed.
   for (const char* program : {"chromium", "chromium-browser"}) {
-    code = plat_pipe_run({program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                          "--user-data-dir=" + profile, "--no-pdf-header-footer", "--print-to-pdf=" + fs::absolute(file.path).string(),
-                          file_uri(html_path)},
-                         "", run, limits);
+    code =
+        plat_pipe_run({program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                       "--disable-background-networking", "--disable-component-update",
+                       "--disable-sync", "--user-data-dir=" + profile, "--no-pdf-header-footer",
+                       "--print-to-pdf=" + fs::absolute(file.path).string(), file_uri(html_path)},
+                      "", run, limits);
     if (code != plat_pipe_not_found) break;
   }
   std::error_code ignored;
   fs::remove_all(profile, ignored);
-  if (code == plat_pipe_not_found || code == plat_pipe_timed_out || code != plat_pipe_ok || run.exit_status != 0 ||
-      fs::file_size(file.path, ignored) == 0) {
+  if (code == plat_pipe_not_found || code == plat_pipe_timed_out || code != plat_pipe_ok ||
+      run.exit_status != 0 || fs::file_size(file.path, ignored) == 0) {
     plat_fs_temp_discard(file);
     if (code == plat_pipe_not_found) return report_pdf_no_chromium;
     if (code == plat_pipe_timed_out) return report_pdf_timed_out;

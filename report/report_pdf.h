@@ -15,4 +15,5 @@ constexpr int report_pdf_timeout_s = 300;
 // Prints the page at `html_path` (the print style sheet applies: A4 or
 // Letter, one group per page) to `pdf_path`, which is replaced whole or
 // left as it was. Tries "chromium", then "chromium-browser".
-report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path, std::string& error);
+report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path,
+                                 std::string& error);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<report_peak> report_find_peaks(const std::vector<report_row>& worst, const report_limit* limit,
-                                           long double window_decades, int count) {
+std::vector<report_peak> report_find_peaks(const std::vector<report_row>& worst,
+                                           const report_limit* limit, long double window_decades,
+                                           int count) {
   std::vector<report_peak> peaks;
   const int n = static_cast<int>(worst.size());
   // Logarithms once; a double is plenty for a window.
@@ -14,8 +15,10 @@ std::vector<report_peak> report_find_peaks(const std::vector<report_row>& worst,
   for (int r = 0; r < n; ++r) {
     const long double y = worst[r].y_value;
     bool peak = true;
-    for (int j = r - 1; peak && j >= 0 && log_x[r] - log_x[j] <= window; --j) peak = y > worst[j].y_value;
-    for (int j = r + 1; peak && j < n && log_x[j] - log_x[r] <= window; ++j) peak = y >= worst[j].y_value;
+    for (int j = r - 1; peak && j >= 0 && log_x[r] - log_x[j] <= window; --j)
+      peak = y > worst[j].y_value;
+    for (int j = r + 1; peak && j < n && log_x[j] - log_x[r] <= window; ++j)
+      peak = y >= worst[j].y_value;
     if (!peak) continue;
     report_peak p;
     p.row = r;

@@ -18,11 +18,12 @@
 
 namespace {
 
-const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b"};
+const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1",
+                                                           "#f28e2b"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
 constexpr int default_timeout_s = 120;
-constexpr uint32_t version_timeout_s = 60;  // for "gnuplot --version"
+constexpr uint32_t version_timeout_s = 60;           // for "gnuplot --version"
 constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
 
 plat_pipe_limits limits() {
@@ -49,7 +50,8 @@ std::string number(long double v) {
 }
 
 // A datablock named `name` holding x y rows.
-void add_block(std::string& script, const char* name, const std::vector<report_plot_point>& points) {
+void add_block(std::string& script, const char* name,
+               const std::vector<report_plot_point>& points) {
   script += std::string("$") + name + " << EOD\n";
   for (const report_plot_point& p : points) script += number(p.x) + " " + number(p.y) + "\n";
   script += "EOD\n";
@@ -60,11 +62,12 @@ void add_block(std::string& script, const char* name, const std::vector<report_p
 // labelled in engineering form.
 std::string x_tics(long double low, long double high, const std::string& x_unit) {
   long double decades = std::log10(high / low);
-  std::vector<int> steps = decades <= 1.2L ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+  std::vector<int> steps = decades <= 1.2L   ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
                            : decades <= 3.5L ? std::vector<int>{1, 2, 5}
                                              : std::vector<int>{1};
   std::string tics;
-  for (int e = static_cast<int>(std::floor(std::log10(low))); e <= static_cast<int>(std::ceil(std::log10(high))); ++e) {
+  for (int e = static_cast<int>(std::floor(std::log10(low)));
+       e <= static_cast<int>(std::ceil(std::log10(high))); ++e) {
     for (int s : steps) {
       long double v = s * std::pow(10.0L, e);
       if (v < low * (1 - 1e-9L) || v > high * (1 + 1e-9L)) continue;
@@ -112,7 +115,8 @@ std::string prefix_ids(std::string svg, const std::string& prefix) {
   const char* const marks[] = {"id='", "id=\"", "href='#", "href=\"#", "url(#"};
   for (const char* mark : marks) {
     std::string m = mark;
-    for (size_t at = svg.find(m); at != std::string::npos; at = svg.find(m, at + m.size() + prefix.size()))
+    for (size_t at = svg.find(m); at != std::string::npos;
+         at = svg.find(m, at + m.size() + prefix.size()))
       svg.insert(at + m.size(), prefix);
   }
   return svg;
@@ -140,10 +144,12 @@ std::string report_x_title(const std::string& x_unit) {
   return x_unit.empty() ? "Frequency" : "Frequency (" + x_unit + ")";
 }
 
-std::string report_y_title(const std::string& y_unit) { return y_unit.empty() ? "Level" : "Level (" + y_unit + ")"; }
+std::string report_y_title(const std::string& y_unit) {
+  return y_unit.empty() ? "Level" : "Level (" + y_unit + ")";
+}
 
-std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
-                                                  long double high, int bins) {
+std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows,
+                                                  long double low, long double high, int bins) {
   std::vector<report_plot_point> points;
   // Columns need no extended precision: a double logarithm is far quicker.
   const double log_low = std::log(static_cast<double>(low));
@@ -151,7 +157,10 @@ std::vector<report_plot_point> report_plot_points(const std::vector<report_row>&
   int column = -1;  // the column of points.back()
   for (const report_row& r : rows) {
     if (!(r.x_value >= low && r.x_value <= high)) continue;
-    int c = span > 0 ? static_cast<int>((std::log(static_cast<double>(r.x_value)) - log_low) / span * bins) : 0;
+    int c =
+        span > 0
+            ? static_cast<int>((std::log(static_cast<double>(r.x_value)) - log_low) / span * bins)
+            : 0;
     c = std::clamp(c, 0, bins - 1);
     if (c != column) {
       points.push_back({r.x_value, r.y_value});
@@ -187,18 +196,21 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script += "set xlabel " + quoted(report_x_title(labels.x_unit)) + "\nset ylabel " +
             quoted(report_y_title(labels.y_unit)) + "\n";
   script += "set key outside bottom center horizontal maxrows 3 noautotitle\n";
-  script += "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
+  script +=
+      "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
   for (int i = 0; i < merge_curves_per_group; ++i) {
-    script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" + curve_colours[i] +
-              "' title " + quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
+    script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" +
+              curve_colours[i] + "' title " +
+              quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
   }
   if (limit)
     script += std::string(", $limit with lines lw 2 dt 2 lc rgb '") + limit_colour + "' title " +
               quoted("limit: " + labels.limit_name);
   // The worst case last, on top of the curves it is made of.
-  script += std::string(", $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
-            quoted(s.group.output_name.empty() ? "worst case" : "worst case " + s.group.output_name);
+  script +=
+      std::string(", $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
+      quoted(s.group.output_name.empty() ? "worst case" : "worst case " + s.group.output_name);
   script += "\n";
   return script;
 }
@@ -214,9 +226,10 @@ int report_gnuplot_timeout_s() {
   return seconds > 0 ? seconds : default_timeout_s;
 }
 
-report_plot_code report_plot_run(const std::string& scripts, const std::vector<std::string>& id_prefixes,
-                                 const std::string& folder, std::vector<std::string>& svgs, size_t& failed,
-                                 std::string& error) {
+report_plot_code report_plot_run(const std::string& scripts,
+                                 const std::vector<std::string>& id_prefixes,
+                                 const std::string& folder, std::vector<std::string>& svgs,
+                                 size_t& failed, std::string& error) {
   svgs.clear();
   failed = 0;
   // gnuplot reads a script from a file in large blocks, but its standard
@@ -224,10 +237,12 @@ report_plot_code report_plot_run(const std::string& scripts, const std::vector<s
   plat_fs_temp file;
   // 800 wide with 13-pixel text: on the 186 mm of an A4 page between 12 mm
   // margins the labels print at 8.6 pt.
-  const std::string head = "set terminal svg size 800,450 noenhanced font 'sans,13' background '#ffffff'\n"
-                           "set encoding utf8\n";
+  const std::string head =
+      "set terminal svg size 800,450 noenhanced font 'sans,13' background '#ffffff'\n"
+      "set encoding utf8\n";
   if (plat_fs_temp_create(folder, "wcmerge-plot", file) != plat_fs_ok ||
-      plat_fs_temp_write(file, head) != plat_fs_ok || plat_fs_temp_write(file, scripts) != plat_fs_ok) {
+      plat_fs_temp_write(file, head) != plat_fs_ok ||
+      plat_fs_temp_write(file, scripts) != plat_fs_ok) {
     plat_fs_temp_discard(file);
     error = std::string("the plot script cannot be written in ") + folder + " (" +
             std::strerror(plat_fs_last_error()) + ")";
@@ -245,7 +260,8 @@ report_plot_code report_plot_run(const std::string& scripts, const std::vector<s
     const size_t start = run.output.find("<svg", at);
     const size_t end = start == std::string::npos ? start : run.output.find("</svg>", start);
     if (end == std::string::npos) break;
-    svgs.push_back(prefix_ids(drop_empty_groups(run.output.substr(start, end + 6 - start)), id_prefixes[svgs.size()]));
+    svgs.push_back(prefix_ids(drop_empty_groups(run.output.substr(start, end + 6 - start)),
+                              id_prefixes[svgs.size()]));
     at = end + 6;
   }
   if (code != plat_pipe_ok || run.exit_status != 0 || svgs.size() < id_prefixes.size()) {
@@ -263,5 +279,6 @@ bool report_gnuplot_found() {
   // Not bound by the setting, which may be short: answering costs only a start.
   plat_pipe_limits check = limits();
   check.time_ms = std::max<uint32_t>(check.time_ms, version_timeout_s * 1000u);
-  return plat_pipe_run({"gnuplot", "--version"}, "", run, check) == plat_pipe_ok && run.exit_status == 0;
+  return plat_pipe_run({"gnuplot", "--version"}, "", run, check) == plat_pipe_ok &&
+         run.exit_status == 0;
 }

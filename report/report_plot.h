@@ -33,8 +33,8 @@ constexpr int report_plot_bins = 300;
 // `high` on a logarithmic axis shows them: the row of the largest Y in each
 // column (the first of equal ones), in row order, so every peak stays.
 // Rows outside [low, high] are dropped.
-std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows, long double low,
-                                                  long double high, int bins);
+std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows,
+                                                  long double low, long double high, int bins);
 
 // What the axes and the legend say.
 struct report_plot_labels {
@@ -68,9 +68,10 @@ std::string report_plot_script(const report_section& section, const report_limit
 // prefixed by the section's `id_prefixes` entry so that the plots can share
 // a page. On failure `failed` is the section gnuplot stopped at and `error`
 // all it said. A gnuplot that runs past report_gnuplot_timeout_s() is killed.
-report_plot_code report_plot_run(const std::string& scripts, const std::vector<std::string>& id_prefixes,
-                                 const std::string& folder, std::vector<std::string>& svgs, size_t& failed,
-                                 std::string& error);
+report_plot_code report_plot_run(const std::string& scripts,
+                                 const std::vector<std::string>& id_prefixes,
+                                 const std::string& folder, std::vector<std::string>& svgs,
+                                 size_t& failed, std::string& error);
 
 // True when gnuplot can be started (and answers within a minute, or the
 // time limit when that is longer).

@@ -14,8 +14,9 @@ namespace {
 // the note when it is missing or cannot be read. A file that must not be
 // read sets `stop`.
 std::string load_rows(const std::string& folder, const std::string& name, const char* what,
-                      const std::string& role, int rows, std::vector<report_row>& out, std::string& stop,
-                      std::vector<report_input_file>& files, report_unread* unread = nullptr) {
+                      const std::string& role, int rows, std::vector<report_row>& out,
+                      std::string& stop, std::vector<report_input_file>& files,
+                      report_unread* unread = nullptr) {
   std::string path = report_find_file(folder, name);
   std::string text;
   std::string reason;
@@ -59,8 +60,8 @@ report_section report_load_section(const std::string& folder, const report_group
   // first curve missing, else the first row whose X texts differ, else the
   // first curve it runs out of.
   for (int i = 0; i < merge_curves_per_group; ++i) {
-    s.note = load_rows(folder, group.curve_names[i], "Curve", "curve " + std::to_string(i + 1), rows, s.curves[i],
-                       s.stop, s.files, &s.unread[i]);
+    s.note = load_rows(folder, group.curve_names[i], "Curve", "curve " + std::to_string(i + 1),
+                       rows, s.curves[i], s.stop, s.files, &s.unread[i]);
     if (!s.note.empty()) return s;
   }
   int whole_rows = rows;  // rows every curve holds
@@ -81,7 +82,8 @@ report_section report_load_section(const std::string& folder, const report_group
   }
   if (first_short >= 0) {
     s.worst = report_worst{};
-    s.note = short_note("Curve", group.curve_names[first_short], s.curves[first_short].size(), rows);
+    s.note =
+        short_note("Curve", group.curve_names[first_short], s.curves[first_short].size(), rows);
     return s;
   }
   // The merge compares extended values; the plot (gnuplot) has doubles only.
@@ -95,12 +97,14 @@ report_section report_load_section(const std::string& folder, const report_group
         return s;
       }
       if (!(std::fabs(row.y_value) <= largest)) {
-        s.note = "Curve " + group.curve_names[i] + " has Y " + row.y + ", beyond the range a plot can show.";
+        s.note = "Curve " + group.curve_names[i] + " has Y " + row.y +
+                 ", beyond the range a plot can show.";
         return s;
       }
     }
   }
-  std::string problem = load_rows(folder, group.output_name, "Output", "output", rows, s.output, s.stop, s.files);
+  std::string problem =
+      load_rows(folder, group.output_name, "Output", "output", rows, s.output, s.stop, s.files);
   if (!s.stop.empty()) return s;
   if (problem.empty() && static_cast<int>(s.output.size()) < rows)
     problem = short_note("Output", group.output_name, s.output.size(), rows);
@@ -157,5 +161,6 @@ report_verdict report_section_verdict(const report_section& s, bool with_limit) 
   if (!s.note.empty()) return report_verdict_not_shown;
   if (report_unread_rows(s) > 0) return report_verdict_incomplete;
   if (!with_limit) return report_verdict_no_limit;
-  return !s.closest.empty() && s.closest.front().margin < 0 ? report_verdict_fail : report_verdict_pass;
+  return !s.closest.empty() && s.closest.front().margin < 0 ? report_verdict_fail
+                                                            : report_verdict_pass;
 }

@@ -16,7 +16,8 @@ std::string report_fixed(long double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*Lf", decimals, value);
   std::string out = text;
-  if (out.find_first_not_of("-0.") == std::string::npos && out[0] == '-') out.erase(0, 1);  // no "-0.00"
+  if (out.find_first_not_of("-0.") == std::string::npos && out[0] == '-')
+    out.erase(0, 1);  // no "-0.00"
   return out;
 }
 
@@ -41,7 +42,8 @@ std::string report_clean_text(const std::string& text) {
       code = code << 6 | (p[i + k] & 0x3f);
     }
     static const unsigned smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (good && (code < smallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))) good = false;
+    if (good && (code < smallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)))
+      good = false;
     if (good) {
       out.append(text, i, length);
       i += length;

@@ -88,7 +88,8 @@ void write_out(const char* text, size_t size) {
 // The caller holds g_line_lock.
 void show_line_locked(bool end) {
   if (end) g_line += '\n';
-  if (g_line.size() > g_line_shown) write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
+  if (g_line.size() > g_line_shown)
+    write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
   if (end) {
     g_line.clear();
     g_glyph_sizes.clear();
@@ -229,9 +230,12 @@ int before_exit(int code) {
   // The count is the last line on standard error, so a long transcript of
   // dialogs does not hide that the run warned.
   const uint32_t warnings = g_diagnostics.warnings.load();
-  if (g_flags.stop_signal.load() != 0) code = script_stopped;
-  else if (g_output_failed.load()) code = script_incomplete;
-  else if (g_input_ended.load()) code = script_stopped;
+  if (g_flags.stop_signal.load() != 0)
+    code = script_stopped;
+  else if (g_output_failed.load())
+    code = script_incomplete;
+  else if (g_input_ended.load())
+    code = script_stopped;
   else if (g_dialog_shown.load() || g_diagnostics.work_incomplete.load() || !g_end_reached.load())
     code = script_incomplete;
   else if (code == script_complete && warnings > 0 && g_options.strict)
@@ -270,7 +274,8 @@ bool script_host_prepare(const script_options& options) {
     if (folder.empty()) folder.assign(1, '.');
     std::string typed_folder, typed_name;
     if (!typeable(folder, typed_folder) || !typeable(name.substr(0, name.size() - 4), typed_name)) {
-      std::fprintf(stderr, "wcmerge: %s: a folder or list name with a double quote cannot be answered\n",
+      std::fprintf(stderr,
+                   "wcmerge: %s: a folder or list name with a double quote cannot be answered\n",
                    path.c_str());
       return false;
     }
@@ -282,8 +287,7 @@ bool script_host_prepare(const script_options& options) {
     g_answers = {std::string(1, drive_for_list), typed_folder, typed_name};
     // A list that cannot be opened would only give dialog after dialog:
     // look it up as the program will, and say why it cannot be read.
-    const std::string program_name =
-        std::string(1, drive_for_list) + ":\\" + folder + "\\" + name;
+    const std::string program_name = std::string(1, drive_for_list) + ":\\" + folder + "\\" + name;
     plat_path found;
     std::string reason = "No such file or directory";
     if (plat_path_resolve(program_name.c_str(), found) != 0 || !found.exists ||

@@ -27,7 +27,8 @@ void take(const char* bytes, size_t count) {
       skipping = false;
       chunk.remove_prefix(lf);
     }
-    const size_t line_start = buffered.rfind('\n') == std::string::npos ? 0 : buffered.rfind('\n') + 1;
+    const size_t line_start =
+        buffered.rfind('\n') == std::string::npos ? 0 : buffered.rfind('\n') + 1;
     const size_t lf = chunk.find('\n');
     const size_t line_part = lf == std::string_view::npos ? chunk.size() : lf;
     const size_t room = max_line_bytes - std::min(max_line_bytes, buffered.size() - line_start);

@@ -6,9 +6,10 @@
 #include "platform/plat_process.h"
 
 bool terminal_host_prepare() {
-  std::fputs("wcmerge: --terminal is a Linux front end; on Windows run wcmerge in its window, "
-             "or --script\n",
-             stderr);
+  std::fputs(
+      "wcmerge: --terminal is a Linux front end; on Windows run wcmerge in its window, "
+      "or --script\n",
+      stderr);
   plat_exit(2);
 }
 

@@ -142,13 +142,17 @@ void terminal_dialog_key(uint32_t key, bool is_code) {
   const int count = button_count();
   if (!is_code) {
     switch (key) {
-      case 'y': case 'Y':
+      case 'y':
+      case 'Y':
         if (g_yes_no) answer(id_yes);
         return;
-      case 'n': case 'N':
+      case 'n':
+      case 'N':
         if (g_yes_no) answer(id_no);
         return;
-      case '\r': case '\n': case ' ':
+      case '\r':
+      case '\n':
+      case ' ':
         answer(button_answer(g_focus));
         return;
       case 27:
@@ -167,10 +171,20 @@ void terminal_dialog_key(uint32_t key, bool is_code) {
     }
   } else {
     switch (static_cast<int>(key)) {
-      case KEY_ENTER: answer(button_answer(g_focus)); return;
-      case KEY_BTAB: case KEY_LEFT: case KEY_UP: g_focus = (g_focus + count - 1) % count; break;
-      case KEY_RIGHT: case KEY_DOWN: g_focus = (g_focus + 1) % count; break;
-      default: return;
+      case KEY_ENTER:
+        answer(button_answer(g_focus));
+        return;
+      case KEY_BTAB:
+      case KEY_LEFT:
+      case KEY_UP:
+        g_focus = (g_focus + count - 1) % count;
+        break;
+      case KEY_RIGHT:
+      case KEY_DOWN:
+        g_focus = (g_focus + 1) % count;
+        break;
+      default:
+        return;
     }
   }
   if (g_box) draw_buttons();

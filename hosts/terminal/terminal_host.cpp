@@ -35,8 +35,8 @@ constexpr int wait_limit_ms = 250;
 constexpr int typeahead_wait_ms = 10;
 constexpr uint32_t restore_wait_ms = 500;  // the exit path's wait for the host's thread
 
-std::atomic<bool> g_started{false};   // the terminal is in the program's mode
-std::atomic<bool> g_end_asked{false};  // the process ends: give the terminal back
+std::atomic<bool> g_started{false};          // the terminal is in the program's mode
+std::atomic<bool> g_end_asked{false};        // the process ends: give the terminal back
 std::atomic<bool> g_restore_claimed{false};  // one thread gives it back
 std::atomic<bool> g_restored{false};
 

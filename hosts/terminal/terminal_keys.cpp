@@ -39,13 +39,28 @@ uint32_t function_key(int k) {
 bool terminal_key(uint32_t key, bool is_code, bool alt) {
   if (!is_code) {
     switch (key) {
-      case 3: press(key_break, {}); return true;  // Ctrl+C acts as Ctrl+Break
-      case 8: case 127: press(8, alt); return true;
-      case 9: press(9, alt); return true;
-      case 10: case 13: press(13, alt); return true;
-      case 27: press(27, alt); return true;
-      case 0: press(' ', {key_left_ctrl}); return true;  // Ctrl+Space, Ctrl+@
-      default: break;
+      case 3:
+        press(key_break, {});
+        return true;  // Ctrl+C acts as Ctrl+Break
+      case 8:
+      case 127:
+        press(8, alt);
+        return true;
+      case 9:
+        press(9, alt);
+        return true;
+      case 10:
+      case 13:
+        press(13, alt);
+        return true;
+      case 27:
+        press(27, alt);
+        return true;
+      case 0:
+        press(' ', {key_left_ctrl});
+        return true;  // Ctrl+Space, Ctrl+@
+      default:
+        break;
     }
     if (key >= 1 && key <= 26) {
       if (alt)
@@ -69,25 +84,64 @@ bool terminal_key(uint32_t key, bool is_code, bool alt) {
     return true;
   }
   switch (k) {
-    case KEY_BTAB: press(9, {key_left_shift}); return true;
-    case KEY_BACKSPACE: press(8, alt); return true;
-    case KEY_ENTER: press(13, alt); return true;
-    case KEY_UP: press(key_up_arrow, alt); return true;
-    case KEY_DOWN: press(key_down_arrow, alt); return true;
-    case KEY_LEFT: press(key_left_arrow, alt); return true;
-    case KEY_RIGHT: press(key_right_arrow, alt); return true;
-    case KEY_HOME: press(key_home, alt); return true;
-    case KEY_END: press(key_end, alt); return true;
-    case KEY_IC: press(key_insert, alt); return true;
-    case KEY_DC: press(key_delete, alt); return true;
-    case KEY_PPAGE: press(key_page_up, alt); return true;
-    case KEY_NPAGE: press(key_page_down, alt); return true;
-    case KEY_SLEFT: press(key_left_arrow, {key_left_shift}); return true;
-    case KEY_SRIGHT: press(key_right_arrow, {key_left_shift}); return true;
-    case KEY_SHOME: press(key_home, {key_left_shift}); return true;
-    case KEY_SEND: press(key_end, {key_left_shift}); return true;
-    case KEY_SDC: press(key_delete, {key_left_shift}); return true;
-    case KEY_SIC: press(key_insert, {key_left_shift}); return true;
-    default: return false;
+    case KEY_BTAB:
+      press(9, {key_left_shift});
+      return true;
+    case KEY_BACKSPACE:
+      press(8, alt);
+      return true;
+    case KEY_ENTER:
+      press(13, alt);
+      return true;
+    case KEY_UP:
+      press(key_up_arrow, alt);
+      return true;
+    case KEY_DOWN:
+      press(key_down_arrow, alt);
+      return true;
+    case KEY_LEFT:
+      press(key_left_arrow, alt);
+      return true;
+    case KEY_RIGHT:
+      press(key_right_arrow, alt);
+      return true;
+    case KEY_HOME:
+      press(key_home, alt);
+      return true;
+    case KEY_END:
+      press(key_end, alt);
+      return true;
+    case KEY_IC:
+      press(key_insert, alt);
+      return true;
+    case KEY_DC:
+      press(key_delete, alt);
+      return true;
+    case KEY_PPAGE:
+      press(key_page_up, alt);
+      return true;
+    case KEY_NPAGE:
+      press(key_page_down, alt);
+      return true;
+    case KEY_SLEFT:
+      press(key_left_arrow, {key_left_shift});
+      return true;
+    case KEY_SRIGHT:
+      press(key_right_arrow, {key_left_shift});
+      return true;
+    case KEY_SHOME:
+      press(key_home, {key_left_shift});
+      return true;
+    case KEY_SEND:
+      press(key_end, {key_left_shift});
+      return true;
+    case KEY_SDC:
+      press(key_delete, {key_left_shift});
+      return true;
+    case KEY_SIC:
+      press(key_insert, {key_left_shift});
+      return true;
+    default:
+      return false;
   }
 }

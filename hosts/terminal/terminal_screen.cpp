@@ -25,14 +25,14 @@ struct screen_copy {
   int cursor_column = -1;
   int columns = 0;
   int rows = 0;
-  int first_row = 0;            // the page row shown on the terminal's first row
+  int first_row = 0;  // the page row shown on the terminal's first row
   bool notice_shown = false;
   colour_mode colours = colour_mode::mono;
 };
 screen_copy g_copy;
 
 // The PC's colour numbers in the terminal's order.
-constexpr short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short pair_of(int fg, int bg) {
@@ -96,8 +96,9 @@ void draw_cell(int row, int column, uint8_t c, uint8_t attribute) {
 void show_notice(int columns, int rows) {
   erase();
   char line[128];
-  std::snprintf(line, sizeof line, "wcmerge needs a terminal of at least %d x %d (this one is %d x %d)",
-                columns, rows, COLS, LINES);
+  std::snprintf(line, sizeof line,
+                "wcmerge needs a terminal of at least %d x %d (this one is %d x %d)", columns, rows,
+                COLS, LINES);
   mvaddnstr(0, 0, line, COLS > 0 ? COLS : 0);
   curs_set(0);
   refresh();

@@ -12,8 +12,8 @@
 namespace {
 
 struct kept_stderr {
-  int real_fd = -1;                   // the real standard error while the file stands in
-  int kept_fd = -1;                   // the file the writes go to
+  int real_fd = -1;  // the real standard error while the file stands in
+  int kept_fd = -1;  // the file the writes go to
   std::atomic<bool> released{false};
 };
 kept_stderr g_kept;

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 struct typed_key {
   uint32_t key = 0;
   bool is_code = false;

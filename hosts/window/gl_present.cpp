@@ -78,7 +78,8 @@ void upload(const render_canvas& canvas) {
   // The same size as the texture in use: its pixels are replaced in place,
   // which costs a software driver far less than a new texture per render.
   if (g_present.texture && g_present.full_texture && g_present.texture_w == w &&
-      g_present.texture_h == h && replace_texels(canvas, pixel_rect{0, 0, canvas.width, canvas.height}))
+      g_present.texture_h == h &&
+      replace_texels(canvas, pixel_rect{0, 0, canvas.width, canvas.height}))
     return;
   g_present.full_texture = false;
   if (g_present.texture) glDeleteTextures(1, &g_present.texture);
@@ -172,8 +173,8 @@ void present_draw(const render_canvas& canvas, const view_rect& view, int window
   const bool drawable = canvas.pixels && canvas.width != 0 && canvas.height != 0;
   // Nothing tests depth; and a render covering the whole window leaves no
   // pixel of the clear to be seen, so a software driver is spared both.
-  const bool covers = drawable && view.x <= 0 && view.y <= 0 &&
-                      view.x + view.width >= window_w && view.y + view.height >= window_h;
+  const bool covers = drawable && view.x <= 0 && view.y <= 0 && view.x + view.width >= window_w &&
+                      view.y + view.height >= window_h;
   if (!covers) glClear(GL_COLOR_BUFFER_BIT);
   if (!drawable) return;
   draw_render(canvas, view);
@@ -192,10 +193,11 @@ void present_draw(const render_canvas& canvas, const view_rect& view, int window
   }
 }
 
-bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w, int window_h) {
+bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w,
+                     int window_h) {
   if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) || !can_copy()) return false;
-  const window_box box =
-      view_window_box(canvas.dirty, int(canvas.width), int(canvas.height), view, window_w, window_h);
+  const window_box box = view_window_box(canvas.dirty, int(canvas.width), int(canvas.height), view,
+                                         window_w, window_h);
   if (box.width == 0) {  // nothing changed that the window shows
     upload(canvas);
     return true;

@@ -14,4 +14,5 @@ void present_draw(const render_canvas& canvas, const view_rect& view, int window
 // False, with nothing done, when that cannot be (the texture holds another
 // render, or the driver cannot copy part of a buffer): draw the whole
 // render then.
-bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w, int window_h);
+bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w,
+                     int window_h);

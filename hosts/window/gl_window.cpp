@@ -47,20 +47,20 @@ namespace {
 // ---- window state ----
 
 struct window_state {
-  double render_rate = 60;        // renders per second of the render timer
-  int window_w = 640;            // client size last reported by reshape
+  double render_rate = 60;  // renders per second of the render timer
+  int window_w = 640;       // client size last reported by reshape
   int window_h = 400;
   bool reshape_pending = false;  // we asked for a new size; no other change until it comes
   bool resized = false;          // reshape happened: redraw even without a new render
-  int render_w_seen = 0;          // size of the render shown last
+  int render_w_seen = 0;         // size of the render shown last
   int render_h_seen = 0;
-  int64_t drawn_render = -1;      // published render number drawn last
-  bool front_current = false;    // the window shows the texture's render whole, in front_view
-  view_rect front_view{};        // where that render lies in the window
-  int timer_due_ms = 0;           // freeglut's elapsed time at which the timer fires next
-  int next_tick_ms = 0;           // freeglut's elapsed time before which no tick may come
-  bool timer_armed = false;       // a render timer is registered with freeglut
-  bool in_display = false;       // re-entry guard of the display callback
+  int64_t drawn_render = -1;   // published render number drawn last
+  bool front_current = false;  // the window shows the texture's render whole, in front_view
+  view_rect front_view{};      // where that render lies in the window
+  int timer_due_ms = 0;        // freeglut's elapsed time at which the timer fires next
+  int next_tick_ms = 0;        // freeglut's elapsed time before which no tick may come
+  bool timer_armed = false;    // a render timer is registered with freeglut
+  bool in_display = false;     // re-entry guard of the display callback
 };
 window_state g_window;
 
@@ -186,7 +186,8 @@ bool show_changes() {
 // drawn, a full-screen request, a reshape.
 bool redraw_due() {
   const window_state& w = g_window;
-  return g_canvases.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 || w.resized;
+  return g_canvases.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 ||
+         w.resized;
 }
 
 void timer(int);

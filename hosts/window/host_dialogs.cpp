@@ -25,12 +25,12 @@ struct dialog_request {
 struct dialog_host {
   std::atomic<dialog_request*> mailbox{nullptr};  // waiting request, taken by the display thread
   dialog_request* current = nullptr;              // the request on screen (display thread)
-  x_dialog* box = nullptr;                     // its window
+  x_dialog* box = nullptr;                        // its window
   std::atomic<bool> open{false};                  // a box is on screen
   std::string display_name;
   unsigned long owner = 0;
-  std::atomic<void (*)()> wake{nullptr};          // wakes the display thread's loop
-  std::atomic<bool> ready{false};                 // host_dialogs_start has run
+  std::atomic<void (*)()> wake{nullptr};  // wakes the display thread's loop
+  std::atomic<bool> ready{false};         // host_dialogs_start has run
 };
 dialog_host g_host_dialogs;
 
@@ -40,9 +40,12 @@ int default_answer(uint32_t style) { return (style & 0xF) == mb_yesno ? id_no : 
 
 int id_of(x_dialog_answer a) {
   switch (a) {
-    case x_dialog_answer::yes: return id_yes;
-    case x_dialog_answer::no: return id_no;
-    default: return id_ok;
+    case x_dialog_answer::yes:
+      return id_yes;
+    case x_dialog_answer::no:
+      return id_no;
+    default:
+      return id_ok;
   }
 }
 

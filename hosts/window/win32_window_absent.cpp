@@ -6,9 +6,10 @@
 
 bool window_display_available(bool say_why) {
   if (say_why)
-    std::fputs("wcmerge: this Windows build has no window yet; name the list file "
-               "(wcmerge LIST.CSV) or use --script\n",
-               stderr);
+    std::fputs(
+        "wcmerge: this Windows build has no window yet; name the list file "
+        "(wcmerge LIST.CSV) or use --script\n",
+        stderr);
   return false;
 }
 

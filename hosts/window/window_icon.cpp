@@ -38,7 +38,9 @@ std::vector<uint32_t> window_icon_argb(int size) {
       p = screen_blue;
       const double u = (x + 0.5 - screen0) / (screen1 - screen0);
       const double h = screen1 - screen0;
-      auto row_of = [&](double height) { return screen1 - 1.5 * thick / 2 - height * (h - 1.5 * thick); };
+      auto row_of = [&](double height) {
+        return screen1 - 1.5 * thick / 2 - height * (h - 1.5 * thick);
+      };
       double worst = 0;
       for (int k = 0; k < 3; ++k) {
         const double v = curve(k, u);

@@ -35,8 +35,9 @@
 
 // Xlib's wire-to-event hook (declared in its internal header, which does not
 // build as C++).
-extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, xEvent*)))(
-    Display*, XEvent*, xEvent*);
+extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, xEvent*)))(Display*,
+                                                                                         XEvent*,
+                                                                                         xEvent*);
 
 x11_extras g_x11;
 
@@ -80,7 +81,8 @@ bool wm_does_fullscreen(Display* display) {
   unsigned char* data = nullptr;
   bool found = false;
   if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) == Success && data) {
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == fullscreen;
     XFree(data);
@@ -94,10 +96,10 @@ void set_decorations(Display* display, Window window) {
     unsigned long flags, functions, decorations;
     long input_mode;
     unsigned long status;
-  } hints = {1 | 2,             // functions and decorations given
-               4 | 8 | 32,        // move, minimise, close
-               2 | 8 | 16 | 32,   // border, title, menu, minimise
-               0, 0};
+  } hints = {1 | 2,            // functions and decorations given
+             4 | 8 | 32,       // move, minimise, close
+             2 | 8 | 16 | 32,  // border, title, menu, minimise
+             0, 0};
   const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&hints), 5);

@@ -32,8 +32,8 @@ struct x_dialog {
   std::vector<std::string> lines;
   const uint8_t* glyphs = nullptr;
   bool yes_no = false;
-  int focus = 0;                 // index of the focused button
-  int pressed = -1;              // button under a mouse press, -1 when none
+  int focus = 0;     // index of the focused button
+  int pressed = -1;  // button under a mouse press, -1 when none
   Atom delete_window = 0;
   x_dialog_answer answer = x_dialog_answer::none;
 };
@@ -140,22 +140,36 @@ void on_key(x_dialog& d, XKeyEvent& event) {
   XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
   const bool shift = (event.state & ShiftMask) != 0;
   switch (sym) {
-    case XK_y: case XK_Y:
+    case XK_y:
+    case XK_Y:
       if (d.yes_no) d.answer = x_dialog_answer::yes;
       return;
-    case XK_n: case XK_N:
+    case XK_n:
+    case XK_N:
       if (d.yes_no) d.answer = x_dialog_answer::no;
       return;
-    case XK_Return: case XK_KP_Enter: case XK_space:
+    case XK_Return:
+    case XK_KP_Enter:
+    case XK_space:
       d.answer = button_answer(d, d.focus);
       return;
     case XK_Escape:
       if (!d.yes_no) d.answer = x_dialog_answer::ok;
       return;
-    case XK_Tab: move_focus(d, shift ? -1 : 1); break;
-    case XK_ISO_Left_Tab: case XK_Left: case XK_Up: move_focus(d, -1); break;
-    case XK_Right: case XK_Down: move_focus(d, 1); break;
-    default: return;
+    case XK_Tab:
+      move_focus(d, shift ? -1 : 1);
+      break;
+    case XK_ISO_Left_Tab:
+    case XK_Left:
+    case XK_Up:
+      move_focus(d, -1);
+      break;
+    case XK_Right:
+    case XK_Down:
+      move_focus(d, 1);
+      break;
+    default:
+      return;
   }
   draw(d);
 }
@@ -268,8 +282,9 @@ x_dialog* x_dialog_open(const x_dialog_request& request) {
   size_t longest = 0;
   for (const std::string& line : d->lines) longest = std::max(longest, line.size());
   const int n = button_count(*d);
-  d->width = std::max({int(longest) * 8 + 2 * margin, n * button_w + (n - 1) * button_gap + 2 * margin,
-                       int(d->caption.size()) * 8 + 2 * margin + title_bar_extra, min_width});
+  d->width =
+      std::max({int(longest) * 8 + 2 * margin, n * button_w + (n - 1) * button_gap + 2 * margin,
+                int(d->caption.size()) * 8 + 2 * margin + title_bar_extra, min_width});
   d->height = margin + line_height + caption_gap + int(d->lines.size()) * line_height + margin +
               button_h + margin;
   d->pixels.assign(size_t(d->width) * d->height, face);
@@ -298,8 +313,9 @@ x_dialog* x_dialog_open(const x_dialog_request& request) {
   if (request.owner) XSetTransientForHint(display, d->window, request.owner);
   d->delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, d->window, &d->delete_window, 1);
-  XSelectInput(display, d->window,
-               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+  XSelectInput(
+      display, d->window,
+      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
   d->image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
                           reinterpret_cast<char*>(d->pixels.data()), unsigned(d->width),
                           unsigned(d->height), 32, 0);

@@ -7,12 +7,12 @@
 enum class x_dialog_answer { none, ok, yes, no };
 
 struct x_dialog_request {
-  const char* text = "";               // lines separated by '\n'
-  const char* caption = "";            // the window title, also the first row of the box
-  bool yes_no = false;                 // Yes and No buttons; otherwise OK
+  const char* text = "";                 // lines separated by '\n'
+  const char* caption = "";              // the window title, also the first row of the box
+  bool yes_no = false;                   // Yes and No buttons; otherwise OK
   const uint8_t* glyphs_8x16 = nullptr;  // 256 glyphs, 128 bytes each, 0 or 255 per pixel
-  const char* display_name = nullptr;  // window-system display; nullptr: the default
-  unsigned long owner = 0;             // the window the box belongs to; 0 when none
+  const char* display_name = nullptr;    // window-system display; nullptr: the default
+  unsigned long owner = 0;               // the window the box belongs to; 0 when none
 };
 
 struct x_dialog;

@@ -11,14 +11,24 @@ namespace {
 // Keys X names apart from their characters, and the lock and modifier keys.
 uint32_t named_key(KeySym sym, unsigned int state) {
   switch (sym) {
-    case XK_Pause: return (state & ControlMask) ? key_break : key_pause;
-    case XK_Break: return key_break;
-    case XK_Scroll_Lock: return key_scroll_lock;
-    case XK_ISO_Left_Tab: case XK_Tab: return 9;
-    case XK_Return: case XK_KP_Enter: return 13;
-    case XK_BackSpace: return 8;
-    case XK_Escape: return 27;
-    default: return 0;
+    case XK_Pause:
+      return (state & ControlMask) ? key_break : key_pause;
+    case XK_Break:
+      return key_break;
+    case XK_Scroll_Lock:
+      return key_scroll_lock;
+    case XK_ISO_Left_Tab:
+    case XK_Tab:
+      return 9;
+    case XK_Return:
+    case XK_KP_Enter:
+      return 13;
+    case XK_BackSpace:
+      return 8;
+    case XK_Escape:
+      return 27;
+    default:
+      return 0;
   }
 }
 
@@ -26,24 +36,51 @@ uint32_t named_key(KeySym sym, unsigned int state) {
 uint32_t special_key(KeySym sym) {
   if (sym >= XK_F1 && sym <= XK_F10) return key_f1 + static_cast<uint32_t>(sym - XK_F1) * 256;
   switch (sym) {
-    case XK_F11: return key_f11;
-    case XK_F12: return key_f12;
-    case XK_Left: case XK_KP_Left: return key_left_arrow;
-    case XK_Up: case XK_KP_Up: return key_up_arrow;
-    case XK_Right: case XK_KP_Right: return key_right_arrow;
-    case XK_Down: case XK_KP_Down: return key_down_arrow;
-    case XK_Prior: case XK_KP_Prior: return key_page_up;
-    case XK_Next: case XK_KP_Next: return key_page_down;
-    case XK_Home: case XK_KP_Home: return key_home;
-    case XK_End: case XK_KP_End: return key_end;
-    case XK_Insert: case XK_KP_Insert: return key_insert;
-    case XK_Shift_L: return key_left_shift;
-    case XK_Shift_R: return key_right_shift;
-    case XK_Control_L: return key_left_ctrl;
-    case XK_Control_R: return key_right_ctrl;
-    case XK_Alt_L: return key_left_alt;
-    case XK_Alt_R: return key_right_alt;
-    default: return 0;
+    case XK_F11:
+      return key_f11;
+    case XK_F12:
+      return key_f12;
+    case XK_Left:
+    case XK_KP_Left:
+      return key_left_arrow;
+    case XK_Up:
+    case XK_KP_Up:
+      return key_up_arrow;
+    case XK_Right:
+    case XK_KP_Right:
+      return key_right_arrow;
+    case XK_Down:
+    case XK_KP_Down:
+      return key_down_arrow;
+    case XK_Prior:
+    case XK_KP_Prior:
+      return key_page_up;
+    case XK_Next:
+    case XK_KP_Next:
+      return key_page_down;
+    case XK_Home:
+    case XK_KP_Home:
+      return key_home;
+    case XK_End:
+    case XK_KP_End:
+      return key_end;
+    case XK_Insert:
+    case XK_KP_Insert:
+      return key_insert;
+    case XK_Shift_L:
+      return key_left_shift;
+    case XK_Shift_R:
+      return key_right_shift;
+    case XK_Control_L:
+      return key_left_ctrl;
+    case XK_Control_R:
+      return key_right_ctrl;
+    case XK_Alt_L:
+      return key_left_alt;
+    case XK_Alt_R:
+      return key_right_alt;
+    default:
+      return 0;
   }
 }
 

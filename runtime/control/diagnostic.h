@@ -14,9 +14,9 @@
 #include "runtime/control/printable.h"
 
 struct diagnostic_state {
-  std::atomic<uint32_t> warnings{0};          // warnings of this run, written or not
-  std::atomic<bool> work_incomplete{false};   // the program stopped short of its work without a box
-  std::atomic<uint64_t> progress{0};          // fields and lines read from files (program thread)
+  std::atomic<uint32_t> warnings{0};         // warnings of this run, written or not
+  std::atomic<bool> work_incomplete{false};  // the program stopped short of its work without a box
+  std::atomic<uint64_t> progress{0};         // fields and lines read from files (program thread)
 };
 extern diagnostic_state g_diagnostics;
 

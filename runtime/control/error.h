@@ -5,16 +5,16 @@
 #include <string>
 
 struct error_state {
-  uint32_t error_pending = 0;            // error raised and not yet dispatched; 0 when none
-  int32_t last_error = 0;                // ERR: last error that entered the handler
-  double last_error_line = 0;            // ERL: line label value at that moment
-  double last_line_label = 0;            // last numbered line label passed
-  uint32_t error_line = 0;               // line of the statement just executed
-  uint32_t error_include_line = 0;       // line inside an included file; 0 in the main module
+  uint32_t error_pending = 0;                // error raised and not yet dispatched; 0 when none
+  int32_t last_error = 0;                    // ERR: last error that entered the handler
+  double last_error_line = 0;                // ERL: line label value at that moment
+  double last_line_label = 0;                // last numbered line label passed
+  uint32_t error_line = 0;                   // line of the statement just executed
+  uint32_t error_include_line = 0;           // line inside an included file; 0 in the main module
   const char* error_include_file = nullptr;  // name of that file
-  int32_t handler_active = 0;            // ON ERROR target set
-  int32_t in_handler = 0;                // the handler is running
-  int32_t handler_jump = 0;              // set by dispatch_error: jump to the handler
+  int32_t handler_active = 0;                // ON ERROR target set
+  int32_t in_handler = 0;                    // the handler is running
+  int32_t handler_jump = 0;                  // set by dispatch_error: jump to the handler
 };
 extern error_state g_error;
 

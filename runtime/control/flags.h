@@ -14,16 +14,18 @@ enum key_wait_kind : uint8_t {
 };
 
 struct control_flags {
-  std::atomic<uint8_t> stop_requested{0};   // main-loop thread, once: every thread must stop
-  std::atomic<uint32_t> event_pending{0};   // the frame must call check_events after the statement
-  std::atomic<uint8_t> end_requested{0};    // the program asks to end: starts the exit sequence
-  std::atomic<uint32_t> close_request{0};   // bit 1: the window's close button; bit 2: a stop signal
-  std::atomic<uint32_t> threads_done{0};    // bit 1: program thread parked; bit 2: timer finished
-  std::atomic<uint8_t> program_paused{0};   // set and cleared by the keyboard (Pause)
+  std::atomic<uint8_t> stop_requested{0};  // main-loop thread, once: every thread must stop
+  std::atomic<uint32_t> event_pending{0};  // the frame must call check_events after the statement
+  std::atomic<uint8_t> end_requested{0};   // the program asks to end: starts the exit sequence
+  std::atomic<uint32_t> close_request{0};  // bit 1: the window's close button; bit 2: a stop signal
+  std::atomic<uint32_t> threads_done{0};   // bit 1: program thread parked; bit 2: timer finished
+  std::atomic<uint8_t> program_paused{0};  // set and cleared by the keyboard (Pause)
   std::atomic<uint8_t> key_wait{key_wait_none};  // program thread: what waits for a key now
-  std::atomic<uint32_t> key_wait_count{0};  // program thread: changes of key_wait (waited on, notified)
-  std::atomic<uint32_t> inputs_begun{0};    // program thread: INPUT statements begun, each wanting a line
-  std::atomic<int32_t> stop_signal{0};      // signal handler: the signal that asked to end, or 0
+  std::atomic<uint32_t> key_wait_count{
+      0};  // program thread: changes of key_wait (waited on, notified)
+  std::atomic<uint32_t> inputs_begun{
+      0};  // program thread: INPUT statements begun, each wanting a line
+  std::atomic<int32_t> stop_signal{0};  // signal handler: the signal that asked to end, or 0
 };
 
 // The program thread marks a wait for a key (kind) or its end (none), and

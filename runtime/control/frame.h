@@ -59,8 +59,8 @@ struct statement_frame {
 // while the limits were evaluated skips the first test: the body runs once.
 class counted_loop {
  public:
-  counted_loop(statement_frame& frame, uint32_t line, int32_t& var, int64_t start,
-               int64_t end, int64_t step);
+  counted_loop(statement_frame& frame, uint32_t line, int32_t& var, int64_t start, int64_t end,
+               int64_t step);
   bool pass();  // the test before every pass, then the event check
   void next();  // NEXT
 

@@ -20,9 +20,9 @@ constexpr uint32_t copies_written = 3;  // copies of boxes alike written per str
 // Boxes alike (the same caption and text) in the stretch of the log since
 // the last flush: the first copies_written are written, the rest counted.
 struct box_log_state {
-  std::mutex lock;                         // the program thread and the exiting thread
-  std::map<std::string, uint32_t> seen;    // caption + text -> boxes alike
-  std::vector<std::string> held_order;     // keys with boxes held back, in order of the first
+  std::mutex lock;                          // the program thread and the exiting thread
+  std::map<std::string, uint32_t> seen;     // caption + text -> boxes alike
+  std::vector<std::string> held_order;      // keys with boxes held back, in order of the first
   std::atomic<bool> current_written{true};  // the box being answered has its copy written
 };
 box_log_state g_box_log;
@@ -36,8 +36,8 @@ box_log_state g_box_log;
 constexpr uint32_t repeat_limit = 10000;
 struct repeat_state {
   std::mutex lock;
-  uint64_t progress = 0;                   // g_diagnostics.progress when counting began
-  std::map<std::string, uint32_t> alike;   // caption + text -> boxes since then
+  uint64_t progress = 0;                  // g_diagnostics.progress when counting began
+  std::map<std::string, uint32_t> alike;  // caption + text -> boxes since then
 };
 repeat_state g_repeats;
 
@@ -69,8 +69,9 @@ void write_copy(const char* text, const char* caption) {
   for (;;) {
     const char* end = line;
     while (*end && *end != '\n') ++end;
-    std::fprintf(stderr, "  %s\n",
-                 diagnostic_printable(std::string_view(line, static_cast<size_t>(end - line))).c_str());
+    std::fprintf(
+        stderr, "  %s\n",
+        diagnostic_printable(std::string_view(line, static_cast<size_t>(end - line))).c_str());
     if (!*end) break;
     line = end + 1;
   }

@@ -1,6 +1,7 @@
 // Message boxes. Every box writes its caption and each line of its text to
-// standard error (unless that is turned off, or it is one of many alike), then asks the installed dialog provider (the window host)
-// for an answer. Without a provider the box answers No (Yes/No boxes) or OK.
+// standard error (unless that is turned off, or it is one of many alike), then asks the installed
+// dialog provider (the window host) for an answer. Without a provider the box answers No (Yes/No
+// boxes) or OK.
 #pragma once
 #include <cstdint>
 
@@ -32,7 +33,8 @@ bool message_box_copy_written();
 // Shows a box and returns the button pressed (id_ok, id_yes, id_no). A
 // detail, when given, follows the box's copy on standard error as a
 // "wcmerge: " line; the box itself shows only its text.
-int message_box(const char* text, const char* caption, uint32_t style, const char* detail = nullptr);
+int message_box(const char* text, const char* caption, uint32_t style,
+                const char* detail = nullptr);
 
 // "Alert" box with an OK button.
 void alert_text(const char* text);

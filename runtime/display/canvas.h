@@ -14,7 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-enum canvas_state : uint32_t { canvas_free = 1, canvas_drawing = 2, canvas_complete = 3, canvas_shown = 4 };
+enum canvas_state : uint32_t {
+  canvas_free = 1,
+  canvas_drawing = 2,
+  canvas_complete = 3,
+  canvas_shown = 4
+};
 
 // Render pixels x0 <= x < x1, y0 <= y < y1 (y down); empty when x0 >= x1.
 struct pixel_rect {
@@ -23,11 +28,11 @@ struct pixel_rect {
 
 struct render_canvas {
   std::atomic<uint32_t> state{canvas_free};  // 1 free, 2 drawing, 3 complete, 4 shown
-  std::atomic<int64_t> order{0};            // render_counter when taken; larger is newer
-  uint32_t* pixels = nullptr;               // width x height pixels 0xAARRGGBB
-  uint32_t width = 0;                       // render size in pixels
+  std::atomic<int64_t> order{0};             // render_counter when taken; larger is newer
+  uint32_t* pixels = nullptr;                // width x height pixels 0xAARRGGBB
+  uint32_t width = 0;                        // render size in pixels
   uint32_t height = 0;
-  uint32_t capacity = 0;                    // bytes allocated for pixels
+  uint32_t capacity = 0;  // bytes allocated for pixels
   // The render this one was copied from and drawn over (0: drawn whole), and
   // the pixels where the two differ, so that a display holding the base
   // needs only those.
@@ -39,9 +44,11 @@ struct canvas_store {
   render_canvas canvases[3];
   std::atomic<int64_t> render_counter{1};
   std::atomic<int64_t> published_render{0};  // order of the render finished last
-  std::atomic<uint32_t> display_lock{0};    // 0 free, 1 asked by a statement, 2 granted
-  std::atomic<uint32_t> update_count{0};    // main-loop turns that updated the screen; bit 3 is the blink phase
-  std::atomic<void (*)()> published_hook{nullptr};  // the host's render_published (kept by canvases_reset)
+  std::atomic<uint32_t> display_lock{0};     // 0 free, 1 asked by a statement, 2 granted
+  std::atomic<uint32_t> update_count{
+      0};  // main-loop turns that updated the screen; bit 3 is the blink phase
+  std::atomic<void (*)()> published_hook{
+      nullptr};  // the host's render_published (kept by canvases_reset)
 };
 extern canvas_store g_canvases;
 
@@ -58,15 +65,15 @@ struct screen_update_state {
   drawn_render history[8];          // the renders drawn last, oldest first
   uint32_t history_count = 0;
   uint32_t working_palette[256] = {};  // colour table the last render used
-  uint32_t blink_phase = 0;         // phases used by the last render
+  uint32_t blink_phase = 0;            // phases used by the last render
   uint32_t cursor_phase = 0;
-  int32_t cursor_x = -1;            // cursor cell of the last render, from 0
+  int32_t cursor_x = -1;  // cursor cell of the last render, from 0
   int32_t cursor_y = -1;
-  bool cursor_drawn = false;        // the last render shows the cursor's lines
-  bool previous_valid = false;      // the last render can be built on
-  int64_t previous_order = 0;       // order of the last render drawn
-  bool blink_mode = true;           // attribute bit 7 blinks; off: it is background
-  uint32_t cells_drawn = 0;         // cells drawn by the last update (tests)
+  bool cursor_drawn = false;    // the last render shows the cursor's lines
+  bool previous_valid = false;  // the last render can be built on
+  int64_t previous_order = 0;   // order of the last render drawn
+  bool blink_mode = true;       // attribute bit 7 blinks; off: it is background
+  uint32_t cells_drawn = 0;     // cells drawn by the last update (tests)
 };
 extern screen_update_state g_update_state;
 

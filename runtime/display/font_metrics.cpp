@@ -3,8 +3,8 @@
 namespace {
 
 const font_metrics table[] = {
-    {8, 8, 8, 8, 0, false},    {14, 8, 14, 16, 1, false},  {16, 8, 16, 16, 0, false},
-    {9, 16, 8, 8, 0, true},    {15, 16, 14, 16, 1, true},  {17, 16, 16, 16, 0, true},
+    {8, 8, 8, 8, 0, false}, {14, 8, 14, 16, 1, false}, {16, 8, 16, 16, 0, false},
+    {9, 16, 8, 8, 0, true}, {15, 16, 14, 16, 1, true}, {17, 16, 16, 16, 0, true},
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ int render_select(bool& changed) {
     // The screen update may take this canvas back to draw in it; only one
     // side can win the change away from complete.
     uint32_t expected = canvas_complete;
-    if (canvases[candidate].state.compare_exchange_strong(expected, canvas_shown, std::memory_order_acq_rel))
+    if (canvases[candidate].state.compare_exchange_strong(expected, canvas_shown,
+                                                          std::memory_order_acq_rel))
       chosen = candidate;
   }
   if (chosen < 0) return shown;

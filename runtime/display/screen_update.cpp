@@ -56,7 +56,8 @@ int take_canvas() {
     if (pick < 0) return -1;
     // The display side may choose a complete canvas at this very moment; the
     // compare-exchange lets exactly one side have it.
-    if (canvases[pick].state.compare_exchange_strong(pick_state, canvas_drawing, std::memory_order_acq_rel))
+    if (canvases[pick].state.compare_exchange_strong(pick_state, canvas_drawing,
+                                                     std::memory_order_acq_rel))
       return pick;
   }
   return -1;
@@ -123,9 +124,11 @@ void draw_cell(const cell_job& job, uint8_t code, uint8_t attr, uint32_t blink_p
   } else {
     bg_index = (attr >> 4) & 15;
   }
-  uint32_t fg = g_update_state.working_palette[fg_index], bg = g_update_state.working_palette[bg_index];
+  uint32_t fg = g_update_state.working_palette[fg_index],
+           bg = g_update_state.working_palette[bg_index];
   const font_metrics& m = *job.metrics;
-  const uint8_t* glyph = m.glyph_height == 16 ? &g_glyphs.glyphs_8x16[code * 128u] : &g_glyphs.glyphs_8x8[code * 64u];
+  const uint8_t* glyph =
+      m.glyph_height == 16 ? &g_glyphs.glyphs_8x16[code * 128u] : &g_glyphs.glyphs_8x8[code * 64u];
   glyph += 8 * m.first_row;
   uint32_t* row = job.pixels;
   for (uint32_t y = 0; y < m.cell_height; ++y, row += job.stride, glyph += 8)
@@ -303,7 +306,8 @@ int find_base(const page_update& u, int index, bool& changed) {
   const int base = newest_finished(index);
   if (r.previous_valid && base < 0) changed = true;
   if (r.previous_valid && base >= 0 &&
-      (g_canvases.canvases[base].order.load() != r.previous_order || g_canvases.canvases[base].width != u.width ||
+      (g_canvases.canvases[base].order.load() != r.previous_order ||
+       g_canvases.canvases[base].width != u.width ||
        g_canvases.canvases[base].height != u.height)) {
     r.previous_valid = false;
     changed = true;
@@ -326,7 +330,8 @@ pixel_rect draw_changed_cells(const page_update& u, render_canvas& canvas) {
   pixel_rect dirty;
   dirty.x0 = columns;
   dirty.y0 = rows;
-  const uint32_t start_line = u.page->cursor_start_line.load(), end_line = u.page->cursor_end_line.load();
+  const uint32_t start_line = u.page->cursor_start_line.load(),
+                 end_line = u.page->cursor_end_line.load();
   const bool cursor_phase_changed = phase != r.cursor_phase;
   // A moved cursor's old cell is redrawn without it; a redrawn cursor cell
   // sets this again below.
@@ -339,13 +344,15 @@ pixel_rect draw_changed_cells(const page_update& u, render_canvas& canvas) {
       const bool was_cursor = int32_t(x) == r.cursor_x && int32_t(y) == r.cursor_y;
       // A moved cursor redraws both its old and its new cell.
       if (r.previous_valid && code == r.kept_cells[2 * i] && attr == r.kept_cells[2 * i + 1] &&
-          (!(attr & 0x80) || !phase_changed) && (!is_cursor || (!cursor_phase_changed && !cursor_moved)) &&
+          (!(attr & 0x80) || !phase_changed) &&
+          (!is_cursor || (!cursor_phase_changed && !cursor_moved)) &&
           (!was_cursor || !cursor_moved))
         continue;
       r.kept_cells[2 * i] = code;
       r.kept_cells[2 * i + 1] = attr;
-      const cell_job job{canvas.pixels + size_t(y) * metrics->cell_height * width + x * metrics->cell_width, width,
-                         metrics};
+      const cell_job job{
+          canvas.pixels + size_t(y) * metrics->cell_height * width + x * metrics->cell_width, width,
+          metrics};
       draw_cell(job, code, attr, phase);
       ++r.cells_drawn;
       if (x < dirty.x0) dirty.x0 = x;
@@ -360,11 +367,13 @@ pixel_rect draw_changed_cells(const page_update& u, render_canvas& canvas) {
 }
 
 // Notes what the render drawn shows and hands the canvas to the display.
-void publish(const page_update& u, render_canvas& canvas, int64_t order, const pixel_rect& dirty_cells) {
+void publish(const page_update& u, render_canvas& canvas, int64_t order,
+             const pixel_rect& dirty_cells) {
   screen_update_state& r = g_update_state;
   const font_metrics* metrics = u.metrics;
-  canvas.dirty = pixel_rect{dirty_cells.x0 * metrics->cell_width, dirty_cells.y0 * metrics->cell_height,
-                          dirty_cells.x1 * metrics->cell_width, dirty_cells.y1 * metrics->cell_height};
+  canvas.dirty =
+      pixel_rect{dirty_cells.x0 * metrics->cell_width, dirty_cells.y0 * metrics->cell_height,
+                 dirty_cells.x1 * metrics->cell_width, dirty_cells.y1 * metrics->cell_height};
   remember(order, canvas.dirty);
   r.blink_phase = r.cursor_phase = u.phase;
   r.cursor_x = u.cursor_x;

@@ -12,8 +12,8 @@ uint32_t next_pow2(uint32_t n) {
 
 }  // namespace
 
-view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h, int fullscreen_mode,
-                            int fullscreen_smooth) {
+view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h,
+                            int fullscreen_mode, int fullscreen_smooth) {
   if (window_w == render_w && window_h == render_h) return {0, 0, window_w, window_h, false, false};
   if (window_w <= 0 || window_h <= 0 || render_w <= 0 || render_h <= 0)
     return {0, 0, window_w > 0 ? window_w : 0, window_h > 0 ? window_h : 0, false, false};
@@ -37,7 +37,8 @@ view_rect view_rect_compute(int window_w, int window_h, int render_w, int render
 view_tex_coords view_tex_coords_compute(int render_w, int render_h, int texture_w, int texture_h) {
   // A hundredth of a texel inside the render's first and last texels, so
   // that nearest filtering never samples outside the image.
-  return {0.01f / float(texture_w), 0.01f / float(texture_h), (0.99f + float(render_w - 1)) / float(texture_w),
+  return {0.01f / float(texture_w), 0.01f / float(texture_h),
+          (0.99f + float(render_w - 1)) / float(texture_w),
           (0.99f + float(render_h - 1)) / float(texture_h)};
 }
 
@@ -60,8 +61,8 @@ padded_frame view_pad_pow2(const uint32_t* pixels, uint32_t width, uint32_t heig
   return out;
 }
 
-window_box view_window_box(const pixel_rect& rect, int render_w, int render_h, const view_rect& view,
-                           int window_w, int window_h) {
+window_box view_window_box(const pixel_rect& rect, int render_w, int render_h,
+                           const view_rect& view, int window_w, int window_h) {
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || render_w <= 0 || render_h <= 0) return {};
   const int64_t rw = render_w, rh = render_h;
   int x0 = view.x + int(int64_t(rect.x0) * view.width / rw) - 1;

@@ -17,8 +17,8 @@ struct view_rect {
 // ratio; fullscreen_smooth non-zero asks for smoothing when stretched.
 // A window the same size as the render shows it 1:1. A window or render
 // without area gives the whole window, unscaled, without bars.
-view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h, int fullscreen_mode,
-                            int fullscreen_smooth);
+view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h,
+                            int fullscreen_mode, int fullscreen_smooth);
 
 // A rectangle of window pixels in GL's terms: x from the left, y from the
 // bottom; none when width is 0.
@@ -29,8 +29,8 @@ struct window_box {
 // The window pixels that show render pixels `rect` of a render_w x render_h
 // render placed in `view`, with one pixel more on every side for the reach
 // of a smoothing filter, cut to the window.
-window_box view_window_box(const pixel_rect& rect, int render_w, int render_h, const view_rect& view,
-                           int window_w, int window_h);
+window_box view_window_box(const pixel_rect& rect, int render_w, int render_h,
+                           const view_rect& view, int window_w, int window_h);
 
 // Texture coordinates of a render_w x render_h render inside a texture of
 // texture_w x texture_h texels (the padded size after the fall-back).

@@ -21,7 +21,8 @@ std::string mapped(const std::string& name) {
   if (code == 0) return name + " -> " + found.path;
   const bool drive = name.size() >= 2 && name[1] == ':';
   if (code == handle_not_ready && drive) {
-    const char letter = static_cast<char>(name[0] >= 'a' && name[0] <= 'z' ? name[0] - 32 : name[0]);
+    const char letter =
+        static_cast<char>(name[0] >= 'a' && name[0] <= 'z' ? name[0] - 32 : name[0]);
     return name + ": drive " + letter + ": is not mapped; set WCMERGE_DRIVE_" + letter +
            " to a folder";
   }

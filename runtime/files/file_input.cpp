@@ -96,8 +96,7 @@ constexpr slot_stop_set unquoted_stops = stops_of({',', cr, lf, end_marker});
 constexpr slot_stop_set quoted_stops = stops_of({'"', end_marker});
 constexpr slot_stop_set line_stops = stops_of({cr, lf, end_marker});
 // The first run of an INPUT # field also stops at what may start a field.
-constexpr slot_stop_set field_start_stops =
-    stops_of({',', cr, lf, end_marker, ' ', '\t', '"'});
+constexpr slot_stop_set field_start_stops = stops_of({',', cr, lf, end_marker, ' ', '\t', '"'});
 
 // Appends one character to a field; false after raising 14 when the field
 // would be longer than a string can be.
@@ -280,7 +279,8 @@ bool file_has_more_rows(int32_t number) {
   const int64_t got = slot_last_read_count();
   slot_seek(slot, position);
   for (int64_t i = 0; i < got; ++i)
-    if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26)
+    if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n' &&
+        bytes[i] != 26)
       return true;
   return false;
 }
@@ -556,7 +556,8 @@ str_desc* number_item(int32_t slot) {
   }
   if (too_long) raise_error(14);
   if (c == read_failed) return empty_temp();
-  if (significant > str_scan_max_mantissa_digits || exponent_digits > str_scan_max_exponent_digits) {
+  if (significant > str_scan_max_mantissa_digits ||
+      exponent_digits > str_scan_max_exponent_digits) {
     raise_error(6);
     return empty_temp();
   }

@@ -69,8 +69,10 @@ void file_print(int32_t number, str_desc* text, int32_t extra_space, int32_t nex
   int64_t column = slot_at(slot).column;
   for (int32_t i = 0; i < text->length; ++i) {
     uint8_t byte = text->chars[i];
-    if (byte == 13) column = 1;
-    else if (byte != 10) column += 1;
+    if (byte == 13)
+      column = 1;
+    else if (byte != 10)
+      column += 1;
   }
 
   int64_t padding = 0;

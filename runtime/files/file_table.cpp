@@ -43,7 +43,6 @@ int32_t open_slot(int32_t number) {
   return file_number_slot(number);
 }
 
-
 // a * b, or false when it does not fit in 64 bits.
 bool multiply(int64_t a, int64_t b, int64_t& product) {
   return !__builtin_mul_overflow(a, b, &product);
@@ -101,18 +100,33 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
   int32_t creation = entry.creation;
   int32_t lock = 0;
   switch (access_clause) {
-    case 1: access = 3; break;
-    case 2: access = 1; break;
-    case 3: access = 2; break;
-    default: break;
+    case 1:
+      access = 3;
+      break;
+    case 2:
+      access = 1;
+      break;
+    case 3:
+      access = 2;
+      break;
+    default:
+      break;
   }
   if (access_clause >= 1 && access_clause <= 3 && creation == create_fallback)
     creation = create_always;
   switch (lock_clause) {
-    case 2: lock = 3; break;
-    case 3: lock = 1; break;
-    case 4: lock = 2; break;
-    default: lock = 0; break;
+    case 2:
+      lock = 3;
+      break;
+    case 3:
+      lock = 1;
+      break;
+    case 4:
+      lock = 2;
+      break;
+    default:
+      lock = 0;
+      break;
   }
   // A file written sequentially is written by this opener alone: a second
   // writer (another run writing the same output) is refused while it is
@@ -157,18 +171,29 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
   }
 }
 
-void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name,
-                         int64_t record_length, int32_t length_given) {
+void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name, int64_t record_length,
+                         int32_t length_given) {
   if (g_error.error_pending) return;
   if (mode_text->length == 0) return raise_error(54);
   int32_t mode = 0;
   switch (mode_text->chars[0] & ~0x20) {
-    case 'R': mode = 1; break;
-    case 'B': mode = 2; break;
-    case 'I': mode = 3; break;
-    case 'O': mode = 4; break;
-    case 'A': mode = 5; break;
-    default: return raise_error(54);
+    case 'R':
+      mode = 1;
+      break;
+    case 'B':
+      mode = 2;
+      break;
+    case 'I':
+      mode = 3;
+      break;
+    case 'O':
+      mode = 4;
+      break;
+    case 'A':
+      mode = 5;
+      break;
+    default:
+      return raise_error(54);
   }
   file_open(name, mode, 0, 0, number, length_given == 1 ? record_length : 0, length_given);
 }

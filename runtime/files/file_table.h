@@ -10,8 +10,8 @@ struct str_desc;
 void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock_clause,
                int32_t number, int64_t record_length, int32_t length_given);
 // OPEN mode$, #number, name$ [, record_length].
-void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name,
-                         int64_t record_length, int32_t length_given);
+void file_open_by_letter(str_desc* mode_text, int32_t number, str_desc* name, int64_t record_length,
+                         int32_t length_given);
 // CLOSE #number (number_given 1) or CLOSE of every file (number_given 0).
 void file_close(int32_t number, int32_t number_given);
 // Writes the PRINT # lines still held in buffers: before anything can be

@@ -24,23 +24,23 @@
 struct str_desc;
 
 struct file_slot {
-  int64_t slot_id = 0;               // serial number of this use of the slot
-  uint8_t is_open = 0;               // holds an open OS handle
-  uint8_t can_read = 0;              // reads are permitted
-  uint8_t can_write = 0;             // writes are permitted
-  uint8_t lock_read = 0;             // others may not read while open
-  uint8_t lock_write = 0;            // others may not write while open
-  int64_t position = 0;              // byte offset as this layer last set or advanced it
-  uint8_t past_end = 0;              // the last read came up short or met byte 26
-  int32_t file_number = 0;           // BASIC file number bound to the slot; 0 = none
-  uint8_t mode = 0;                  // 1 RANDOM, 2 BINARY, 3 INPUT, 4 OUTPUT/APPEND
-  int64_t record_length = 0;         // record length of a RANDOM file
-  uint8_t* record_buffer = nullptr;  // one zero-filled record (RANDOM), owned
+  int64_t slot_id = 0;                 // serial number of this use of the slot
+  uint8_t is_open = 0;                 // holds an open OS handle
+  uint8_t can_read = 0;                // reads are permitted
+  uint8_t can_write = 0;               // writes are permitted
+  uint8_t lock_read = 0;               // others may not read while open
+  uint8_t lock_write = 0;              // others may not write while open
+  int64_t position = 0;                // byte offset as this layer last set or advanced it
+  uint8_t past_end = 0;                // the last read came up short or met byte 26
+  int32_t file_number = 0;             // BASIC file number bound to the slot; 0 = none
+  uint8_t mode = 0;                    // 1 RANDOM, 2 BINARY, 3 INPUT, 4 OUTPUT/APPEND
+  int64_t record_length = 0;           // record length of a RANDOM file
+  uint8_t* record_buffer = nullptr;    // one zero-filled record (RANDOM), owned
   str_desc** field_strings = nullptr;  // strings bound by FIELD, owned
-  int32_t field_count = 0;           // entries in field_strings
-  int64_t column = 0;                // 1-based output column kept by PRINT #; OPEN sets 1
-  uint8_t com_port = 0;              // serial port 1-255; 0 = not a serial device
-  uint8_t is_screen = 0;             // the screen device; no OS handle
+  int32_t field_count = 0;             // entries in field_strings
+  int64_t column = 0;                  // 1-based output column kept by PRINT #; OPEN sets 1
+  uint8_t com_port = 0;                // serial port 1-255; 0 = not a serial device
+  uint8_t is_screen = 0;               // the screen device; no OS handle
 };
 
 // The offset of slot_read and slot_write that means "at the position".

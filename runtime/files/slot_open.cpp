@@ -72,7 +72,6 @@ int32_t slot_internal::put_part_in_place(slot_entry& e) {
   return code;
 }
 
-
 // ---- Open ----
 
 int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation) {
@@ -115,8 +114,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   uint32_t share = plat_file_share_read | plat_file_share_write;
   if (lock & 1) share &= ~plat_file_share_read;
   if (lock & 2) share &= ~plat_file_share_write;
-  int32_t disposition =
-      creation == create_never ? plat_file_open_existing : plat_file_open_always;
+  int32_t disposition = creation == create_never ? plat_file_open_existing : plat_file_open_always;
 
   for (char& c : os_name)
     if (c == '/') c = '\\';
@@ -175,4 +173,3 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     return code;
   }
 }
-

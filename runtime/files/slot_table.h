@@ -36,14 +36,14 @@ constexpr int64_t position_unknown = -1;  // os_position after a failed transfer
 struct slot_entry {
   file_slot record;                               // what slot_at shows
   plat_file_handle handle = plat_file_no_handle;  // the OS handle; none for the screen
-  std::vector<uint8_t> ahead;    // read-ahead; capacity read_ahead_bytes once used
-  int64_t ahead_start = 0;       // file offset of ahead[0]
-  uint64_t identity = 0;         // which file the slot has open; 0 when unknown
-  int64_t os_position = position_unknown;  // where the OS file pointer is
-  std::vector<uint8_t> pending;  // whole PRINT # statements not yet written
-  int64_t pending_start = 0;     // file offset of pending[0]
-  int64_t reserved_end = 0;      // disk room is reserved up to this offset
-  std::string name;              // the name the file was opened by, as the program wrote it
+  std::vector<uint8_t> ahead;                     // read-ahead; capacity read_ahead_bytes once used
+  int64_t ahead_start = 0;                        // file offset of ahead[0]
+  uint64_t identity = 0;                          // which file the slot has open; 0 when unknown
+  int64_t os_position = position_unknown;         // where the OS file pointer is
+  std::vector<uint8_t> pending;                   // whole PRINT # statements not yet written
+  int64_t pending_start = 0;                      // file offset of pending[0]
+  int64_t reserved_end = 0;                       // disk room is reserved up to this offset
+  std::string name;  // the name the file was opened by, as the program wrote it
   // A file opened for output takes its new contents in a part file
   // (`handle`) that replaces it at the close; `target` is the file itself,
   // held open (and emptied) meanwhile. No handle for every other file.

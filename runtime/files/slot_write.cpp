@@ -36,8 +36,7 @@ int32_t flush_file(uint64_t identity) {
   if (g_slots.pending_slots == 0) return handle_ok;
   int32_t first_error = handle_ok;
   for (slot_entry& e : g_slots.entries) {
-    if (e.pending.empty() || (identity != 0 && e.identity != 0 && e.identity != identity))
-      continue;
+    if (e.pending.empty() || (identity != 0 && e.identity != 0 && e.identity != identity)) continue;
     const int32_t code = flush_pending(e);
     if (first_error == handle_ok) first_error = code;
   }
@@ -67,8 +66,7 @@ bool buffer_statement(slot_entry& e, const plat_file_piece* pieces, int32_t coun
   code = handle_ok;
   // An injected write failure stands for the write of this statement.
   if (total > write_buffer_bytes || plat_file_write_fault_armed()) return false;
-  if (!e.pending.empty() &&
-      static_cast<int64_t>(e.pending.size()) + total > write_buffer_bytes) {
+  if (!e.pending.empty() && static_cast<int64_t>(e.pending.size()) + total > write_buffer_bytes) {
     code = flush_pending(e);
     if (code != handle_ok) return true;
   }
@@ -166,4 +164,3 @@ int32_t slot_write(int32_t slot, int64_t offset, const void* buffer, int64_t cou
   }
   return handle_ok;
 }
-

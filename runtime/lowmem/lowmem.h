@@ -13,18 +13,18 @@
 constexpr uint32_t lowmem_size_bytes = 1114099;
 
 // Fixed places (linear addresses).
-constexpr uint32_t lowmem_string_segment = 1280;    // 64 KiB data segment 0x50
+constexpr uint32_t lowmem_string_segment = 1280;  // 64 KiB data segment 0x50
 constexpr uint32_t lowmem_string_segment_size = 65536;
-constexpr uint32_t lowmem_bios_data = 0x400;        // key queue offsets count from here
-constexpr uint32_t lowmem_key_flags_1 = 0x417;      // shift/lock status byte
-constexpr uint32_t lowmem_key_flags_2 = 0x418;      // held-key status byte
-constexpr uint32_t lowmem_key_head = 0x41A;         // key_queue head offset (30..60)
-constexpr uint32_t lowmem_key_tail = 0x41C;         // key_queue tail offset (30..60)
-constexpr uint32_t lowmem_key_buffer = 0x41E;       // sixteen 2-byte keystroke slots
+constexpr uint32_t lowmem_bios_data = 0x400;    // key queue offsets count from here
+constexpr uint32_t lowmem_key_flags_1 = 0x417;  // shift/lock status byte
+constexpr uint32_t lowmem_key_flags_2 = 0x418;  // held-key status byte
+constexpr uint32_t lowmem_key_head = 0x41A;     // key_queue head offset (30..60)
+constexpr uint32_t lowmem_key_tail = 0x41C;     // key_queue tail offset (30..60)
+constexpr uint32_t lowmem_key_buffer = 0x41E;   // sixteen 2-byte keystroke slots
 constexpr uint32_t lowmem_key_buffer_end = 0x43E;
-constexpr uint32_t lowmem_tick_count = 0x46C;       // 24-bit BIOS tick count
-constexpr uint32_t lowmem_key_flags_3 = 0x496;      // extended keyboard status byte
-constexpr uint32_t lowmem_text_pages = 0xB8000;     // page n at + 4096 * n
+constexpr uint32_t lowmem_tick_count = 0x46C;    // 24-bit BIOS tick count
+constexpr uint32_t lowmem_key_flags_3 = 0x496;   // extended keyboard status byte
+constexpr uint32_t lowmem_text_pages = 0xB8000;  // page n at + 4096 * n
 constexpr uint32_t lowmem_text_page_stride = 4096;
 
 struct low_memory {
@@ -38,8 +38,7 @@ void lowmem_reset();
 inline uint8_t* lowmem_ptr(uint32_t linear) { return g_lowmem.bytes + linear; }
 
 // Byte access shared between threads.
-inline uint8_t lowmem_load(uint32_t linear,
-                           std::memory_order order = std::memory_order_relaxed) {
+inline uint8_t lowmem_load(uint32_t linear, std::memory_order order = std::memory_order_relaxed) {
   return std::atomic_ref<uint8_t>(g_lowmem.bytes[linear]).load(order);
 }
 inline void lowmem_store(uint32_t linear, uint8_t value,

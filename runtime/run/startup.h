@@ -54,8 +54,8 @@ struct startup_state {
   str_desc* command_line = nullptr;     // arguments 1..n joined by one space
   int argc = 0;
   char** argv = nullptr;
-  uint32_t clock_base = 0;              // clock reading when the current wall-clock second began
-  uint32_t midnight_offset_ms = 0;      // ms since local midnight at that second
+  uint32_t clock_base = 0;          // clock reading when the current wall-clock second began
+  uint32_t midnight_offset_ms = 0;  // ms since local midnight at that second
 };
 extern startup_state g_startup;
 

@@ -34,20 +34,28 @@ void store_integer(uint64_t bits, uint32_t size, bool is_unsigned, void* target)
   if (!target) return;
   switch (size) {
     case 8:
-      if (is_unsigned) *static_cast<uint8_t*>(target) = static_cast<uint8_t>(bits);
-      else *static_cast<int8_t*>(target) = static_cast<int8_t>(bits);
+      if (is_unsigned)
+        *static_cast<uint8_t*>(target) = static_cast<uint8_t>(bits);
+      else
+        *static_cast<int8_t*>(target) = static_cast<int8_t>(bits);
       break;
     case 16:
-      if (is_unsigned) *static_cast<uint16_t*>(target) = static_cast<uint16_t>(bits);
-      else *static_cast<int16_t*>(target) = static_cast<int16_t>(bits);
+      if (is_unsigned)
+        *static_cast<uint16_t*>(target) = static_cast<uint16_t>(bits);
+      else
+        *static_cast<int16_t*>(target) = static_cast<int16_t>(bits);
       break;
     case 32:
-      if (is_unsigned) *static_cast<uint32_t*>(target) = static_cast<uint32_t>(bits);
-      else *static_cast<int32_t*>(target) = static_cast<int32_t>(bits);
+      if (is_unsigned)
+        *static_cast<uint32_t*>(target) = static_cast<uint32_t>(bits);
+      else
+        *static_cast<int32_t*>(target) = static_cast<int32_t>(bits);
       break;
     default:
-      if (is_unsigned) *static_cast<uint64_t*>(target) = bits;
-      else *static_cast<int64_t*>(target) = static_cast<int64_t>(bits);
+      if (is_unsigned)
+        *static_cast<uint64_t*>(target) = bits;
+      else
+        *static_cast<int64_t*>(target) = static_cast<int64_t>(bits);
       break;
   }
 }
@@ -98,8 +106,10 @@ bool accept_integer(const uint8_t* text, int32_t length, uint32_t type, void* ta
     value = value * 10 + d;
   }
   uint64_t limit;
-  if (is_unsigned) limit = size == 64 ? UINT64_MAX : (uint64_t{1} << size) - 1;
-  else limit = (uint64_t{1} << (size - 1)) - (negative ? 0 : 1);
+  if (is_unsigned)
+    limit = size == 64 ? UINT64_MAX : (uint64_t{1} << size) - 1;
+  else
+    limit = (uint64_t{1} << (size - 1)) - (negative ? 0 : 1);
   if (value > limit) return false;
   store_integer(negative ? 0 - value : value, size, is_unsigned, target);
   return true;
@@ -148,9 +158,12 @@ bool accept_float(const uint8_t* text, int32_t length, uint32_t type, void* targ
   if (nonzero && magnitude < min) return false;
 
   if (target) {
-    if (size == 32) *static_cast<float*>(target) = static_cast<float>(value);
-    else if (size == 64) *static_cast<double*>(target) = static_cast<double>(value);
-    else *static_cast<long double*>(target) = value;
+    if (size == 32)
+      *static_cast<float*>(target) = static_cast<float>(value);
+    else if (size == 64)
+      *static_cast<double*>(target) = static_cast<double>(value);
+    else
+      *static_cast<long double*>(target) = value;
   }
   return true;
 }

@@ -32,18 +32,18 @@ constexpr uint32_t poll_interval_ms = 10;
 
 // The working state of one INPUT; everything lives only during the call.
 struct input_state {
-  int32_t count = 0;                  // variables 1..count
-  bool line_mode = false;             // the whole line goes to variable 1
-  uint32_t temp_mark = 0;             // temporaries above it are freed at every poll
-  str_desc* typed_text = nullptr;     // the line as currently typed
-  str_desc* accepted_text = nullptr;  // the last line that passed the check
-  str_desc* key_text = nullptr;       // the key just read
-  str_desc* work_char = nullptr;      // one character, printed during a redraw
+  int32_t count = 0;                              // variables 1..count
+  bool line_mode = false;                         // the whole line goes to variable 1
+  uint32_t temp_mark = 0;                         // temporaries above it are freed at every poll
+  str_desc* typed_text = nullptr;                 // the line as currently typed
+  str_desc* accepted_text = nullptr;              // the last line that passed the check
+  str_desc* key_text = nullptr;                   // the key just read
+  str_desc* work_char = nullptr;                  // one character, printed during a redraw
   str_desc* input_args[input_max_vars + 1] = {};  // the line split into arguments
-  text_page* page = nullptr;             // the write page when INPUT began
-  text_page* input_snapshot = nullptr;   // that page, prompt already shown
-  text_page* input_work_page = nullptr;  // scratch page for the redraw
-  int16_t saved_column = 1;              // cursor of the write page when INPUT began
+  text_page* page = nullptr;                      // the write page when INPUT began
+  text_page* input_snapshot = nullptr;            // that page, prompt already shown
+  text_page* input_work_page = nullptr;           // scratch page for the redraw
+  int16_t saved_column = 1;                       // cursor of the write page when INPUT began
   int16_t saved_row = 1;
   uint8_t saved_wrap_pending = 0;
   uint8_t saved_cursor_visible = 0;
@@ -269,7 +269,13 @@ void input_statement(int32_t count, bool new_line_after) {
       case 9:
         st.pending_spaces = 8 - (st.accepted_text->length & 7);
         break;
-      case 10: case 11: case 12: case 28: case 29: case 30: case 31:
+      case 10:
+      case 11:
+      case 12:
+      case 28:
+      case 29:
+      case 30:
+      case 31:
         break;
       default: {
         if (st.accepted_text->length >= input_max_length) break;

@@ -8,7 +8,7 @@
 constexpr uint32_t input_type_string = 0x40000000;
 constexpr uint32_t input_type_float = 0x20000000;
 constexpr uint32_t input_type_unsigned = 0x10000000;
-constexpr uint32_t input_type_line = 0x200;      // with the string bit: LINE INPUT
+constexpr uint32_t input_type_line = 0x200;       // with the string bit: LINE INPUT
 constexpr uint32_t input_type_size_mask = 0x1FF;  // size in bits: 8..64, or 256 (extended)
 
 constexpr int input_max_vars = 64;

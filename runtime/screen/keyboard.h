@@ -50,21 +50,21 @@ constexpr uint32_t key_delete = 0x5300;
 // A value 0 means no keystroke, >= 256 the keystroke (0, value / 256),
 // below 256 the keystroke (value, the row's scan code).
 enum key_column : uint32_t {
-  key_col_base = 0,    // base key (lower-case letter for A-Z)
-  key_col_scan = 1,    // scan code of the row
+  key_col_base = 0,  // base key (lower-case letter for A-Z)
+  key_col_scan = 1,  // scan code of the row
   key_col_normal = 2,
   key_col_shift = 3,
   key_col_ctrl = 4,
-  key_col_alt = 5,     // columns 6-9 serve the numeric-keypad rows only
+  key_col_alt = 5,  // columns 6-9 serve the numeric-keypad rows only
 };
 constexpr uint32_t key_table_rows = 528;
 using key_table_row = std::array<uint32_t, 10>;
 extern const std::array<key_table_row, key_table_rows> key_table;
 
 // The display host's full-screen state; Alt+Enter writes the request.
-extern std::atomic<int32_t> fullscreen_request;         // -1 none, 0 leave, 1 stretched, 2 aspect kept
-extern std::atomic<int32_t> fullscreen_mode;            // mode in force: 0 windowed, 1, 2
-extern std::atomic<int32_t> fullscreen_smooth;          // 1: linear filtering in full screen
+extern std::atomic<int32_t> fullscreen_request;  // -1 none, 0 leave, 1 stretched, 2 aspect kept
+extern std::atomic<int32_t> fullscreen_mode;     // mode in force: 0 windowed, 1, 2
+extern std::atomic<int32_t> fullscreen_smooth;   // 1: linear filtering in full screen
 extern std::atomic<int32_t> fullscreen_change_pending;  // the next graphics frame must be new
 
 // Records the key and produces at most one keystroke in key_queue.

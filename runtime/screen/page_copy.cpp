@@ -11,7 +11,8 @@ namespace {
 
 void copy_bytes(const uint8_t* from, uint8_t* to, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t b = std::atomic_ref<uint8_t>(*const_cast<uint8_t*>(from + i)).load(std::memory_order_relaxed);
+    uint8_t b =
+        std::atomic_ref<uint8_t>(*const_cast<uint8_t*>(from + i)).load(std::memory_order_relaxed);
     std::atomic_ref<uint8_t>(to[i]).store(b, std::memory_order_relaxed);
   }
 }

@@ -48,7 +48,8 @@ void hue_run(const uint8_t* levels, uint32_t* out) {
 void palette_load() {
   if (g_palettes.loaded) return;
   for (int i = 0; i < 16; ++i) g_palettes.colors_256[i] = text_colors[i];
-  for (int i = 0; i < 16; ++i) g_palettes.colors_256[16 + i] = rgb6(grey_levels[i], grey_levels[i], grey_levels[i]);
+  for (int i = 0; i < 16; ++i)
+    g_palettes.colors_256[16 + i] = rgb6(grey_levels[i], grey_levels[i], grey_levels[i]);
   for (int run = 0; run < 9; ++run) hue_run(hue_levels[run], &g_palettes.colors_256[32 + 24 * run]);
   for (int i = 248; i < 256; ++i) g_palettes.colors_256[i] = 0xFF000000u;
   // rgbRGB: bits 0-2 add two thirds of blue, green, red; bits 3-5 one third.

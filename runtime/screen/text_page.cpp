@@ -48,7 +48,8 @@ void fill_rows(text_page* page, int32_t first, int32_t last, uint8_t attr) {
   if (first < 1) first = 1;
   if (last > page->rows) last = page->rows;
   if (first > last) return;
-  fill_cells(page, uint32_t(first - 1) * page->columns, uint32_t(last - first + 1) * page->columns, attr);
+  fill_cells(page, uint32_t(first - 1) * page->columns, uint32_t(last - first + 1) * page->columns,
+             attr);
 }
 
 // Prints one byte that shows its glyph, with the wrap rule. Returns true
@@ -72,8 +73,12 @@ uint8_t text_attribute(uint32_t fg_color, uint32_t bg_color) {
   return uint8_t((fg_color & 15) + 16 * (bg_color & 7) + 128 * ((fg_color & 16) / 16));
 }
 
-uint8_t page_cell_char(const text_page* page, uint32_t index) { return load_byte(page->cells + 2 * index); }
-uint8_t page_cell_attr(const text_page* page, uint32_t index) { return load_byte(page->cells + 2 * index + 1); }
+uint8_t page_cell_char(const text_page* page, uint32_t index) {
+  return load_byte(page->cells + 2 * index);
+}
+uint8_t page_cell_attr(const text_page* page, uint32_t index) {
+  return load_byte(page->cells + 2 * index + 1);
+}
 
 void page_cells_read(const text_page* page, uint8_t* out, uint32_t count) {
   const uint8_t* cells = page->cells;
@@ -209,10 +214,12 @@ void print_str(str_desc* s, bool new_line_after) {
         break;
       }
       case 30:
-        if (p->top_row < p->cursor_row.load() && p->cursor_row.load() <= p->bottom_row) p->cursor_row -= 1;
+        if (p->top_row < p->cursor_row.load() && p->cursor_row.load() <= p->bottom_row)
+          p->cursor_row -= 1;
         break;
       case 31:
-        if (p->top_row <= p->cursor_row.load() && p->cursor_row.load() < p->bottom_row) p->cursor_row += 1;
+        if (p->top_row <= p->cursor_row.load() && p->cursor_row.load() < p->bottom_row)
+          p->cursor_row += 1;
         break;
       default:
         if (!p->owns_cells) screen_tap_glyph(c);

@@ -10,23 +10,23 @@
 struct str_desc;
 
 struct text_page {
-  uint8_t is_text = 1;                         // 1 for a text page
-  uint16_t columns = 80;                       // number of columns
-  uint16_t rows = 25;                          // number of rows
-  uint32_t fg_color = 7;                       // foreground 0-31 (16-31 blink)
-  uint32_t bg_color = 0;                       // background 0-7
-  uint32_t font = 16;                          // font number: 16 = 8 x 16
-  int16_t top_row = 1;                         // print region, 1-based
-  int16_t bottom_row = 24;                     // print region end, inclusive
-  std::atomic<int16_t> cursor_column{1};       // 1-based
-  std::atomic<int16_t> cursor_row{1};          // 1-based
-  std::atomic<uint8_t> cursor_visible{0};      // 1 when the cursor is drawn
-  std::atomic<uint8_t> cursor_start_line{4};   // first scan line of the cursor
-  std::atomic<uint8_t> cursor_end_line{4};     // last scan line of the cursor
-  uint8_t* cells = nullptr;                    // columns x rows cells, 2 bytes each
-  uint32_t* palette = nullptr;                 // 256 colours; a text page uses 16
-  uint8_t wrap_pending = 0;                    // the last PRINT ended in the last column
-  uint8_t owns_cells = 0;                      // 1 for a clone: cells were allocated for it
+  uint8_t is_text = 1;                        // 1 for a text page
+  uint16_t columns = 80;                      // number of columns
+  uint16_t rows = 25;                         // number of rows
+  uint32_t fg_color = 7;                      // foreground 0-31 (16-31 blink)
+  uint32_t bg_color = 0;                      // background 0-7
+  uint32_t font = 16;                         // font number: 16 = 8 x 16
+  int16_t top_row = 1;                        // print region, 1-based
+  int16_t bottom_row = 24;                    // print region end, inclusive
+  std::atomic<int16_t> cursor_column{1};      // 1-based
+  std::atomic<int16_t> cursor_row{1};         // 1-based
+  std::atomic<uint8_t> cursor_visible{0};     // 1 when the cursor is drawn
+  std::atomic<uint8_t> cursor_start_line{4};  // first scan line of the cursor
+  std::atomic<uint8_t> cursor_end_line{4};    // last scan line of the cursor
+  uint8_t* cells = nullptr;                   // columns x rows cells, 2 bytes each
+  uint32_t* palette = nullptr;                // 256 colours; a text page uses 16
+  uint8_t wrap_pending = 0;                   // the last PRINT ended in the last column
+  uint8_t owns_cells = 0;                     // 1 for a clone: cells were allocated for it
 };
 
 extern text_page* write_page;    // where PRINT, CLS and INPUT write

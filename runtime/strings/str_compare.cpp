@@ -36,11 +36,16 @@ int32_t str_compare_nocase(const str_desc* a, const str_desc* b) {
 }
 
 int32_t str_equal(const str_desc* a, const str_desc* b) {
-  return truth(a->length == b->length &&
-               (a->length == 0 || std::memcmp(a->chars, b->chars, static_cast<size_t>(a->length)) == 0));
+  return truth(
+      a->length == b->length &&
+      (a->length == 0 || std::memcmp(a->chars, b->chars, static_cast<size_t>(a->length)) == 0));
 }
 int32_t str_not_equal(const str_desc* a, const str_desc* b) { return ~str_equal(a, b); }
 int32_t str_less(const str_desc* a, const str_desc* b) { return truth(str_compare(a, b) < 0); }
 int32_t str_greater(const str_desc* a, const str_desc* b) { return truth(str_compare(a, b) > 0); }
-int32_t str_less_equal(const str_desc* a, const str_desc* b) { return truth(str_compare(a, b) <= 0); }
-int32_t str_greater_equal(const str_desc* a, const str_desc* b) { return truth(str_compare(a, b) >= 0); }
+int32_t str_less_equal(const str_desc* a, const str_desc* b) {
+  return truth(str_compare(a, b) <= 0);
+}
+int32_t str_greater_equal(const str_desc* a, const str_desc* b) {
+  return truth(str_compare(a, b) >= 0);
+}

@@ -27,8 +27,7 @@ void strings_internal::desc_release(str_desc* d) {
   string_store& st = g_strings;
   if (st.free_count == st.free_capacity) {
     const uint64_t grown = st.free_capacity == 0 ? desc_block_records : 2ull * st.free_capacity;
-    void* p = grown > UINT32_MAX ? nullptr
-                                 : std::realloc(st.free_stack, grown * sizeof(str_desc*));
+    void* p = grown > UINT32_MAX ? nullptr : std::realloc(st.free_stack, grown * sizeof(str_desc*));
     if (!p) raise_error(508);
     st.free_stack = static_cast<str_desc**>(p);
     st.free_capacity = static_cast<uint32_t>(grown);

@@ -92,4 +92,6 @@ str_desc* str_from_number(uint64_t x) {
 }
 str_desc* str_from_number(float x) { return format_float(static_cast<double>(x), single_format); }
 str_desc* str_from_number(double x) { return format_float(x, double_format); }
-str_desc* str_from_number(long double x) { return format_float(static_cast<double>(x), double_format); }
+str_desc* str_from_number(long double x) {
+  return format_float(static_cast<double>(x), double_format);
+}

@@ -88,9 +88,16 @@ void strings_reset() {
 
 string_store_view str_store_view() {
   const string_store& st = g_strings;
-  return {st.pool,           st.pool_used,      st.pool_capacity, st.pool_list.entries,
-          st.pool_list.count, st.temp_list.count, st.low_top,      st.low_desc_top,
-          st.low_list.count,  st.low_list.entries};
+  return {st.pool,
+          st.pool_used,
+          st.pool_capacity,
+          st.pool_list.entries,
+          st.pool_list.count,
+          st.temp_list.count,
+          st.low_top,
+          st.low_desc_top,
+          st.low_list.count,
+          st.low_list.entries};
 }
 
 str_desc* str_dead() { return dead_entry(); }

@@ -171,7 +171,8 @@ int32_t str_instr_rev(int32_t start, str_desc* s, str_desc* find, bool start_giv
   if (!start_given || start > last) start = last;
   if (start < 1) return 0;
   for (int32_t i = start; i >= 1; --i)
-    if (std::memcmp(s->chars + i - 1, find->chars, static_cast<size_t>(find->length)) == 0) return i;
+    if (std::memcmp(s->chars + i - 1, find->chars, static_cast<size_t>(find->length)) == 0)
+      return i;
   return 0;
 }
 

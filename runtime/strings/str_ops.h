@@ -20,7 +20,8 @@ inline str_desc* str_ltrim(str_desc* s) {
   return s->length > 0 && s->chars[0] == ' ' ? strings_internal::cut_leading_blanks(s) : s;
 }
 inline str_desc* str_rtrim(str_desc* s) {
-  return s->length > 0 && s->chars[s->length - 1] == ' ' ? strings_internal::cut_trailing_blanks(s) : s;
+  return s->length > 0 && s->chars[s->length - 1] == ' ' ? strings_internal::cut_trailing_blanks(s)
+                                                         : s;
 }
 str_desc* str_trim(str_desc* s);
 str_desc* str_ucase(str_desc* s);

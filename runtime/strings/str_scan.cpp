@@ -7,10 +7,9 @@
 // ten within 10^-27..10^27 takes one multiplication or division of two
 // exact extended values, which rounds once, to nearest, as a correctly
 // rounded conversion does (the common measurement fields such as 23.4567
-// all take this road, through a shorter scan of their own). Everything else goes through a normalised text
-// (d.dddE<exp>) converted with correct rounding in the "C" locale, so the
-// user's locale never changes the decimal point. Radix literals (&H, &O,
-// &B) read 64 bits.
+// all take this road, through a shorter scan of their own). Everything else goes through a
+// normalised text (d.dddE<exp>) converted with correct rounding in the "C" locale, so the user's
+// locale never changes the decimal point. Radix literals (&H, &O, &B) read 64 bits.
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,10 +113,10 @@ struct decimal_scan {
   bool negative = false;
   bool exponent_negative = false;
   char digits[max_mantissa_digits];  // the first `kept` are set (not cleared: VAL is hot)
-  int kept = 0;                 // digits stored in `digits`
-  int64_t significant = 0;      // significant mantissa digits read
-  int64_t integer_digits = 0;   // position of the point relative to the first significant digit
-  uint64_t integer_value = 0;   // the integer digits (used up to 18 of them)
+  int kept = 0;                      // digits stored in `digits`
+  int64_t significant = 0;           // significant mantissa digits read
+  int64_t integer_digits = 0;  // position of the point relative to the first significant digit
+  uint64_t integer_value = 0;  // the integer digits (used up to 18 of them)
   uint64_t exponent = 0;
   int exponent_significant = 0;
 
@@ -156,13 +155,15 @@ long double decimal_scan::value() const {
     const long double v = static_cast<long double>(integer_value);
     return negative ? -v : v;
   }
-  const int64_t written = exponent_negative ? -static_cast<int64_t>(exponent) : static_cast<int64_t>(exponent);
+  const int64_t written =
+      exponent_negative ? -static_cast<int64_t>(exponent) : static_cast<int64_t>(exponent);
   if (significant <= max_scaled_digits) {
     // value = mantissa x 10^scale, with the digits read as one integer.
     const int64_t scale = written + integer_digits - significant;
     if (scale >= -max_scaled_power && scale <= max_scaled_power) {
       uint64_t mantissa = 0;
-      for (int i = 0; i < kept; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
+      for (int i = 0; i < kept; ++i)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
       const long double m = static_cast<long double>(mantissa);
       const long double v = scale >= 0 ? m * powers_of_ten[scale] : m / powers_of_ten[-scale];
       return negative ? -v : v;
@@ -188,7 +189,8 @@ bool is_decimal_digit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 
 number_part str_scan_next(number_part part, uint8_t c) {
   constexpr number_part start = number_part::start, integer = number_part::integer,
-                        fraction = number_part::fraction, exponent_mark = number_part::exponent_mark,
+                        fraction = number_part::fraction,
+                        exponent_mark = number_part::exponent_mark,
                         exponent_digits = number_part::exponent_digits, end = number_part::end;
   if (is_decimal_digit(c)) {
     if (part == start) return integer;
@@ -201,7 +203,10 @@ number_part str_scan_next(number_part part, uint8_t c) {
       return part == start ? integer : part == exponent_mark ? exponent_digits : end;
     case '.':
       return part == start || part == integer ? fraction : end;
-    case 'D': case 'E': case 'd': case 'e':
+    case 'D':
+    case 'E':
+    case 'd':
+    case 'e':
       return part == start || part == integer || part == fraction ? exponent_mark : end;
     default:
       return end;
@@ -210,10 +215,17 @@ number_part str_scan_next(number_part part, uint8_t c) {
 
 int str_scan_radix_bits(uint8_t letter) {
   switch (letter) {
-    case 'H': case 'h': return 4;
-    case 'O': case 'o': return 3;
-    case 'B': case 'b': return 1;
-    default: return 0;
+    case 'H':
+    case 'h':
+      return 4;
+    case 'O':
+    case 'o':
+      return 3;
+    case 'B':
+    case 'b':
+      return 1;
+    default:
+      return 0;
   }
 }
 

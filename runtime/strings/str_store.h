@@ -7,7 +7,6 @@
 #include "runtime/strings/str_desc.h"
 #include "runtime/strings/str_temps.h"
 
-
 // New string of `length` bytes in the pool (contents undefined), 32 spare
 // bytes behind it; listed as a temporary when asked.
 str_desc* str_new(uint32_t length, bool temporary);

@@ -10,8 +10,8 @@
 // temp_list. The array always has capacity + 1 entries.
 struct str_list {
   str_desc** entries = nullptr;  // capacity + 1 entries; dead entries hold the sentinel
-  uint32_t capacity = 0;       // usable entries minus one
-  uint32_t count = 0;          // entries in use (temp_list: temp_count)
+  uint32_t capacity = 0;         // usable entries minus one
+  uint32_t count = 0;            // entries in use (temp_list: temp_count)
 };
 
 struct string_store {
@@ -38,12 +38,12 @@ struct string_store {
   // static variable storage
   // Each block starts with a pointer to the block before it, so every block
   // ever allocated stays reachable from the current one.
-  uint8_t* static_block = nullptr;      // current block (its usable bytes)
-  uint64_t static_cursor = 0;           // offset of the next allocation in the block
-  uint64_t static_block_bytes = 0;      // size of the current block
+  uint8_t* static_block = nullptr;  // current block (its usable bytes)
+  uint64_t static_cursor = 0;       // offset of the next allocation in the block
+  uint64_t static_block_bytes = 0;  // size of the current block
 
   int64_t length_limit = str_max_length;  // str_length_limit (tests lower it)
-  bool initialised = false;  // strings_init has run
+  bool initialised = false;               // strings_init has run
 };
 extern string_store g_strings;
 

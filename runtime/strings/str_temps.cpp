@@ -53,7 +53,6 @@ str_desc* str_new_fixed(void* address, uint32_t length, bool temporary) {
     return d;
   }
   const uint8_t* segment = low_segment();
-  if (d->chars >= segment && d->chars < segment + lowmem_string_segment_size)
-    low_desc_push(d, 515);
+  if (d->chars >= segment && d->chars < segment + lowmem_string_segment_size) low_desc_push(d, 515);
   return d;
 }

@@ -34,9 +34,14 @@ TEST_F(error_test, message_table) {
     const char* text;
   };
   const row rows[] = {
-      {5, "Illegal function call"}, {53, "File not found"},     {62, "Input past end of file"},
-      {258, "Invalid handle"},      {315, "_ASSERT failed (check console for description)"},
-      {0, "Unprintable error"},     {15, "Unprintable error"},  {21, "Unprintable error"},
+      {5, "Illegal function call"},
+      {53, "File not found"},
+      {62, "Input past end of file"},
+      {258, "Invalid handle"},
+      {315, "_ASSERT failed (check console for description)"},
+      {0, "Unprintable error"},
+      {15, "Unprintable error"},
+      {21, "Unprintable error"},
       {400, "Unprintable error"},
   };
   for (const auto& r : rows) EXPECT_STREQ(error_message(r.code), r.text) << r.code;
@@ -68,7 +73,8 @@ TEST_F(error_test, no_requests_the_end_and_parks_the_program_thread) {
 
 using error_death_test = error_test;
 
-TEST_F(error_death_test, critical_code_ends_the_process_with_code_zero_even_while_an_error_is_pending) {
+TEST_F(error_death_test,
+       critical_code_ends_the_process_with_code_zero_even_while_an_error_is_pending) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -16,7 +16,10 @@ class frame_test : public runtime_fixture {};
 
 TEST_F(frame_test, statement_frees_its_temporaries_and_makes_no_event_call_when_idle) {
   statement_frame frame;
-  frame.run(5, [] { str_new(10, true); str_from_cstring("x"); });
+  frame.run(5, [] {
+    str_new(10, true);
+    str_from_cstring("x");
+  });
   EXPECT_EQ(str_temp_mark(), frame.mark);
   EXPECT_TRUE(g_dialogs.boxes.empty());
 }
@@ -24,17 +27,24 @@ TEST_F(frame_test, statement_frees_its_temporaries_and_makes_no_event_call_when_
 TEST_F(frame_test, error_is_reported_once_with_the_statement_line) {
   g_dialogs.answers.push_back(id_yes);
   statement_frame frame;
-  frame.run(68, [] { raise_error(62); raise_error(52); });
+  frame.run(68, [] {
+    raise_error(62);
+    raise_error(52);
+  });
   ASSERT_EQ(g_dialogs.boxes.size(), 1u);
   EXPECT_EQ(g_dialogs.boxes[0].caption, "Unhandled Error #62");
-  EXPECT_EQ(g_dialogs.boxes[0].text, "Line: 68 (in main module)\nInput past end of file\nContinue?");
+  EXPECT_EQ(g_dialogs.boxes[0].text,
+            "Line: 68 (in main module)\nInput past end of file\nContinue?");
   EXPECT_EQ(g_flags.event_pending.load(), 0u);
 }
 
 TEST_F(frame_test, error_in_a_condition_takes_the_branch_after_the_dialog) {
   g_dialogs.answers.push_back(id_yes);
   statement_frame frame;
-  bool taken = frame.holds(24, [] { raise_error(52); return 0; });
+  bool taken = frame.holds(24, [] {
+    raise_error(52);
+    return 0;
+  });
   EXPECT_TRUE(taken);
   EXPECT_EQ(g_dialogs.boxes.size(), 1u);
   EXPECT_FALSE(frame.holds(25, [] { return 0; }));

@@ -34,8 +34,8 @@ std::string read_all(const std::string& path) {
   return bytes;
 }
 
-std::string g_out_path;           // the file the program writes
-std::string g_seen_in_box;        // the file's bytes while the box was shown
+std::string g_out_path;     // the file the program writes
+std::string g_seen_in_box;  // the file's bytes while the box was shown
 std::atomic<uint32_t> g_boxes{0};
 
 int answer_ok(const char*, const char*, uint32_t) {

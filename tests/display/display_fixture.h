@@ -31,7 +31,8 @@ class display_fixture : public runtime_fixture {
     int found = -1;
     for (int i = 0; i < 3; ++i)
       if (g_canvases.canvases[i].state.load() == canvas_complete &&
-          (found < 0 || g_canvases.canvases[i].order.load() > g_canvases.canvases[found].order.load()))
+          (found < 0 ||
+           g_canvases.canvases[i].order.load() > g_canvases.canvases[found].order.load()))
         found = i;
     return found;
   }
@@ -49,5 +50,5 @@ class display_fixture : public runtime_fixture {
 };
 
 // Colours of the default table.
-constexpr uint32_t black = 0xFF000000, blue = 0xFF0000AA, light_grey = 0xFFAAAAAA, dark_grey = 0xFF555555,
-                   yellow = 0xFFFFFF55, white = 0xFFFFFFFF;
+constexpr uint32_t black = 0xFF000000, blue = 0xFF0000AA, light_grey = 0xFFAAAAAA,
+                   dark_grey = 0xFF555555, yellow = 0xFFFFFF55, white = 0xFFFFFFFF;

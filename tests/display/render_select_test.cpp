@@ -29,7 +29,8 @@ TEST_F(render_select_test, the_newest_complete_frame_is_shown_and_older_ones_fre
   int chosen = render_select(changed);
   EXPECT_EQ(chosen, newer);
   EXPECT_TRUE(changed);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_canvases.canvases[i].state.load(), i == chosen ? canvas_shown : canvas_free) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(g_canvases.canvases[i].state.load(), i == chosen ? canvas_shown : canvas_free) << i;
 
   EXPECT_EQ(render_select(changed), chosen);  // nothing newer: keep showing it
   EXPECT_FALSE(changed);
@@ -73,7 +74,8 @@ TEST_F(render_select_test, the_update_prefers_a_free_slot_then_the_oldest_comple
     int landed = -1;
     for (int i = 0; i < 3; ++i)
       if (g_canvases.canvases[i].order.load() == 10) landed = i;
-    EXPECT_EQ(landed, c.want) << "case with free/complete pattern " << c.states[0] << c.states[1] << c.states[2];
+    EXPECT_EQ(landed, c.want) << "case with free/complete pattern " << c.states[0] << c.states[1]
+                              << c.states[2];
     if (c.want >= 0) {
       EXPECT_EQ(g_canvases.canvases[c.want].state.load(), canvas_complete);
       EXPECT_TRUE(g_dialogs.boxes.empty());

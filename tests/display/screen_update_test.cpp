@@ -45,7 +45,7 @@ TEST_F(screen_update_test, blink_attribute_hides_the_character_in_phase_1) {
   EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);  // invisible
   EXPECT_EQ(cell_pixels_not(s, 1, 0, white), 0);  // 0x1F never blinks
   EXPECT_EQ(cell_pixels_not(s, 2, 0, black), 0);
-  EXPECT_EQ(g_update_state.cells_drawn, 2u);             // only the blinking cells
+  EXPECT_EQ(g_update_state.cells_drawn, 2u);  // only the blinking cells
 
   // Blink mode off: bit 7 is background intensity, nothing disappears.
   g_update_state.blink_mode = false;
@@ -86,11 +86,11 @@ TEST_F(screen_update_test, cursor_shape_from_start_and_end_lines) {
     int32_t first, last;  // first > last: no cursor
   };
   const shape_case cases[] = {
-      {0, 0, 16, 0, 0},    {5, 0, 16, 1, 0},    {6, 2, 16, 2, 15},  {20, 18, 16, 1, 0},
-      {2, 2, 16, 2, 2},    {4, 4, 16, 14, 14},  {4, 4, 8, 7, 7},    {6, 7, 16, 13, 14},
-      {6, 8, 16, 12, 14},  {6, 7, 14, 12, 13},  {3, 9, 16, 8, 15},  {3, 9, 14, 7, 13},
-      {0, 3, 16, 0, 3},    {1, 7, 16, 1, 15},   {2, 3, 16, 2, 3},   {2, 4, 16, 12, 14},
-      {2, 5, 8, 2, 7},     {1, 2, 8, 1, 2},     {0, 31, 8, 0, 7},
+      {0, 0, 16, 0, 0},   {5, 0, 16, 1, 0},   {6, 2, 16, 2, 15}, {20, 18, 16, 1, 0},
+      {2, 2, 16, 2, 2},   {4, 4, 16, 14, 14}, {4, 4, 8, 7, 7},   {6, 7, 16, 13, 14},
+      {6, 8, 16, 12, 14}, {6, 7, 14, 12, 13}, {3, 9, 16, 8, 15}, {3, 9, 14, 7, 13},
+      {0, 3, 16, 0, 3},   {1, 7, 16, 1, 15},  {2, 3, 16, 2, 3},  {2, 4, 16, 12, 14},
+      {2, 5, 8, 2, 7},    {1, 2, 8, 1, 2},    {0, 31, 8, 0, 7},
   };
   for (const shape_case& c : cases) {
     cursor_span span = cursor_rows(c.start, c.end, c.height);
@@ -110,7 +110,8 @@ TEST_F(screen_update_test, an_unchanged_page_gives_its_slot_back_at_once) {
   screen_update();
   EXPECT_EQ(newest_complete(), first);
   int busy = 0;
-  for (const render_canvas& canvas : g_canvases.canvases) busy += canvas.state.load() != canvas_free;
+  for (const render_canvas& canvas : g_canvases.canvases)
+    busy += canvas.state.load() != canvas_free;
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(g_update_state.cells_drawn, 0u);
   // Nothing is published: the display has no reason to draw again.
@@ -145,8 +146,8 @@ TEST_F(screen_update_test, a_new_blink_phase_renders_only_what_blinks) {
     EXPECT_EQ(g_canvases.published_render.load() != before, st.want_render) << st.what;
   }
   const int s = newest_complete();
-  EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);    // no cursor left behind in the home cell
-  EXPECT_EQ(cell_pixels_not(s, 40, 0, black), 0);   // phase 1: the blinking cell is hidden
+  EXPECT_EQ(cell_pixels_not(s, 0, 0, black), 0);   // no cursor left behind in the home cell
+  EXPECT_EQ(cell_pixels_not(s, 40, 0, black), 0);  // phase 1: the blinking cell is hidden
 }
 
 TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_a_full_redraw) {
@@ -162,7 +163,13 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
     uint32_t want_drawn;
   };
   const step steps[] = {
-      {"three cells", [] { set_cell(5, 'X', 0x1F); set_cell(900, 219, 0x04); set_cell(1999, '!', 0x70); }, 3},
+      {"three cells",
+       [] {
+         set_cell(5, 'X', 0x1F);
+         set_cell(900, 219, 0x04);
+         set_cell(1999, '!', 0x70);
+       },
+       3},
       {"an attribute only", [] { set_cell(6, 'g', 0x2E); }, 1},
       {"the cursor moves", [] { display_page->cursor_column = 10; }, 2},
       {"a cell rewritten unchanged", [] { set_cell(5, 'X', 0x1F); }, 0},
@@ -173,12 +180,14 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
     EXPECT_EQ(g_update_state.cells_drawn, st.want_drawn) << st.what;
   }
   int s = newest_complete();
-  std::vector<uint32_t> incremental(g_canvases.canvases[s].pixels, g_canvases.canvases[s].pixels + 640 * 400);
+  std::vector<uint32_t> incremental(g_canvases.canvases[s].pixels,
+                                    g_canvases.canvases[s].pixels + 640 * 400);
 
   canvases_reset();
   screen_update();
   s = newest_complete();
-  std::vector<uint32_t> full(g_canvases.canvases[s].pixels, g_canvases.canvases[s].pixels + 640 * 400);
+  std::vector<uint32_t> full(g_canvases.canvases[s].pixels,
+                             g_canvases.canvases[s].pixels + 640 * 400);
   EXPECT_TRUE(incremental == full);
 }
 
@@ -187,8 +196,8 @@ TEST_F(screen_update_test, only_changed_cells_are_redrawn_and_the_result_equals_
 // the rectangle where it differs from that one, which the window uploads
 // and shows alone. Over a long run of random changes, with the display
 // taking renders now and then, every render must equal a full redraw of its
-// page (the cursor shows or hides from the next blink phase on), and every pixel that differs from its base must lie in its
-// rectangle.
+// page (the cursor shows or hides from the next blink phase on), and every pixel that differs from
+// its base must lie in its rectangle.
 TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_changed) {
   struct page_state {
     std::vector<uint8_t> cells;
@@ -233,8 +242,11 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
     screen_update();
     if (g_canvases.published_render.load() == before) continue;
     const render_canvas& canvas = g_canvases.canvases[newest_complete()];
-    drawn d{canvas.order.load(), canvas.base_order, canvas.dirty,
-            std::vector<uint32_t>(canvas.pixels, canvas.pixels + 640 * 400), {}};
+    drawn d{canvas.order.load(),
+            canvas.base_order,
+            canvas.dirty,
+            std::vector<uint32_t>(canvas.pixels, canvas.pixels + 640 * 400),
+            {}};
     d.page.cells.resize(4000);
     page_cells_read(display_page, d.page.cells.data(), 2000);
     d.page.column = display_page->cursor_column.load();
@@ -253,7 +265,8 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
       const std::vector<uint32_t>& base = renders[k - 1].pixels;
       for (uint32_t y = 0; y < 400; ++y)
         for (uint32_t x = 0; x < 640; ++x) {
-          const bool inside = x >= d.dirty.x0 && x < d.dirty.x1 && y >= d.dirty.y0 && y < d.dirty.y1;
+          const bool inside =
+              x >= d.dirty.x0 && x < d.dirty.x1 && y >= d.dirty.y0 && y < d.dirty.y1;
           ASSERT_TRUE(inside || d.pixels[y * 640 + x] == base[y * 640 + x])
               << "render " << k << " changed " << x << "," << y << " outside its rectangle";
         }
@@ -270,7 +283,8 @@ TEST_F(screen_update_test, every_render_equals_a_full_redraw_and_names_what_it_c
     const auto differ = std::mismatch(d.pixels.begin(), d.pixels.end(), full.pixels);
     ASSERT_TRUE(differ.first == d.pixels.end())
         << "render " << k << " differs from a full redraw at pixel "
-        << (differ.first - d.pixels.begin()) % 640 << "," << (differ.first - d.pixels.begin()) / 640;
+        << (differ.first - d.pixels.begin()) % 640 << ","
+        << (differ.first - d.pixels.begin()) / 640;
   }
 }
 
@@ -303,7 +317,8 @@ TEST_F(screen_update_test, a_frame_lost_from_the_slots_is_drawn_anew) {
   screen_update();
   ASSERT_EQ(g_dialogs.boxes.size(), 1u);
   EXPECT_EQ(g_dialogs.boxes[0].caption, "Alert");
-  EXPECT_EQ(g_dialogs.boxes[0].text, "Text Screen Update: Failed to locate previous frame's data for comparison");
+  EXPECT_EQ(g_dialogs.boxes[0].text,
+            "Text Screen Update: Failed to locate previous frame's data for comparison");
   EXPECT_EQ(g_update_state.cells_drawn, 2000u);
 }
 

@@ -26,16 +26,26 @@ struct glyph_case {
 TEST(glyph_tables, known_rows_of_both_fonts) {
   glyph_load();
   const glyph_case cases[] = {
-      {"full block", 16, 219, 0, 0xFF},  {"full block", 16, 219, 15, 0xFF}, {"full block", 8, 219, 0, 0xFF},
-      {"full block", 8, 219, 7, 0xFF},   {"left half", 16, 221, 5, 0xF0},   {"right half", 16, 222, 5, 0x0F},
-      {"left half", 8, 221, 3, 0xF0},    {"space", 16, 32, 7, 0x00},        {"null", 16, 0, 7, 0x00},
-      {"space", 8, 32, 3, 0x00},         {"smiley", 16, 1, 2, 0x7E},
+      {"full block", 16, 219, 0, 0xFF},
+      {"full block", 16, 219, 15, 0xFF},
+      {"full block", 8, 219, 0, 0xFF},
+      {"full block", 8, 219, 7, 0xFF},
+      {"left half", 16, 221, 5, 0xF0},
+      {"right half", 16, 222, 5, 0x0F},
+      {"left half", 8, 221, 3, 0xF0},
+      {"space", 16, 32, 7, 0x00},
+      {"null", 16, 0, 7, 0x00},
+      {"space", 8, 32, 3, 0x00},
+      {"smiley", 16, 1, 2, 0x7E},
       // 8 x 8 codes taken from the second font: cent, yen, right guillemet
-      {"cent", 8, 0x9B, 0, 0x18},        {"cent", 8, 0x9B, 2, 0x7E},        {"yen", 8, 0x9D, 0, 0x66},
+      {"cent", 8, 0x9B, 0, 0x18},
+      {"cent", 8, 0x9B, 2, 0x7E},
+      {"yen", 8, 0x9D, 0, 0x66},
       {"guillemet", 8, 0xAF, 1, 0xCC},
   };
   for (const glyph_case& c : cases) {
-    const uint8_t* glyph = c.height == 16 ? &g_glyphs.glyphs_8x16[c.code * 128] : &g_glyphs.glyphs_8x8[c.code * 64];
+    const uint8_t* glyph =
+        c.height == 16 ? &g_glyphs.glyphs_8x16[c.code * 128] : &g_glyphs.glyphs_8x8[c.code * 64];
     EXPECT_EQ(row_bits(glyph, c.row), c.bits) << c.name << " 8x" << c.height << " row " << c.row;
   }
   for (uint32_t i = 0; i < 128; ++i) {
@@ -56,13 +66,13 @@ TEST(palette_tables, text_colours_vga_and_ega_tables_with_full_alpha) {
     uint32_t color;
   };
   const entry vga[] = {
-      {16, 0xFF000000}, {31, 0xFFFFFFFF}, {32, 0xFF0000FF}, {36, 0xFFFF00FF}, {40, 0xFFFF0000},
-      {44, 0xFFFFFF00}, {48, 0xFF00FF00}, {52, 0xFF00FFFF}, {104, 0xFF000071}, {176, 0xFF000041},
+      {16, 0xFF000000},  {31, 0xFFFFFFFF},  {32, 0xFF0000FF},  {36, 0xFFFF00FF},  {40, 0xFFFF0000},
+      {44, 0xFFFFFF00},  {48, 0xFF00FF00},  {52, 0xFF00FFFF},  {104, 0xFF000071}, {176, 0xFF000041},
       {247, 0xFF2C3041}, {248, 0xFF000000}, {255, 0xFF000000},
   };
   for (const entry& e : vga) EXPECT_EQ(g_palettes.colors_256[e.index], e.color) << e.index;
-  const entry ega[] = {{0, 0xFF000000}, {1, 0xFF0000AA}, {7, 0xFFAAAAAA}, {20, 0xFFAA5500},
-                       {56, 0xFF555555}, {63, 0xFFFFFFFF}};
+  const entry ega[] = {{0, 0xFF000000},  {1, 0xFF0000AA},  {7, 0xFFAAAAAA},
+                       {20, 0xFFAA5500}, {56, 0xFF555555}, {63, 0xFFFFFFFF}};
   for (const entry& e : ega) EXPECT_EQ(g_palettes.colors_64[e.index], e.color) << e.index;
   for (uint32_t c : g_palettes.colors_256) EXPECT_EQ(c >> 24, 0xFFu);
 }
@@ -72,8 +82,9 @@ TEST(font_metrics_table, cell_sizes_by_font_number) {
     uint32_t font, width, height, glyph_height, first_row;
     bool doubled;
   };
-  const metric_case cases[] = {{8, 8, 8, 8, 0, false},   {14, 8, 14, 16, 1, false}, {16, 8, 16, 16, 0, false},
-                               {9, 16, 8, 8, 0, true},   {15, 16, 14, 16, 1, true}, {17, 16, 16, 16, 0, true}};
+  const metric_case cases[] = {{8, 8, 8, 8, 0, false},    {14, 8, 14, 16, 1, false},
+                               {16, 8, 16, 16, 0, false}, {9, 16, 8, 8, 0, true},
+                               {15, 16, 14, 16, 1, true}, {17, 16, 16, 16, 0, true}};
   for (const metric_case& c : cases) {
     const font_metrics* m = font_metrics_find(c.font);
     ASSERT_NE(m, nullptr) << c.font;

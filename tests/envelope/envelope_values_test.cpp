@@ -51,7 +51,9 @@ TEST(EnvelopeNumber, ScansWholeCellsOnly) {
   for (const Case& c : cases) {
     double value = 0;
     EXPECT_EQ(envelope_scan_number(c.text, c.decimal_comma, c.decades, value), c.want) << c.text;
-    if (c.want == envelope_scan::ok) { EXPECT_EQ(value, c.value) << c.text; }
+    if (c.want == envelope_scan::ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
@@ -60,7 +62,10 @@ TEST(EnvelopeNumber, FormatsShortestRoundTrip) {
     double value;
     std::string_view want;
   };
-  const Case cases[] = {{0.1, "0.1"}, {1e6, "1e+06"}, {30, "30"}, {-52.45, "-52.45"},
+  const Case cases[] = {{0.1, "0.1"},
+                        {1e6, "1e+06"},
+                        {30, "30"},
+                        {-52.45, "-52.45"},
                         {1.0 / 3, "0.3333333333333333"}};
   for (const Case& c : cases) {
     char buf[envelope_number_chars];
@@ -71,7 +76,7 @@ TEST(EnvelopeNumber, FormatsShortestRoundTrip) {
 TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
   struct Case {
     std::string_view word;
-    int x_decades;  // -1: not a frequency unit
+    int x_decades;            // -1: not a frequency unit
     std::string_view y_name;  // "": not a level unit
   };
   const Case cases[] = {
@@ -83,7 +88,9 @@ TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
       {"dBuV", -1, "dB\xC2\xB5V"},
       {"dB\xB5V", -1, "dB\xC2\xB5V"},      // Latin-1 micro
       {"dB\xCE\xBCV", -1, "dB\xC2\xB5V"},  // Greek mu
-      {"dBuA/m", -1, "dB\xC2\xB5" "A/m"},
+      {"dBuA/m", -1,
+       "dB\xC2\xB5"
+       "A/m"},
       {"uV", -1, "\xC2\xB5V"},
       {"Amp", -1, ""},
       {"Hertz", -1, ""},
@@ -93,9 +100,13 @@ TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
     int decades = -1;
     std::string name;
     EXPECT_EQ(envelope_x_unit(c.word, decades), c.x_decades >= 0) << c.word;
-    if (c.x_decades >= 0) { EXPECT_EQ(decades, c.x_decades) << c.word; }
+    if (c.x_decades >= 0) {
+      EXPECT_EQ(decades, c.x_decades) << c.word;
+    }
     EXPECT_EQ(envelope_y_unit(c.word, name), !c.y_name.empty()) << c.word;
-    if (!c.y_name.empty()) { EXPECT_EQ(name, c.y_name) << c.word; }
+    if (!c.y_name.empty()) {
+      EXPECT_EQ(name, c.y_name) << c.word;
+    }
   }
   EXPECT_TRUE(envelope_same_y_unit("dB\xC2\xB5V", "DB\xC2\xB5V"));
   EXPECT_FALSE(envelope_same_y_unit("dBm", "dB\xC2\xB5V"));
@@ -114,8 +125,8 @@ TEST(EnvelopeGrid, ValueAlongRisingX) {
       {5, false, 0},
       {10, true, 0},
       {std::sqrt(1000.0), true, 0 + (4 - 0) * ((std::log10(std::sqrt(1000.0)) - 1) / 1)},
-      {100, true, 6},                       // a step: the larger of the two
-      {std::sqrt(1e5), true, 6 + 20 * 0.5}, // halfway in log10 from the step's last point
+      {100, true, 6},                        // a step: the larger of the two
+      {std::sqrt(1e5), true, 6 + 20 * 0.5},  // halfway in log10 from the step's last point
       {1000, true, 26},
       {1001, false, 0},
   };
@@ -123,7 +134,9 @@ TEST(EnvelopeGrid, ValueAlongRisingX) {
   for (const Case& c : cases) {
     double y = -1;
     EXPECT_EQ(envelope_value_at(curve, cursor, c.x, y), c.covered) << c.x;
-    if (c.covered) { EXPECT_DOUBLE_EQ(y, c.y) << c.x; }
+    if (c.covered) {
+      EXPECT_DOUBLE_EQ(y, c.y) << c.x;
+    }
   }
 }
 

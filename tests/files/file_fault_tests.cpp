@@ -48,8 +48,8 @@ class file_fault_test : public files_fixture {
   }
   // OPEN name FOR mode AS #number, the name as the program writes it.
   uint32_t open_as(const std::string& name, int32_t mode, int32_t number) {
-    file_open(str_from_chars(name.data(), static_cast<uint32_t>(name.size())), mode, 0, 0,
-              number, 0, 0);
+    file_open(str_from_chars(name.data(), static_cast<uint32_t>(name.size())), mode, 0, 0, number,
+              0, 0);
     return take_error();
   }
   uint32_t print_line(int32_t number, const std::string& text) {
@@ -64,8 +64,7 @@ class file_fault_test : public files_fixture {
     std::string all;
     for (const auto& entry : fs::recursive_directory_iterator(folder_ / "outside"))
       all += entry.path().string() + "=" +
-             (entry.is_regular_file() ? read_file(fs::relative(entry.path(), folder_)) : "") +
-             "\n";
+             (entry.is_regular_file() ? read_file(fs::relative(entry.path(), folder_)) : "") + "\n";
     return all;
   }
 };
@@ -76,15 +75,15 @@ TEST_F(file_fault_test, hostile_output_names) {
   fs::create_directories(folder_ / "drive/sub");
   fs::create_directories(folder_ / "drive/outside");
   write_file("drive/inside.csv", "inside\r\n");
-  link(path("outside/victim.csv"), "drive/to_victim.csv");         // a file outside
-  link(path("outside/new.csv"), "drive/dangling_out.csv");         // a new file outside
-  link("inside_new.csv", "drive/dangling_in.csv");                 // a new file inside
-  link(path("outside"), "drive/outdir");                           // a folder outside
-  link("../outside/victim.csv", "drive/relative_out.csv");         // climbing by ".."
-  link("inside.csv", "drive/sub_link.csv");                        // a file inside: fine
-  link("../inside.csv", "drive/sub/up_link.csv");                  // inside by "..": fine
+  link(path("outside/victim.csv"), "drive/to_victim.csv");  // a file outside
+  link(path("outside/new.csv"), "drive/dangling_out.csv");  // a new file outside
+  link("inside_new.csv", "drive/dangling_in.csv");          // a new file inside
+  link(path("outside"), "drive/outdir");                    // a folder outside
+  link("../outside/victim.csv", "drive/relative_out.csv");  // climbing by ".."
+  link("inside.csv", "drive/sub_link.csv");                 // a file inside: fine
+  link("../inside.csv", "drive/sub/up_link.csv");           // inside by "..": fine
   ASSERT_EQ(::link(path("outside/victim.csv").c_str(), path("drive/hard_out.csv").c_str()), 0);
-  write_file("drive/twice.csv", "twice\r\n");                       // two names inside
+  write_file("drive/twice.csv", "twice\r\n");  // two names inside
   ASSERT_EQ(::link(path("drive/twice.csv").c_str(), path("drive/sub/twice.csv").c_str()), 0);
   std::string before = outside_listing();
 
@@ -100,8 +99,8 @@ TEST_F(file_fault_test, hostile_output_names) {
       {"Q:\\outdir\\victim.csv", 70},
       {"Q:\\outdir\\fresh.csv", 70},
       {"Q:\\relative_out.csv", 70},
-      {"Q:\\hard_out.csv", 70},  // a hard link: the same bytes as the victim's
-      {"Q:\\twice.csv", 70},     // more than one name, even inside
+      {"Q:\\hard_out.csv", 70},            // a hard link: the same bytes as the victim's
+      {"Q:\\twice.csv", 70},               // more than one name, even inside
       {"Q:\\..\\outside\\victim.csv", 0},  // ".." stops at the top of the drive
       {"Q:\\sub_link.csv", 0},
       {"Q:\\sub\\up_link.csv", 0},

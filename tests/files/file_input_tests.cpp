@@ -83,7 +83,9 @@ TEST_F(file_input_test, position_after_a_line_is_past_its_line_end) {
 }
 
 TEST_F(file_input_test, nothing_left_raises_62_and_empties_the_target) {
-  const char* cases[] = {"", "   \t ", "a\r\n  ", "ab\x1a" "cd"};
+  const char* cases[] = {"", "   \t ", "a\r\n  ",
+                         "ab\x1a"
+                         "cd"};
   for (const char* bytes : cases) {
     open_input(bytes);
     str_desc* target = string_var("keep");

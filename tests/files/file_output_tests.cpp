@@ -22,8 +22,8 @@ class file_output_test : public files_fixture {
   }
   void print(int32_t number, const std::string& text, int32_t extra, int32_t zone,
              int32_t newline) {
-    file_print(number, str_from_chars(text.data(), static_cast<uint32_t>(text.size())), extra,
-               zone, newline);
+    file_print(number, str_from_chars(text.data(), static_cast<uint32_t>(text.size())), extra, zone,
+               newline);
   }
   int64_t column(int32_t number) { return slot_at(file_number_slot(number)).column; }
 };
@@ -107,8 +107,10 @@ TEST_F(file_output_test, failed_writes_leave_no_cut_line) {
     file_close(1, 1);
     ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
     print(1, "672.", 0, 0, 0);
-    if (c.error) plat_file_fail_next(plat_file_op::write, c.error);
-    else plat_file_short_next_write(3);
+    if (c.error)
+      plat_file_fail_next(plat_file_op::write, c.error);
+    else
+      plat_file_short_next_write(3);
     print(1, "673.0,58.10", 1, 1, 1);  // text, padding and line end
     EXPECT_EQ(take_error(), c.want) << c.label;
     EXPECT_EQ(read_file("out.txt.part"), "672.") << c.label;
@@ -130,10 +132,10 @@ TEST_F(file_output_test, tab_and_spc_for_files) {
     uint32_t error;
   };
   const Case cases[] = {
-      {10, true, 5, "\r\n    ", 0},  {3, true, 10, std::string(7, ' '), 0},
-      {1, true, 0, "", 0},            {2, true, 0, "\r\n", 0},
-      {1, true, 40000, "", 7},        {1, true, -40000, "", 7},
-      {5, false, 3, "   ", 0},        {5, false, -3, "", 0},
+      {10, true, 5, "\r\n    ", 0}, {3, true, 10, std::string(7, ' '), 0},
+      {1, true, 0, "", 0},          {2, true, 0, "\r\n", 0},
+      {1, true, 40000, "", 7},      {1, true, -40000, "", 7},
+      {5, false, 3, "   ", 0},      {5, false, -3, "", 0},
       {5, false, 32768, "", 7},
   };
   for (const Case& c : cases) {

@@ -66,16 +66,11 @@ TEST_F(file_table_test, open_errors) {
     uint32_t want;
   };
   const Case cases[] = {
-      {"there.txt", input_mode, 0, 52},
-      {"there.txt", input_mode, -1, 52},
-      {"missing.txt", input_mode, 1, 53},
-      {"nofolder/x.txt", input_mode, 1, 76},
-      {"nofolder/x.txt", output_mode, 1, 76},
-      {"folder", input_mode, 1, 70},
-      {"folder", random_mode, 1, 70},
-      {"J:\\x.txt", output_mode, 1, 68},
-      {"COM:", random_mode, 1, 64},
-      {"COM300:", input_mode, 1, 64},
+      {"there.txt", input_mode, 0, 52},       {"there.txt", input_mode, -1, 52},
+      {"missing.txt", input_mode, 1, 53},     {"nofolder/x.txt", input_mode, 1, 76},
+      {"nofolder/x.txt", output_mode, 1, 76}, {"folder", input_mode, 1, 70},
+      {"folder", random_mode, 1, 70},         {"J:\\x.txt", output_mode, 1, 68},
+      {"COM:", random_mode, 1, 64},           {"COM300:", input_mode, 1, 64},
       {"COM1:", random_mode, 1, 68},
   };
   for (const Case& c : cases) {
@@ -121,7 +116,9 @@ TEST_F(file_table_test, open_denied_by_a_lock_clause) {
 
 TEST_F(file_table_test, input_first_byte) {
   write_file("empty.txt", "");
-  write_file("marker.txt", "\x1a" "abc");
+  write_file("marker.txt",
+             "\x1a"
+             "abc");
   write_file("plain.txt", "abc");
   ASSERT_EQ(open("empty.txt", input_mode, 1), 0u);
   EXPECT_EQ(file_eof(1), -1);
@@ -199,7 +196,8 @@ TEST_F(file_table_test, short_open_form) {
     uint8_t mode;
   };
   const Case cases[] = {
-      {"r", 0, 1}, {"B", 0, 2}, {"input", 0, 3}, {"o", 0, 4}, {"a", 0, 4}, {"X", 54, 0}, {"", 54, 0},
+      {"r", 0, 1}, {"B", 0, 2},  {"input", 0, 3}, {"o", 0, 4},
+      {"a", 0, 4}, {"X", 54, 0}, {"", 54, 0},
   };
   for (const Case& c : cases) {
     file_open_by_letter(str_from_cstring(c.mode_text), 1, str_from_cstring(path("s.txt").c_str()),
@@ -374,18 +372,31 @@ TEST_F(file_table_test, drive_mapping_and_case_through_open) {
 // Names typed on the screen are in its characters (code page 437); the
 // disk's names are UTF-8. A name is converted unless it is UTF-8 already.
 TEST_F(file_table_test, screen_characters_in_names) {
-  std::filesystem::create_directories(folder_ / "Pr\xC3\xBC" "fung");  // "Prüfung"
-  write_file("Pr\xC3\xBC" "fung/Ma\xC3\x9F.csv", "a");                 // "Maß.csv"
+  std::filesystem::create_directories(folder_ /
+                                      "Pr\xC3\xBC"
+                                      "fung");  // "Prüfung"
+  write_file(
+      "Pr\xC3\xBC"
+      "fung/Ma\xC3\x9F.csv",
+      "a");  // "Maß.csv"
   setenv("WCMERGE_DRIVE_D", folder_.c_str(), 1);
   struct Case {
     const char* name;
     uint32_t want;
   };
   const Case cases[] = {
-      {"D:\\Pr\x81" "fung\\Ma\xE1.csv", 0},           // typed: ü is 0x81, ß is 0xE1
-      {"D:\\PR\x9A" "FUNG\\MA\xE1.CSV", 76},          // Ü (0x9A) is not ü ignoring ASCII case
-      {"D:\\Pr\xC3\xBC" "fung\\Ma\xC3\x9F.csv", 0},  // from a list saved as UTF-8
-      {"D:\\Pr\xC3" "fung\\Ma\xE1.csv", 76},          // neither: "├fung" is no folder here
+      {"D:\\Pr\x81"
+       "fung\\Ma\xE1.csv",
+       0},  // typed: ü is 0x81, ß is 0xE1
+      {"D:\\PR\x9A"
+       "FUNG\\MA\xE1.CSV",
+       76},  // Ü (0x9A) is not ü ignoring ASCII case
+      {"D:\\Pr\xC3\xBC"
+       "fung\\Ma\xC3\x9F.csv",
+       0},  // from a list saved as UTF-8
+      {"D:\\Pr\xC3"
+       "fung\\Ma\xE1.csv",
+       76},  // neither: "├fung" is no folder here
   };
   for (const Case& c : cases) {
     file_open(str_from_cstring(c.name), input_mode, 0, 0, 1, 0, 0);
@@ -393,11 +404,15 @@ TEST_F(file_table_test, screen_characters_in_names) {
     file_close(1, 1);
   }
   // A new file gets the name the user sees: "Neuä.csv".
-  file_open(str_from_cstring("D:\\Pr\x81" "fung\\Neu\x84.csv"), output_mode, 0, 0, 2, 0, 0);
+  file_open(str_from_cstring("D:\\Pr\x81"
+                             "fung\\Neu\x84.csv"),
+            output_mode, 0, 0, 2, 0, 0);
   EXPECT_EQ(take_error(), 0u);
   print_line(2, "x");
   file_close(2, 1);
-  EXPECT_EQ(read_file("Pr\xC3\xBC" "fung/Neu\xC3\xA4.csv"), "x\r\n");
+  EXPECT_EQ(read_file("Pr\xC3\xBC"
+                      "fung/Neu\xC3\xA4.csv"),
+            "x\r\n");
   unsetenv("WCMERGE_DRIVE_D");
 }
 

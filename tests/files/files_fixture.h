@@ -21,8 +21,8 @@ class files_fixture : public runtime_fixture {
 
   // OPEN path(name) FOR mode AS #number (LEN given when record_length > 0
   // or -1). Returns the error raised (0 when none) and clears it.
-  uint32_t open(const std::string& name, int32_t mode, int32_t number,
-                int64_t record_length = 0, bool length_given = false);
+  uint32_t open(const std::string& name, int32_t mode, int32_t number, int64_t record_length = 0,
+                bool length_given = false);
   // The pending error, cleared.
   uint32_t take_error();
 

@@ -210,8 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int kind = ops[step] & 7;
     if ((kind & 3) == 3) {
       int got = file_eof(1);
-      if (got != m.eof())
-        mismatch("EOF", step, std::to_string(got), std::to_string(m.eof()));
+      if (got != m.eof()) mismatch("EOF", step, std::to_string(got), std::to_string(m.eof()));
     } else {
       // The target holds something else before the statement.
       str_assign(target, str_from_cstring("?"));

@@ -141,9 +141,8 @@ TEST_F(slot_test, device_names) {
     int32_t want;
   };
   const Case cases[] = {
-      {"COM:", -11}, {"COM300:", -11}, {"com0256:", -5}, {"COM1:", -8},
-      {"com2:9600,N,8,1", -8}, {"COM0:", -5}, {"COMMAND.TXT", -5}, {"COM1", -5},
-      {"COM1x:", -5},
+      {"COM:", -11}, {"COM300:", -11},    {"com0256:", -5}, {"COM1:", -8},  {"com2:9600,N,8,1", -8},
+      {"COM0:", -5}, {"COMMAND.TXT", -5}, {"COM1", -5},     {"COM1x:", -5},
   };
   std::filesystem::current_path(folder_);
   for (const Case& c : cases) EXPECT_EQ(open_slot(c.name, 1, create_never), c.want) << c.name;
@@ -298,10 +297,8 @@ TEST_F(slot_test, failed_buffer_write_is_undone) {
     int32_t want;
   };
   const Case cases[] = {
-      {"I/O error", EIO, 0, handle_io_failure},
-      {"full disk", ENOSPC, 0, handle_disk_full},
-      {"cut in a line", 0, 10, handle_disk_full},
-      {"cut at a line end", 0, 7, handle_disk_full},
+      {"I/O error", EIO, 0, handle_io_failure},    {"full disk", ENOSPC, 0, handle_disk_full},
+      {"cut in a line", 0, 10, handle_disk_full},  {"cut at a line end", 0, 7, handle_disk_full},
       {"nothing written", 0, 0, handle_disk_full},
   };
   for (const Case& c : cases) {

@@ -85,7 +85,8 @@ inline bool key_queue_empty() {
 // The 80 characters of a row of the displayed page.
 inline std::string row_text(int row) {
   std::string s;
-  for (int c = 0; c < 80; ++c) s += static_cast<char>(page_cell_char(display_page, uint32_t((row - 1) * 80 + c)));
+  for (int c = 0; c < 80; ++c)
+    s += static_cast<char>(page_cell_char(display_page, uint32_t((row - 1) * 80 + c)));
   return s;
 }
 

@@ -25,13 +25,20 @@ long double read_int(bool is_unsigned, const void* p) {
 long double stored(uint32_t type, const void* p) {
   const bool u = type & input_type_unsigned;
   switch (type & ~input_type_unsigned) {
-    case 8: return read_int<int8_t, uint8_t>(u, p);
-    case 16: return read_int<int16_t, uint16_t>(u, p);
-    case 32: return read_int<int32_t, uint32_t>(u, p);
-    case 64: return read_int<int64_t, uint64_t>(u, p);
-    case f32: return *static_cast<const float*>(p);
-    case f64: return *static_cast<const double*>(p);
-    default: return *static_cast<const long double*>(p);
+    case 8:
+      return read_int<int8_t, uint8_t>(u, p);
+    case 16:
+      return read_int<int16_t, uint16_t>(u, p);
+    case 32:
+      return read_int<int32_t, uint32_t>(u, p);
+    case 64:
+      return read_int<int64_t, uint64_t>(u, p);
+    case f32:
+      return *static_cast<const float*>(p);
+    case f64:
+      return *static_cast<const double*>(p);
+    default:
+      return *static_cast<const long double*>(p);
   }
 }
 

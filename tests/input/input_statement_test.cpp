@@ -57,7 +57,10 @@ TEST_F(input_statement_test, OneStringVariable) {
       // editing
       {"Backspace on an empty line", {k_backspace, k_backspace, 'a', k_enter}, "a", "a"},
       {"Backspace", {'a', 'b', 'c', k_backspace, 'd', k_enter}, "abd", "abd"},
-      {"Backspace over a Tab", {'a', k_tab, k_backspace, k_backspace, 'b', k_enter}, "a     b", "a     b"},
+      {"Backspace over a Tab",
+       {'a', k_tab, k_backspace, k_backspace, 'b', k_enter},
+       "a     b",
+       "a     b"},
       // keys with no effect, keys typed as characters
       {"extended keys", {'a', k_up, k_f1, k_left, k_delete, 'b', k_enter}, "ab", "ab"},
       {"ignored control codes", {'a', 10, 11, 12, 28, 29, 30, 31, 'b', k_enter}, "ab", "ab"},
@@ -167,7 +170,8 @@ TEST_F(input_statement_test, StopsAtThe255thCharacter) {
   // 31 Tabs give 248 spaces, seven letters make 255; then a letter and a
   // Tab are ignored, Backspace still works and the freed place is typed.
   std::vector<uint32_t> keys(31, k_tab);
-  keys.insert(keys.end(), {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'x', k_tab, k_backspace, 'z', k_enter});
+  keys.insert(keys.end(),
+              {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'x', k_tab, k_backspace, 'z', k_enter});
   str_desc* v = string_var("");
   input_var_types[1] = input_type_string;
   input_var_refs[1] = v;
@@ -207,8 +211,11 @@ TEST_F(input_statement_test, TakeBackAfterWrapAndScrollRestoresTheScreen) {
     for (int r = 1; r <= 23; ++r) print_text("row " + std::to_string(r), true);
     str_desc* v = string_var("");
     type_into(keys, {v});
-    screen_state s{{}, display_page->cursor_column.load(), display_page->cursor_row.load(),
-                   display_page->wrap_pending, str_text(v)};
+    screen_state s{{},
+                   display_page->cursor_column.load(),
+                   display_page->cursor_row.load(),
+                   display_page->wrap_pending,
+                   str_text(v)};
     for (uint32_t i = 0; i < 2000; ++i) {
       s.cells.push_back(page_cell_char(display_page, i));
       s.cells.push_back(page_cell_attr(display_page, i));
@@ -221,9 +228,10 @@ TEST_F(input_statement_test, TakeBackAfterWrapAndScrollRestoresTheScreen) {
   };
   const take_back_case cases[] = {
       // the refused echo scrolled; the line must still owe its wrap after
-      {"refused comma at column 80", plus(letters(78), {',', 'y', k_enter}), plus(letters(78), {'y', k_enter})},
-      {"several take-backs after a scroll", plus(letters(79), {',', k_backspace, k_backspace, k_enter}),
-       plus(letters(77), {k_enter})},
+      {"refused comma at column 80", plus(letters(78), {',', 'y', k_enter}),
+       plus(letters(78), {'y', k_enter})},
+      {"several take-backs after a scroll",
+       plus(letters(79), {',', k_backspace, k_backspace, k_enter}), plus(letters(77), {k_enter})},
       {"refused comma on the wrapped row", plus(letters(90), {',', 'y', k_enter}),
        plus(letters(90), {'y', k_enter})},
   };
@@ -240,7 +248,9 @@ TEST_F(input_statement_test, TakeBackAfterWrapAndScrollRestoresTheScreen) {
   // The last run: one line scrolled away by the wrap, one by Enter; row 25
   // is outside the region and stays blank.
   EXPECT_EQ(row_text(1), padded("row 3"));
-  EXPECT_EQ(row_text(22), padded("? abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"));
+  EXPECT_EQ(
+      row_text(22),
+      padded("? abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"));
   EXPECT_EQ(row_text(23), padded("abcdefghijkly"));
   EXPECT_EQ(row_text(25), padded(""));
 }

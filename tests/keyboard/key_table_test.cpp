@@ -14,7 +14,7 @@ struct key_case {
   const char* name;
   std::vector<uint32_t> modifiers;  // held while the key is pressed
   uint32_t key;
-  std::string want;                 // INKEY$ afterwards; "" when no keystroke
+  std::string want;  // INKEY$ afterwards; "" when no keystroke
 };
 
 }  // namespace

@@ -16,17 +16,28 @@ TEST(plat_file_code, translates_system_errors) {
   };
   const Case cases[] = {
       // missing file, missing folder
-      {ENOENT, -5}, {ENOTDIR, -6},
+      {ENOENT, -5},
+      {ENOTDIR, -6},
       // access, read-only media, directories, sharing and lock conflicts,
       // a name leading outside its drive's folder
-      {EACCES, -7}, {EPERM, -7}, {EROFS, -7}, {EISDIR, -7}, {EAGAIN, -7}, {EBUSY, -7},
+      {EACCES, -7},
+      {EPERM, -7},
+      {EROFS, -7},
+      {EISDIR, -7},
+      {EAGAIN, -7},
+      {EBUSY, -7},
       {EXDEV, -7},
       // devices that are not there
-      {ENXIO, -8}, {ENODEV, -8},
+      {ENXIO, -8},
+      {ENODEV, -8},
       // too many open files, I/O faults, a file too large
-      {EMFILE, -9}, {ENFILE, -9}, {EIO, -9}, {EFBIG, -9},
+      {EMFILE, -9},
+      {ENFILE, -9},
+      {EIO, -9},
+      {EFBIG, -9},
       // no space, no inodes or quota left
-      {ENOSPC, -12}, {EDQUOT, -12},
+      {ENOSPC, -12},
+      {EDQUOT, -12},
   };
   for (const Case& c : cases) EXPECT_EQ(plat_file_code(c.error, -99), c.want) << c.error;
   // Anything else is the caller's fallback.
@@ -67,7 +78,8 @@ TEST_F(plat_file_test, drive_letters_map_to_folders) {
   EXPECT_EQ(try_open("q:\\sub\\data.txt", plat_file_access_read, plat_file_open_existing), 0);
   EXPECT_EQ(try_open("Q:/sub/data.txt", plat_file_access_read, plat_file_open_existing), 0);
   // C: is the root unless moved.
-  EXPECT_EQ(try_open(on_drive_c("sub/data.txt"), plat_file_access_read, plat_file_open_existing), 0);
+  EXPECT_EQ(try_open(on_drive_c("sub/data.txt"), plat_file_access_read, plat_file_open_existing),
+            0);
   setenv("WCMERGE_DRIVE_C", folder_.c_str(), 1);
   EXPECT_EQ(try_open("c:\\sub\\data.txt", plat_file_access_read, plat_file_open_existing), 0);
   // A letter without a folder is a missing drive.
@@ -144,7 +156,8 @@ TEST_F(plat_file_test, case_lookup_follows_the_folder) {
   EXPECT_EQ(found.path, path("LATE.CSV"));
 
   plat_file_handle handle = plat_file_no_handle;
-  ASSERT_EQ(plat_file_open("Q:\\Ours.csv", plat_file_access_write, 3, plat_file_open_always, handle), 0);
+  ASSERT_EQ(
+      plat_file_open("Q:\\Ours.csv", plat_file_access_write, 3, plat_file_open_always, handle), 0);
   plat_file_close(handle);
   ASSERT_EQ(plat_path_resolve("Q:\\OURS.CSV", found), 0);
   EXPECT_TRUE(found.exists);
@@ -167,12 +180,14 @@ TEST_F(plat_file_test, open_failures) {
       {path("missing.txt"), plat_file_open_existing, -5},
       {path("nofolder/x.txt"), plat_file_open_always, -6},
       {path("plain.txt/x.txt"), plat_file_open_always, -6},  // a file on the way
-      {path("dir"), plat_file_open_existing, -7},             // a folder, refused at open
+      {path("dir"), plat_file_open_existing, -7},            // a folder, refused at open
       {path("DIR"), plat_file_open_always, -7},
       {path("missing.txt"), plat_file_truncate_existing, -5},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(try_open(c.name, plat_file_access_read | plat_file_access_write, c.disposition), c.want) << c.name;
+    EXPECT_EQ(try_open(c.name, plat_file_access_read | plat_file_access_write, c.disposition),
+              c.want)
+        << c.name;
   EXPECT_FALSE(exists("missing.txt"));
 }
 
@@ -186,7 +201,8 @@ TEST_F(plat_file_test, sharing_denials_bind_other_openers) {
             0);
   EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), 0);
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
-  EXPECT_EQ(try_open(name, plat_file_access_read | plat_file_access_write, plat_file_open_existing), -7);
+  EXPECT_EQ(try_open(name, plat_file_access_read | plat_file_access_write, plat_file_open_existing),
+            -7);
   // A newcomer may not deny what the first one already does.
   plat_file_handle second = plat_file_no_handle;
   EXPECT_EQ(plat_file_open(name.c_str(), plat_file_access_read, plat_file_share_write,
@@ -196,7 +212,8 @@ TEST_F(plat_file_test, sharing_denials_bind_other_openers) {
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), 0);
 
   // A write-only holder denying everything keeps readers and writers out.
-  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 0, plat_file_open_existing, first), 0);
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 0, plat_file_open_existing, first),
+            0);
   EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), -7);
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
   plat_file_close(first);
@@ -207,7 +224,8 @@ TEST_F(plat_file_test, truncation_waits_for_the_sharing_check) {
   write_file("keep.txt", "precious");
   std::string name = path("keep.txt");
   plat_file_handle holder = plat_file_no_handle;
-  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 0, plat_file_open_existing, holder), 0);
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 0, plat_file_open_existing, holder),
+            0);
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_truncate_existing), -7);
   plat_file_close(holder);
   EXPECT_EQ(read_file("keep.txt"), "precious");

@@ -37,7 +37,8 @@ std::string curve_text(double base, int peak_row, double peak) {
   std::string text;
   char line[64];
   for (int r = 0; r < merge_rows_per_curve; ++r) {
-    std::snprintf(line, sizeof line, "%.1f,%.2f\r\n", 200 + 0.5 * r, base + (r == peak_row ? peak : 0));
+    std::snprintf(line, sizeof line, "%.1f,%.2f\r\n", 200 + 0.5 * r,
+                  base + (r == peak_row ? peak : 0));
     text += line;
   }
   return text;
@@ -61,8 +62,9 @@ class report_command : public ::testing::Test {
     // Group B: curves, but no output yet.
     for (int i = 1; i <= 4; ++i)
       write_all(dir / ("B_POS0" + std::to_string(i) + "B.CSV"), curve_text(10, 0, 0));
-    write_all(dir / "LIST.CSV", "A_POS01A.CSV,A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n"
-                                "B_POS01A.CSV,B_POS02A.CSV,B_POS03A.CSV,B_POS04A.CSV\r\n");
+    write_all(dir / "LIST.CSV",
+              "A_POS01A.CSV,A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n"
+              "B_POS01A.CSV,B_POS02A.CSV,B_POS03A.CSV,B_POS04A.CSV\r\n");
     write_all(dir / "limit.csv", "150,30\n250,30\n250,40\n1200,40\n");
   }
 
@@ -106,9 +108,10 @@ TEST_F(report_command, page_with_plot_tables_and_notes) {
   EXPECT_NE(page.find("<td>A_POS02B.CSV</td><td class=\"n\">1</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>A_POS04B.CSV</td><td class=\"n\">1,800</td>"), std::string::npos);
   // At the step X 250 the lower level (30) holds: the peak is 5 over it.
-  EXPECT_NE(page.find("<tr class=\"over\"><td class=\"n\">250.0</td><td class=\"n\">35.00</td>"
-                      "<td class=\"n\">30.00</td><td class=\"n\">-5.00</td><td>2: A_POS02B.CSV</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr class=\"over\"><td class=\"n\">250.0</td><td class=\"n\">35.00</td>"
+                "<td class=\"n\">30.00</td><td class=\"n\">-5.00</td><td>2: A_POS02B.CSV</td>"),
+      std::string::npos);
   // The summary: A fails by 5; B is not shown, and its section says why.
   EXPECT_NE(page.find("<td>A-WC.CSV</td><td class=\"n\">1,801</td><td class=\"n\">-5.00</td>"
                       "<td class=\"fail\">fail</td>"),
@@ -125,10 +128,13 @@ TEST_F(report_command, page_with_plot_tables_and_notes) {
 TEST_F(report_command, names_from_outside_are_escaped) {
   // Group 1 is drawn (its names reach gnuplot and the tables); group 2 has
   // a missing curve (its name reaches the note).
-  for (int i = 1; i <= 4; ++i) write_all(dir / ("<b>&'_POS0" + std::to_string(i) + "B.CSV"), curve_text(10, 0, 0));
+  for (int i = 1; i <= 4; ++i)
+    write_all(dir / ("<b>&'_POS0" + std::to_string(i) + "B.CSV"), curve_text(10, 0, 0));
   write_all(dir / "<b>&'-WC.CSV", curve_text(10, 0, 0));
-  write_all(dir / "LIST.CSV", "\"<b>&'_POS01A.CSV\",\"<b>&'_POS02A.CSV\",\"<b>&'_POS03A.CSV\",\"<b>&'_POS04A.CSV\"\r\n"
-                              "\"<i>_POS01A.CSV\",A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n");
+  write_all(
+      dir / "LIST.CSV",
+      "\"<b>&'_POS01A.CSV\",\"<b>&'_POS02A.CSV\",\"<b>&'_POS03A.CSV\",\"<b>&'_POS04A.CSV\"\r\n"
+      "\"<i>_POS01A.CSV\",A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n");
   std::string errors;
   ASSERT_EQ(run({path("LIST.CSV"), "--output", path("out.html")}, errors), 0) << errors;
   const std::string page = read_all(dir / "out.html");
@@ -157,13 +163,17 @@ TEST_F(report_command, a_group_is_noted_where_the_merge_stops) {
     std::string note;
   };
   const Case cases[] = {
-      {"X differs before a curve ends", {whole, mismatch, rows_of(whole, 500), whole},
+      {"X differs before a curve ends",
+       {whole, mismatch, rows_of(whole, 500), whole},
        "X values are not the same at row 10 (204.5, 204.50, 204.5, 204.5); the merge stops there."},
-      {"the curve that ends first", {rows_of(whole, 1000), rows_of(whole, 500), whole, whole},
+      {"the curve that ends first",
+       {rows_of(whole, 1000), rows_of(whole, 500), whole, whole},
        "Curve C_POS02B.CSV has 500 rows, the merge needs 1,801."},
-      {"of two ending at one row, the earlier", {whole, rows_of(whole, 700), whole, rows_of(whole, 700)},
+      {"of two ending at one row, the earlier",
+       {whole, rows_of(whole, 700), whole, rows_of(whole, 700)},
        "Curve C_POS02B.CSV has 700 rows, the merge needs 1,801."},
-      {"a missing curve before a short one", {rows_of(whole, 500), whole, "", whole},
+      {"a missing curve before a short one",
+       {rows_of(whole, 500), whole, "", whole},
        "Curve C_POS03B.CSV is missing."},
   };
   for (const Case& c : cases) {
@@ -197,9 +207,13 @@ TEST_F(report_command, errors_stop_with_one_line) {
       {{"--", "--limit"}, 1, "cannot read the list file --limit"},  // after --, not an option
       {{path("LIST.CSV"), "--limit", path("none.csv")}, 1, "cannot read the limit file"},
       {{path("LIST.CSV"), "--limit", path("bad-limit.csv")}, 1, "line 2: expected X,level"},
-      {{path("LIST.CSV"), "--limit", path("short-limit.csv")}, 1, "runs from 300 to 1200, which does not cover X 200 to 1100 of A-WC.CSV"},
+      {{path("LIST.CSV"), "--limit", path("short-limit.csv")},
+       1,
+       "runs from 300 to 1200, which does not cover X 200 to 1100 of A-WC.CSV"},
       {{path("LIST.CSV"), "--output", path("a-wc.csv")}, 1, "would replace"},
-      {{path("LIST.CSV"), "--output", path("A-WC.CSV")}, 1, "would replace"},  // found ignoring case
+      {{path("LIST.CSV"), "--output", path("A-WC.CSV")},
+       1,
+       "would replace"},  // found ignoring case
       {{path("LIST.CSV"), "--output", path("list.csv")}, 1, "would replace"},
   };
   for (const Case& c : cases) {
@@ -219,7 +233,9 @@ TEST_F(report_command, without_gnuplot_says_how_to_install_it) {
   const int status = run({path("LIST.CSV")}, errors);
   setenv("PATH", old_path.c_str(), 1);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(errors, "wcmerge report: gnuplot is not installed; install it with: apt-get install gnuplot-nox\n");
+  EXPECT_EQ(
+      errors,
+      "wcmerge report: gnuplot is not installed; install it with: apt-get install gnuplot-nox\n");
 }
 
 }  // namespace

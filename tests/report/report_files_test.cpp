@@ -30,7 +30,9 @@ class report_files : public ::testing::Test {
     fs::remove_all(dir, e);
   }
   std::string path(const char* name) const { return (dir / name).string(); }
-  size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  size_t entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+  }
 };
 
 TEST_F(report_files, reads_only_regular_files_up_to_the_size) {
@@ -45,12 +47,9 @@ TEST_F(report_files, reads_only_regular_files_up_to_the_size) {
     report_read_code want;
   };
   const Case cases[] = {
-      {"small", report_read_ok},
-      {"at-limit", report_read_ok},
-      {"over-limit", report_read_refused},
-      {"fifo", report_read_refused},
-      {"folder", report_read_refused},
-      {"missing", report_read_missing},
+      {"small", report_read_ok},           {"at-limit", report_read_ok},
+      {"over-limit", report_read_refused}, {"fifo", report_read_refused},
+      {"folder", report_read_refused},     {"missing", report_read_missing},
   };
   for (const Case& c : cases) {
     std::string text = "left over";
@@ -88,7 +87,8 @@ TEST_F(report_files, page_files_replace_the_target_or_leave_nothing) {
   ASSERT_TRUE(report_page_commit(page, "<end>", target));
   EXPECT_EQ(entries(), 1u);
   std::ifstream written(target);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "<head><summary end><one><two><end>");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+            "<head><summary end><one><two><end>");
   struct stat info {};
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);  // the bits the old page had
@@ -98,7 +98,8 @@ TEST_F(report_files, names_climb_no_higher_than_their_drive) {
   // W: is dir/drive; the list is in W:\data. A decoy above the drive must
   // never be found.
   fs::create_directories(dir / "drive" / "data");
-  for (const char* name : {"drive/A.CSV", "drive/data/B.CSV", "A.CSV"}) std::ofstream(dir / name) << "1,1\n";
+  for (const char* name : {"drive/A.CSV", "drive/data/B.CSV", "A.CSV"})
+    std::ofstream(dir / name) << "1,1\n";
   const std::string data = (dir / "drive" / "data").string();
   ASSERT_EQ(setenv("WCMERGE_DRIVE_W", (dir / "drive").c_str(), 1), 0);
   const fs::path drive = fs::weakly_canonical(dir / "drive");
@@ -108,7 +109,7 @@ TEST_F(report_files, names_climb_no_higher_than_their_drive) {
   };
   const Case cases[] = {
       {"..\\A.CSV", drive / "A.CSV"},
-      {"..\\..\\..\\A.CSV", drive / "A.CSV"},  // held at the top of the drive
+      {"..\\..\\..\\A.CSV", drive / "A.CSV"},      // held at the top of the drive
       {"x\\..\\b.csv", drive / "data" / "B.CSV"},  // taken by name: x need not exist
       {"../data/./B.CSV", drive / "data" / "B.CSV"},
       {"..\\..\\data\\C.CSV", ""},
@@ -117,7 +118,8 @@ TEST_F(report_files, names_climb_no_higher_than_their_drive) {
     EXPECT_EQ(report_find_file(data, c.name), c.want.empty() ? "" : c.want.string()) << c.name;
   // Without the setting, the drive is the root: the decoy is found.
   unsetenv("WCMERGE_DRIVE_W");
-  EXPECT_EQ(report_find_file(data, "..\\..\\A.CSV"), (fs::weakly_canonical(dir) / "A.CSV").string());
+  EXPECT_EQ(report_find_file(data, "..\\..\\A.CSV"),
+            (fs::weakly_canonical(dir) / "A.CSV").string());
 }
 
 }  // namespace

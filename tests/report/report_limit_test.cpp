@@ -23,14 +23,15 @@ TEST(report_limit, level_between_rows_and_at_steps) {
   const Case cases[] = {
       {100, 30},
       {200, 30},
-      {300, 20},                        // at the step the lower level holds
-      {299.999L, 30},                   // just before it, the level before the step
-      {std::sqrt(300.0L * 600.0L), 35}, // halfway in log(X) is halfway in level
+      {300, 20},                         // at the step the lower level holds
+      {299.999L, 30},                    // just before it, the level before the step
+      {std::sqrt(300.0L * 600.0L), 35},  // halfway in log(X) is halfway in level
       {400, 20 + 30 * std::log(400.0L / 300) / std::log(2.0L)},
       {600, 50},
   };
-  for (const Case& c : cases) EXPECT_NEAR(static_cast<double>(report_limit_at(limit, c.x)),
-                                          static_cast<double>(c.want), 1e-9) << static_cast<double>(c.x);
+  for (const Case& c : cases)
+    EXPECT_NEAR(static_cast<double>(report_limit_at(limit, c.x)), static_cast<double>(c.want), 1e-9)
+        << static_cast<double>(c.x);
   EXPECT_NEAR(static_cast<double>(report_limit_at(limit, 300.001L)), 20.0, 1e-3);
 
   // A step up: still the lower level at its X, whichever row comes first.
@@ -52,8 +53,15 @@ TEST(report_limit, file_forms_accepted) {
   EXPECT_EQ(limit.points[3].x, 1000);
   EXPECT_EQ(limit.points[3].level, 37.5L);
   // A byte order mark before the first row, as some editors save.
-  EXPECT_EQ(parsed("\xef\xbb\xbf" "200,30\n1000,37\n").points.front().x, 200);
-  EXPECT_EQ(parsed("\xef\xbb\xbf" "# X,level\n200,30\n").points.size(), 1u);
+  EXPECT_EQ(parsed("\xef\xbb\xbf"
+                   "200,30\n1000,37\n")
+                .points.front()
+                .x,
+            200);
+  EXPECT_EQ(parsed("\xef\xbb\xbf"
+                   "# X,level\n200,30\n")
+                .points.size(),
+            1u);
 }
 
 TEST(report_limit, header_line_and_name) {
@@ -62,8 +70,8 @@ TEST(report_limit, header_line_and_name) {
   };
   const Case cases[] = {
       {"MHz,dBuV/m\r\n30,30\r\n", "MHz", "dBuV/m", ""},
-      {"# name: Class B 10 m\n\n Frequency (MHz) , Level [dB\xc2\xb5V/m]\n30,30\n", "MHz", "dB\xc2\xb5V/m",
-       "Class B 10 m"},
+      {"# name: Class B 10 m\n\n Frequency (MHz) , Level [dB\xc2\xb5V/m]\n30,30\n", "MHz",
+       "dB\xc2\xb5V/m", "Class B 10 m"},
       {"Frequency\n30,30\n", "Frequency", "", ""},
       {"#name:B\n30,30\n", "", "", "B"},
   };
@@ -84,7 +92,7 @@ TEST(report_limit, file_errors_name_the_line) {
       {"", "no X,level rows"},
       {"# only a comment\n", "no X,level rows"},
       {"MHz,dBuV/m\nX,level\n200,30\n", "line 2: expected X,level"},  // one header only
-      {"200,30\nMHz,dBuV/m\n", "line 2: expected X,level"},            // and only first
+      {"200,30\nMHz,dBuV/m\n", "line 2: expected X,level"},           // and only first
       {"200,30\n300\n", "line 2: expected X,level"},
       {"200,30,1\n", "line 1: expected X,level"},
       {"200,3x\n", "line 1: expected X,level"},

@@ -26,7 +26,8 @@ std::vector<report_row> scan(std::initializer_list<std::pair<double, double>> bu
   return rows;
 }
 
-std::vector<double> peak_xs(const std::vector<report_row>& rows, const std::vector<report_peak>& peaks) {
+std::vector<double> peak_xs(const std::vector<report_row>& rows,
+                            const std::vector<report_peak>& peaks) {
   std::vector<double> xs;
   for (const report_peak& p : peaks) xs.push_back(static_cast<double>(rows[p.row].x_value));
   return xs;
@@ -36,7 +37,8 @@ TEST(report_peaks, close_maxima_of_one_emission_are_one_peak) {
   // One emission at 599.0 and 599.5 (two maxima 0.0004 decades apart, with
   // a dip between) and a separate one at 300. The floor's last row also
   // stands level with everything after it, its first row a peak.
-  const auto rows = scan({{598.5, 20}, {599.0, 31}, {599.5, 29.5}, {600.0, 30}, {600.5, 20}, {300, 25}});
+  const auto rows =
+      scan({{598.5, 20}, {599.0, 31}, {599.5, 29.5}, {600.0, 30}, {600.5, 20}, {300, 25}});
   const auto peaks = report_find_peaks(rows, nullptr, report_default_peak_window, 10);
   ASSERT_GE(peaks.size(), 2u);
   EXPECT_EQ(peak_xs(rows, peaks)[0], 599.0);
@@ -56,9 +58,11 @@ TEST(report_peaks, ranked_by_margin_with_a_limit_and_cut_to_the_count) {
   const auto peaks = report_find_peaks(rows, &limit, report_default_peak_window, 2);
   ASSERT_EQ(peaks.size(), 2u);
   EXPECT_EQ(peak_xs(rows, peaks), (std::vector<double>{250.0, 900.0}));
-  EXPECT_NEAR(static_cast<double>(peaks[0].margin), 30 + 20 * std::log(1.25) / std::log(5.0) - 29, 1e-9);
+  EXPECT_NEAR(static_cast<double>(peaks[0].margin), 30 + 20 * std::log(1.25) / std::log(5.0) - 29,
+              1e-9);
   // Over the limit: a negative margin, first.
-  const auto over = report_find_peaks(scan({{250, 29}, {700, 60}}), &limit, report_default_peak_window, 1);
+  const auto over =
+      report_find_peaks(scan({{250, 29}, {700, 60}}), &limit, report_default_peak_window, 1);
   ASSERT_EQ(over.size(), 1u);
   EXPECT_LT(over[0].margin, 0);
 }

@@ -31,10 +31,12 @@ TEST(report_plot, points_keep_each_columns_peak) {
   };
   const std::vector<report_row> curve = rows(1801, 600, y);
   const long double low = curve.front().x_value, high = curve.back().x_value;
-  const std::vector<report_plot_point> points = report_plot_points(curve, low, high, report_plot_bins);
+  const std::vector<report_plot_point> points =
+      report_plot_points(curve, low, high, report_plot_bins);
   ASSERT_LE(points.size(), static_cast<size_t>(report_plot_bins));
   ASSERT_GE(points.size(), static_cast<size_t>(report_plot_bins) - 1);
-  for (size_t i = 1; i < points.size(); ++i) ASSERT_LT(points[i - 1].x, points[i].x) << i;  // row order
+  for (size_t i = 1; i < points.size(); ++i)
+    ASSERT_LT(points[i - 1].x, points[i].x) << i;  // row order
   struct Case {
     int row;
     long double y;
@@ -49,16 +51,20 @@ TEST(report_plot, points_keep_each_columns_peak) {
 
 TEST(report_plot, points_of_a_short_curve_and_outside_the_range) {
   // Fewer rows than columns: every row stays.
-  const std::vector<report_row> short_curve = rows(50, 10, [](int k) -> long double { return k % 7; });
-  EXPECT_EQ(report_plot_points(short_curve, 1, short_curve.back().x_value, report_plot_bins).size(), 50u);
+  const std::vector<report_row> short_curve =
+      rows(50, 10, [](int k) -> long double { return k % 7; });
+  EXPECT_EQ(report_plot_points(short_curve, 1, short_curve.back().x_value, report_plot_bins).size(),
+            50u);
   // Rows outside the plotted X range are not drawn.
-  const std::vector<report_plot_point> inside = report_plot_points(short_curve, 10, 100, report_plot_bins);
+  const std::vector<report_plot_point> inside =
+      report_plot_points(short_curve, 10, 100, report_plot_bins);
   ASSERT_EQ(inside.size(), 11u);
   EXPECT_EQ(inside.front().x, 10);
   // One X for the whole range: one column, its largest Y.
   std::vector<report_row> one_x = rows(3, 1, [](int k) -> long double { return k == 1 ? 5 : 1; });
   for (report_row& r : one_x) r.x_value = 200;
-  const std::vector<report_plot_point> single = report_plot_points(one_x, 200, 200, report_plot_bins);
+  const std::vector<report_plot_point> single =
+      report_plot_points(one_x, 200, 200, report_plot_bins);
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0].y, 5);
 }
@@ -89,7 +95,8 @@ TEST(report_plot, tick_labels_in_engineering_form) {
       {1e15L, "", "1000T"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(report_tick_label(c.value, std::string(c.unit)), c.want) << static_cast<double>(c.value) << " " << c.unit;
+    EXPECT_EQ(report_tick_label(c.value, std::string(c.unit)), c.want)
+        << static_cast<double>(c.value) << " " << c.unit;
 }
 
 }  // namespace

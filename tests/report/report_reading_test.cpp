@@ -70,8 +70,9 @@ TEST(report_list, names_made_from_items) {
 }
 
 TEST(report_list, groups_of_four_whatever_the_layout) {
-  auto groups = report_read_list("A_POS01A.CSV,A_POS02A.CSV\r\n A_POS03A.CSV , \"  A_POS04A.CSV \"\r\n"
-                                 "B_POS01A.CSV,B_POS02A.CSV,B_POS03A.CSV,B_POS04A.CSV\r\n");
+  auto groups = report_read_list(
+      "A_POS01A.CSV,A_POS02A.CSV\r\n A_POS03A.CSV , \"  A_POS04A.CSV \"\r\n"
+      "B_POS01A.CSV,B_POS02A.CSV,B_POS03A.CSV,B_POS04A.CSV\r\n");
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].item_count, 4);
   EXPECT_EQ(groups[0].curve_names[2], "A_POS03B.CSV");
@@ -143,7 +144,9 @@ TEST(report_curve, rows_the_merge_does_not_read) {
   const Case cases[] = {
       // Line ends and blanks after the last row are no rows.
       {"1,5\r\n2,6\r\n\r\n  \r\n", 0, 0, 0},
-      {"1,5\r\n2,6\x1a" "3,7\r\n", 0, 0, 0},  // nothing after byte 26 is read
+      {"1,5\r\n2,6\x1a"
+       "3,7\r\n",
+       0, 0, 0},  // nothing after byte 26 is read
       // Rows beyond: counted, with their X range (not in file order).
       {"1,5\r\n2,6\r\n9,1\r\n4,1\r\n7,1", 3, 4, 9},
       // A row missing its Y is still data the merge never judged.

@@ -143,8 +143,10 @@ class report_rules : public files_fixture {
       EXPECT_EQ(report[r].x, merge[r].x) << "row " << r << " of " << shown(bytes);
       EXPECT_EQ(report[r].y, merge[r].y) << "row " << r << " of " << shown(bytes);
       // Bit for bit, as the merge compares them.
-      EXPECT_EQ(std::memcmp(&report[r].x_value, &merge[r].x_value, 10), 0) << "row " << r << " of " << shown(bytes);
-      EXPECT_EQ(std::memcmp(&report[r].y_value, &merge[r].y_value, 10), 0) << "row " << r << " of " << shown(bytes);
+      EXPECT_EQ(std::memcmp(&report[r].x_value, &merge[r].x_value, 10), 0)
+          << "row " << r << " of " << shown(bytes);
+      EXPECT_EQ(std::memcmp(&report[r].y_value, &merge[r].y_value, 10), 0)
+          << "row " << r << " of " << shown(bytes);
     }
   }
 
@@ -158,22 +160,24 @@ class report_rules : public files_fixture {
     const long double merge = runtime_val(text), report = report_value(text);
     // Bit for bit: the sign of a zero and the last unit count.
     EXPECT_EQ(std::memcmp(&merge, &report, 10), 0)
-        << shown(text) << ": merge " << static_cast<double>(merge) << ", report " << static_cast<double>(report);
+        << shown(text) << ": merge " << static_cast<double>(merge) << ", report "
+        << static_cast<double>(report);
   }
 };
 
 TEST_F(report_rules, lists_are_read_as_the_merge_reads_them) {
   const std::string cases[] = {
       "A1,A2,A3,A4\r\n",
-      "A1,A2,A3,A4\r\n\r\n",                    // an empty line: one more group, of one empty item
-      std::string("A1,A2,A3,A4,\x1a", 12),      // a comma before byte 26: one more group, read past the end
-      std::string("A1,A2,A3,A4\x1a", 12),       // byte 26 right after the item ends the list
-      std::string("A1,A2,A3,A4\r\n\x1a", 14),   // and right after a line end
+      "A1,A2,A3,A4\r\n\r\n",  // an empty line: one more group, of one empty item
+      std::string("A1,A2,A3,A4,\x1a",
+                  12),  // a comma before byte 26: one more group, read past the end
+      std::string("A1,A2,A3,A4\x1a", 12),      // byte 26 right after the item ends the list
+      std::string("A1,A2,A3,A4\r\n\x1a", 14),  // and right after a line end
       std::string("A1,A2,A3,A4\r\x1a\n", 14),
-      std::string("\"A1\"x\x1a,A2", 9),         // junk after a quote runs into byte 26
-      std::string("\"A1\x1a\",A2", 8),          // a quote left open at byte 26
+      std::string("\"A1\"x\x1a,A2", 9),  // junk after a quote runs into byte 26
+      std::string("\"A1\x1a\",A2", 8),   // a quote left open at byte 26
       "A1,A2,A3,A4\n\r B1 ,\"B2, x\" junk,\tB3\t,B4",
-      "A1,A2,A3,A4\r\n  ",                      // blanks after the last line end
+      "A1,A2,A3,A4\r\n  ",  // blanks after the last line end
       "A1\r\rA2\n\nA3\n\rA4\r\n",
       "",
       ",,,",
@@ -195,19 +199,46 @@ TEST_F(report_rules, generated_lists_are_read_as_the_merge_reads_them) {
 
 TEST_F(report_rules, values_are_the_merge_values) {
   const std::string cases[] = {
-      "14.80", "-3.5", "+7", ".5", "1 2.5", "1D2", "12abc", "1e", "1.2.3", "", "-", "abc", "inf", "nan", "0x10",
+      "14.80",
+      "-3.5",
+      "+7",
+      ".5",
+      "1 2.5",
+      "1D2",
+      "12abc",
+      "1e",
+      "1.2.3",
+      "",
+      "-",
+      "abc",
+      "inf",
+      "nan",
+      "0x10",
       // Below the smallest normal extended value: tiny, not zero.
-      "1E-4940", "1E-4950", "1E-5000", "1E5000",
+      "1E-4940",
+      "1E-4950",
+      "1E-5000",
+      "1E5000",
       // Radix literals, and one beyond 64 bits (Overflow: 0).
-      "&H10", "&HFFFFFFFFFFFFFFFF", "&O17", "&B101", "&H10000000000000000", "& H10",
+      "&H10",
+      "&HFFFFFFFFFFFFFFFF",
+      "&O17",
+      "&B101",
+      "&H10000000000000000",
+      "& H10",
       // Long mantissas and the shortcuts of the scan.
-      "123456789012345678901234567890", "9999999999999999999E-27", "0.000123e+45", "-0", "30.000000",
+      "123456789012345678901234567890",
+      "9999999999999999999E-27",
+      "0.000123e+45",
+      "-0",
+      "30.000000",
   };
   for (const std::string& c : cases) expect_same_value(c);
 }
 
 TEST_F(report_rules, generated_values_are_the_merge_values) {
-  const char alphabet[] = {'0', '1', '5', '9', '.', 'E', 'd', '-', '+', ' ', '&', 'H', 'O', 'F', 'x'};
+  const char alphabet[] = {'0', '1', '5', '9', '.', 'E', 'd', '-',
+                           '+', ' ', '&', 'H', 'O', 'F', 'x'};
   std::mt19937 random(4940);
   for (int n = 0; n < 20000; ++n) {
     std::string text(random() % 30, ' ');
@@ -221,8 +252,8 @@ TEST_F(report_rules, generated_curves_give_the_merge_rows) {
   // Rows of X,Y in the spellings curves come in: numbers with signs,
   // points and exponents, blanks around fields, quotes, line ends of every
   // kind, empty fields and rows cut short.
-  const char* const pieces[] = {"1", "-0", "2.50", "+7", " 3 ", "\t4", "1E2", "1d-3", ".5", "&H1F", "\"9 \"",
-                                "", "x1", ",", "\r\n", "\n", "\r", " "};
+  const char* const pieces[] = {"1",    "-0",     "2.50", "+7", " 3 ", "\t4",  "1E2", "1d-3", ".5",
+                                "&H1F", "\"9 \"", "",     "x1", ",",   "\r\n", "\n",  "\r",   " "};
   std::mt19937 random(1801);
   for (int n = 0; n < 1000; ++n) {
     std::string text;

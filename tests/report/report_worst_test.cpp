@@ -63,7 +63,7 @@ TEST(report_worst, margins_smallest_first_with_rows_over_the_limit) {
   };
   const double at400 = 20 + 30 * std::log(4.0 / 3) / std::log(2.0);
   const double at500 = 20 + 30 * std::log(5.0 / 3) / std::log(2.0);
-  const Want want[] = {{2, 20, -5}, {1, 30, -3}, {5, 50, 10}, {4, at500, at500 - 31},
+  const Want want[] = {{2, 20, -5}, {1, 30, -3},          {5, 50, 10}, {4, at500, at500 - 31},
                        {0, 30, 20}, {3, at400, at400 - 3}};
   ASSERT_EQ(closest.size(), 6u);  // fewer rows than the table holds: all of them
   for (size_t i = 0; i < closest.size(); ++i) {

@@ -174,9 +174,9 @@ TEST_F(text_page_test, make_fit_starts_a_row_only_when_the_string_would_not_fit)
     int want_column;
   };
   const row_case cases[] = {
-      {75, 10, 4, 1},  // does not fit: new row
-      {71, 10, 3, 71}, // exactly fits in 71-80
-      {1, 100, 3, 1},  // column 1: never moved, wraps while printing
+      {75, 10, 4, 1},   // does not fit: new row
+      {71, 10, 3, 71},  // exactly fits in 71-80
+      {1, 100, 3, 1},   // column 1: never moved, wraps while printing
       {80, 1, 3, 80},
   };
   for (const row_case& c : cases) {
@@ -204,8 +204,13 @@ TEST_F(text_page_test, cr_and_lf_each_make_a_new_line_and_other_low_codes_print)
   locate(3, 5);
   print("\r\n", false);
   expect_cursor(5, 1);
-  print(std::string("A\x08" "B\x01\x1b", 5), false);
-  EXPECT_EQ(row_start(5, 5), std::string("A\x08" "B\x01\x1b", 5));
+  print(std::string("A\x08"
+                    "B\x01\x1b",
+                    5),
+        false);
+  EXPECT_EQ(row_start(5, 5), std::string("A\x08"
+                                         "B\x01\x1b",
+                                         5));
   expect_cursor(5, 6);
 }
 
@@ -239,16 +244,18 @@ TEST_F(text_page_test, cursor_control_codes_stop_at_the_region_edges) {
     int want_row, want_column;
   };
   const move_case cases[] = {
-      {5, 5, 28, 5, 6},     {5, 80, 28, 6, 1},    {24, 80, 28, 24, 80}, {25, 80, 28, 25, 80},
-      {25, 5, 28, 25, 6},   {5, 5, 29, 5, 4},     {5, 1, 29, 4, 80},    {1, 1, 29, 1, 1},
-      {25, 1, 29, 25, 1},   {5, 5, 30, 4, 5},     {1, 5, 30, 1, 5},     {25, 5, 30, 25, 5},
-      {5, 5, 31, 6, 5},     {24, 5, 31, 24, 5},   {25, 5, 31, 25, 5},   {9, 9, 11, 1, 1},
+      {5, 5, 28, 5, 6},   {5, 80, 28, 6, 1},  {24, 80, 28, 24, 80}, {25, 80, 28, 25, 80},
+      {25, 5, 28, 25, 6}, {5, 5, 29, 5, 4},   {5, 1, 29, 4, 80},    {1, 1, 29, 1, 1},
+      {25, 1, 29, 25, 1}, {5, 5, 30, 4, 5},   {1, 5, 30, 1, 5},     {25, 5, 30, 25, 5},
+      {5, 5, 31, 6, 5},   {24, 5, 31, 24, 5}, {25, 5, 31, 25, 5},   {9, 9, 11, 1, 1},
   };
   for (const move_case& c : cases) {
     locate(c.row, c.column);
     print(std::string(1, c.code), false);
-    EXPECT_EQ(page().cursor_row.load(), c.want_row) << int(c.code) << " from " << c.row << "," << c.column;
-    EXPECT_EQ(page().cursor_column.load(), c.want_column) << int(c.code) << " from " << c.row << "," << c.column;
+    EXPECT_EQ(page().cursor_row.load(), c.want_row)
+        << int(c.code) << " from " << c.row << "," << c.column;
+    EXPECT_EQ(page().cursor_column.load(), c.want_column)
+        << int(c.code) << " from " << c.row << "," << c.column;
   }
   // None of them shows a glyph or touches wrap_pending.
   EXPECT_TRUE(row_blank(5));
@@ -261,7 +268,10 @@ TEST_F(text_page_test, cursor_control_codes_stop_at_the_region_edges) {
 TEST_F(text_page_test, form_feed_clears_the_page) {
   fill_page('#');
   locate(7, 7);
-  print("\x0c" "A", false);
+  print(
+      "\x0c"
+      "A",
+      false);
   EXPECT_EQ(row_start(1, 2), "A ");
   for (int r = 2; r <= 25; ++r) EXPECT_TRUE(row_blank(r)) << r;
 }

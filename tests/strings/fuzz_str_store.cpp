@@ -117,12 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // under the sanitizers) only when an earlier input made it grow.
   const string_store& st = g_strings;
   if (st.pool_capacity != pool_initial_bytes || st.pool_list.capacity != list_initial_capacity ||
-      st.low_list.capacity != list_initial_capacity || st.temp_list.capacity != list_initial_capacity)
+      st.low_list.capacity != list_initial_capacity ||
+      st.temp_list.capacity != list_initial_capacity)
     strings_reset();
   error_reset();
   reader in{data, size};
   std::vector<tracked> vars;
-  std::vector<tracked> temps;  // temporaries of the current statement
+  std::vector<tracked> temps;       // temporaries of the current statement
   std::deque<std::string> outside;  // characters of read-only temporaries
 
   // An argument: a temporary (consumed by the operation) or a variable.
@@ -200,8 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a_temp && b_temp && a.s == b.s) break;  // one temporary is one argument
         str_desc* r = str_concat(a.s, b.s);
         // An empty side gives the other one back and stays listed itself.
-        if (b.want.empty() && b_temp && r != b.s) temps.push_back(b);
-        else if (a.want.empty() && a_temp && r != a.s) temps.push_back(a);
+        if (b.want.empty() && b_temp && r != b.s)
+          temps.push_back(b);
+        else if (a.want.empty() && a_temp && r != a.s)
+          temps.push_back(a);
         result(r, a.want + b.want);
         break;
       }

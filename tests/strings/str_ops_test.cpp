@@ -59,7 +59,8 @@ TEST_F(StrOps, SlicingAndTrimmingResults) {
       {"MID$ 3", [](str_desc* s) { return str_mid(s, 3, 0, false); }, "abcd", "cd"},
       {"MID$ -4", [](str_desc* s) { return str_mid(s, -4, 0, false); }, "abcd", "abcd"},
       {"MID$ 9", [](str_desc* s) { return str_mid(s, 9, 0, false); }, "abcd", ""},
-      {"MID$ min,max", [](str_desc* s) { return str_mid(s, INT32_MIN, INT32_MAX, true); }, "abcd", ""},
+      {"MID$ min,max", [](str_desc* s) { return str_mid(s, INT32_MIN, INT32_MAX, true); }, "abcd",
+       ""},
       {"RTRIM$", str_rtrim, "  a b  ", "  a b"},
       {"RTRIM$ tab", str_rtrim, "ab\t", "ab\t"},
       {"RTRIM$ spaces", str_rtrim, "   ", ""},
@@ -140,8 +141,8 @@ TEST_F(StrOps, Comparisons) {
     int32_t compare;
   };
   const Case cases[] = {
-      {"", "", 0},      {"a", "A", 1},   {"AB", "A", 1}, {"B", "AB", 1},
-      {"", "x", -1},    {"abc", "abd", -1}, {"\x80", "\x7f", 1}, {"ab", "ab", 0},
+      {"", "", 0},   {"a", "A", 1},      {"AB", "A", 1},      {"B", "AB", 1},
+      {"", "x", -1}, {"abc", "abd", -1}, {"\x80", "\x7f", 1}, {"ab", "ab", 0},
   };
   for (const Case& c : cases) {
     str_desc* a = str_from_cstring(c.a);
@@ -199,14 +200,17 @@ TEST_F(StrOps, Instr) {
       {0, false, "ABAB", "BA", 2},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(str_instr(c.start, str_from_cstring(c.s), str_from_cstring(c.find), c.start_given), c.want)
+    EXPECT_EQ(str_instr(c.start, str_from_cstring(c.s), str_from_cstring(c.find), c.start_given),
+              c.want)
         << c.s << " " << c.find << " " << c.start;
   const Case reverse[] = {
       {0, false, "ABXABX", "X", 6}, {5, true, "ABXABX", "X", 3}, {0, false, "ABXABX", "AB", 4},
       {2, true, "ABXABX", "X", 0},  {0, false, "AB", "ABC", 0},  {99, true, "ABXAB", "AB", 4},
   };
   for (const Case& c : reverse)
-    EXPECT_EQ(str_instr_rev(c.start, str_from_cstring(c.s), str_from_cstring(c.find), c.start_given), c.want)
+    EXPECT_EQ(
+        str_instr_rev(c.start, str_from_cstring(c.s), str_from_cstring(c.find), c.start_given),
+        c.want)
         << c.s << " " << c.find << " " << c.start;
 }
 
@@ -219,7 +223,7 @@ TEST_F(StrOps, MidStatementOverwritesWithinTheDestination) {
     const char* want;
   };
   const Case cases[] = {
-      {2, 0, false, "xy", "axyde"}, {4, 0, false, "xyz", "abcxy"}, {2, 1, true, "xyz", "axcde"},
+      {2, 0, false, "xy", "axyde"},  {4, 0, false, "xyz", "abcxy"}, {2, 1, true, "xyz", "axcde"},
       {0, 0, false, "xyz", "yzcde"}, {-1, 2, true, "xyz", "abcde"}, {6, 0, false, "x", "abcde"},
       {1, -1, true, "x", "abcde"},
   };

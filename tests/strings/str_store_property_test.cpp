@@ -26,11 +26,13 @@ struct tracked {
 class StrStoreProperty : public runtime_fixture {
  protected:
   std::mt19937 rng{1};
-  std::vector<tracked> vars;   // permanent strings, pool and low
-  std::vector<tracked> temps;  // temporaries of the current statement
+  std::vector<tracked> vars;        // permanent strings, pool and low
+  std::vector<tracked> temps;       // temporaries of the current statement
   std::deque<std::string> outside;  // characters of read-only temporaries
 
-  uint32_t pick(size_t n) { return std::uniform_int_distribution<uint32_t>(0, static_cast<uint32_t>(n - 1))(rng); }
+  uint32_t pick(size_t n) {
+    return std::uniform_int_distribution<uint32_t>(0, static_cast<uint32_t>(n - 1))(rng);
+  }
 
   std::string random_text(uint32_t max_len) {
     std::string t(pick(max_len + 1), ' ');
@@ -82,7 +84,9 @@ class StrStoreProperty : public runtime_fixture {
     }
     for (const auto* group : {&vars, &temps}) {
       for (const tracked& t : *group) {
-        ASSERT_EQ(std::string(reinterpret_cast<const char*>(t.s->chars), static_cast<size_t>(t.s->length)), t.want);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(t.s->chars),
+                              static_cast<size_t>(t.s->length)),
+                  t.want);
         const str_list& list = t.s->in_low_memory ? st.low_list : st.pool_list;
         ASSERT_EQ(list.entries[t.s->pool_index], t.s);
         if (t.s->low_desc) {
@@ -122,7 +126,8 @@ class StrStoreProperty : public runtime_fixture {
           dest.want = src.want;
         } else {
           outside.push_back(random_text(120));
-          str_assign(dest.s, str_from_chars(outside.back().data(), static_cast<uint32_t>(outside.back().size())));
+          str_assign(dest.s, str_from_chars(outside.back().data(),
+                                            static_cast<uint32_t>(outside.back().size())));
           dest.want = outside.back();
         }
         break;

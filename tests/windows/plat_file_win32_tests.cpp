@@ -19,12 +19,11 @@ TEST(plat_file_code_win32, translates_system_errors) {
     int32_t want;
   };
   const Case cases[] = {
-      {ERROR_FILE_NOT_FOUND, -5},     {ERROR_PATH_NOT_FOUND, -6},
-      {ERROR_TOO_MANY_OPEN_FILES, -9}, {ERROR_WRITE_FAULT, -9},     {ERROR_READ_FAULT, -9},
-      {ERROR_ACCESS_DENIED, -7},      {ERROR_WRITE_PROTECT, -7},  {ERROR_SHARING_VIOLATION, -7},
-      {ERROR_LOCK_VIOLATION, -7},     {ERROR_NOT_LOCKED, -7},
-      {ERROR_INVALID_DRIVE, -8},      {ERROR_NOT_READY, -8},
-      {ERROR_INVALID_NAME, -11},      {ERROR_DISK_FULL, -12},     {ERROR_HANDLE_DISK_FULL, -12},
+      {ERROR_FILE_NOT_FOUND, -5}, {ERROR_PATH_NOT_FOUND, -6},    {ERROR_TOO_MANY_OPEN_FILES, -9},
+      {ERROR_WRITE_FAULT, -9},    {ERROR_READ_FAULT, -9},        {ERROR_ACCESS_DENIED, -7},
+      {ERROR_WRITE_PROTECT, -7},  {ERROR_SHARING_VIOLATION, -7}, {ERROR_LOCK_VIOLATION, -7},
+      {ERROR_NOT_LOCKED, -7},     {ERROR_INVALID_DRIVE, -8},     {ERROR_NOT_READY, -8},
+      {ERROR_INVALID_NAME, -11},  {ERROR_DISK_FULL, -12},        {ERROR_HANDLE_DISK_FULL, -12},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat_file_code(static_cast<int>(c.error), -99), c.want) << c.error;
@@ -42,7 +41,8 @@ class plat_file_win32_test : public files_fixture {
     plat_file_faults_clear();
     files_fixture::TearDown();
   }
-  int32_t try_open(const std::string& name, uint32_t access, int32_t disposition, uint32_t share = 3) {
+  int32_t try_open(const std::string& name, uint32_t access, int32_t disposition,
+                   uint32_t share = 3) {
     plat_file_handle handle = plat_file_no_handle;
     const int32_t code = plat_file_open(name.c_str(), access, share, disposition, handle);
     if (code == 0) plat_file_close(handle);
@@ -100,7 +100,8 @@ TEST_F(plat_file_win32_test, open_failures) {
       {"NUL", plat_file_open_always, -7},  // a device, not a file
   };
   for (const Case& c : cases)
-    EXPECT_EQ(try_open(c.name, plat_file_access_read | plat_file_access_write, c.disposition), c.want)
+    EXPECT_EQ(try_open(c.name, plat_file_access_read | plat_file_access_write, c.disposition),
+              c.want)
         << c.name;
   EXPECT_FALSE(exists("missing.txt"));
   // A read-only file opens for reading only.
@@ -124,13 +125,15 @@ TEST_F(plat_file_win32_test, sharing_denials_are_the_systems) {
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
   EXPECT_EQ(plat_file_last_error(), static_cast<int>(ERROR_SHARING_VIOLATION));
   // A newcomer may not deny what the first one already does.
-  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing, plat_file_share_write), -7);
+  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing, plat_file_share_write),
+            -7);
   plat_file_close(first);
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), 0);
 
   // A holder denying everything keeps readers and writers out, and an
   // emptying open leaves the file as it was.
-  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 0, plat_file_open_existing, first), 0);
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 0, plat_file_open_existing, first),
+            0);
   EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), -7);
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_truncate_existing), -7);
   plat_file_close(first);
@@ -207,7 +210,8 @@ TEST_F(plat_file_win32_test, part_file_replaces_its_output) {
   EXPECT_FALSE(exists("out.csv.part"));
   // A handle opened after it is not touched by the replaced one's close.
   plat_file_handle later = plat_file_no_handle;
-  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 3, plat_file_open_existing, later), 0);
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 3, plat_file_open_existing, later),
+            0);
   char back[8] = {};
   ASSERT_EQ(plat_file_read(later, back, 8, done), 0);
   EXPECT_EQ(std::string(back, done), "1,2\r\n");
@@ -220,7 +224,8 @@ TEST_F(plat_file_win32_test, writes_stay_in_their_folder) {
   plat_file_confine_writes(path("list"));
   EXPECT_EQ(try_open(path("list/out.csv"), plat_file_access_write, plat_file_open_always), 0);
   EXPECT_EQ(try_open(path("beside.txt"), plat_file_access_write, plat_file_truncate_existing), -7);
-  EXPECT_EQ(try_open(path("LIST/../beside.txt"), plat_file_access_write, plat_file_open_always), -7);
+  EXPECT_EQ(try_open(path("LIST/../beside.txt"), plat_file_access_write, plat_file_open_always),
+            -7);
   EXPECT_EQ(try_open(path("beside.txt"), plat_file_access_read, plat_file_open_existing), 0);
   plat_file_confine_writes("");
   EXPECT_EQ(read_file("beside.txt"), "keep");

@@ -79,8 +79,7 @@ void probe_program() {
     str_desc* k = inkey_str();
     if (k->length > 0) {
       char line[16] = {};
-      for (int32_t i = 0; i < k->length; ++i)
-        std::snprintf(line + 2 * i, 3, "%02x", k->chars[i]);
+      for (int32_t i = 0; i < k->length; ++i) std::snprintf(line + 2 * i, 3, "%02x", k->chars[i]);
       append(keys, line);
       if (echo && k->length == 1 && k->chars[0] >= 32) print_str(k, false);
     }

@@ -51,7 +51,8 @@ const render_canvas* expected_frame(const char* text) {
   screen_update();
   const render_canvas* best = nullptr;
   for (const render_canvas& s : g_canvases.canvases)
-    if (s.state.load() == canvas_complete && (!best || s.order.load() > best->order.load())) best = &s;
+    if (s.state.load() == canvas_complete && (!best || s.order.load() > best->order.load()))
+      best = &s;
   return best;
 }
 
@@ -108,7 +109,8 @@ int check_text(Display* display, Window window, int x0, int y0, const char* text
     }
     plat_sleep_ms(100);
   }
-  std::fprintf(stderr, "\"%s\" does not show at (%d, %d): %ld pixels differ\n", text, x0, y0, wrong);
+  std::fprintf(stderr, "\"%s\" does not show at (%d, %d): %ld pixels differ\n", text, x0, y0,
+               wrong);
   return 1;
 }
 
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
                       std::atoi(argv[4]), argv[5]);
   }
   if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "frame") == 0)) {
-    std::fprintf(stderr, "usage: host_xtool close WINDOW | frame WINDOW [TEXT] | text WINDOW X Y TEXT\n");
+    std::fprintf(stderr,
+                 "usage: host_xtool close WINDOW | frame WINDOW [TEXT] | text WINDOW X Y TEXT\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
   }
   const Window window = std::strtoul(argv[2], nullptr, 0);
   if (std::strcmp(argv[1], "close") == 0) return send_close(display, window);
-  if (std::strcmp(argv[1], "frame") == 0) return check_frame(display, window, argc == 4 ? argv[3] : nullptr);
+  if (std::strcmp(argv[1], "frame") == 0)
+    return check_frame(display, window, argc == 4 ? argv[3] : nullptr);
   return 2;
 }
