@@ -7,6 +7,7 @@
 // LF endings and all), and a console shows UTF-8, as a redirected
 // transcript is.
 #include "platform/plat_process.h"
+#include "platform/plat_process_os.h"
 
 #include <windows.h>
 
@@ -47,46 +48,7 @@ std::string plat_current_dir() {
   return std::string(buffer, n);
 }
 
-namespace {
-std::string g_start_dir;  // the working directory before the first plat_chdir
-bool g_moved = false;     // plat_chdir has run (program thread of start-up only)
-}  // namespace
-
-bool plat_chdir(const std::string& path) {
-  if (!g_moved) {
-    g_start_dir = plat_current_dir();
-    g_moved = true;
-  }
-  return _chdir(path.c_str()) == 0;
-}
-
-std::string plat_start_dir() { return g_moved ? g_start_dir : plat_current_dir(); }
-
-void plat_exit(int code) {
-  std::fflush(nullptr);
-  _exit(code);
-}
-
-bool plat_thread_start(void (*fn)()) {
-  try {
-    std::thread(fn).detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-namespace {
-void (*fpe_handler)() = nullptr;
-void on_sigfpe(int) {
-  if (fpe_handler) fpe_handler();
-}
-}  // namespace
-
-void plat_on_fpe(void (*fn)()) {
-  fpe_handler = fn;
-  std::signal(SIGFPE, on_sigfpe);
-}
+bool plat_change_dir(const std::string& path) { return _chdir(path.c_str()) == 0; }
 
 namespace {
 

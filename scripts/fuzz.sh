@@ -32,6 +32,7 @@ core=(
   "$root"/runtime/control/diagnostic.cpp
   "$root"/runtime/control/printable.cpp
   "$root"/runtime/lowmem/lowmem.cpp
+  "$root"/platform/plat_process.cpp
   "$root"/platform/plat_process_posix.cpp
   "$root"/platform/plat_time_posix.cpp
   "$root"/platform/plat_number_posix.cpp

@@ -1,0 +1,7 @@
+// What the process services of one system give the shared ones
+// (plat_process.cpp). Platform files only.
+#pragma once
+#include <string>
+
+// Changes the working directory; false on failure.
+bool plat_change_dir(const std::string& path);
