@@ -35,7 +35,12 @@ unset DISPLAY
 jobs=$(wc_jobs)
 
 begin 1
-cmake -S . -B build -DWC_WERROR=ON >/dev/null
+# A release build, through a compiler cache of its own: the scripted start
+# (package.run_script) builds the same objects again from nothing and takes
+# them from the cache. -Werror does not change what is compiled.
+export CCACHE_DIR=$PWD/build-ccache CCACHE_BASEDIR=$PWD CCACHE_IGNOREOPTIONS=-Werror
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWC_WERROR=ON \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

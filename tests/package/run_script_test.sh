@@ -15,8 +15,13 @@ fail() {
   exit 1
 }
 
-export WC_BUILD_DIR=$work/build
-# A release build from nothing: share the compiler cache where there is one.
+# A release build from nothing, in a folder beside the source tree's
+# build folders: at the same depth, its compile commands are the same as
+# those of a release build there, so the compiler cache the test command
+# fills (ccache with CCACHE_BASEDIR at the source tree) serves them.
+export WC_BUILD_DIR=$src/build-run-script
+rm -rf "$WC_BUILD_DIR"
+trap 'rm -rf "$work" "$WC_BUILD_DIR"' EXIT
 if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
@@ -40,7 +45,7 @@ for f in "$src"/examples/expected/*.CSV; do
 done
 
 echo "== cmake --install"
-cmake --install "$work/build" --prefix "$work/inst" >"$work/install.log" 2>&1 ||
+cmake --install "$WC_BUILD_DIR" --prefix "$work/inst" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
 for path in bin/wcmerge share/man/man1/wcmerge.1.gz share/applications/wcmerge.desktop \
   share/icons/hicolor/48x48/apps/wcmerge.png share/icons/hicolor/16x16/apps/wcmerge.png \
