@@ -17,7 +17,7 @@
 #include "runtime/screen/cp437.h"
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
@@ -124,7 +124,7 @@ int terminal_dialog(const char* text, const char* caption, uint32_t style) {
   terminal_wake();
   const int fallback = g_yes_no ? id_no : id_ok;
   while (g_state.load() != box_answered) {
-    if (g_flags.stop_requested.load()) return fallback;
+    if (program_stopping()) return fallback;
     plat_sleep_ms(10);
   }
   g_state.store(box_idle);

@@ -31,7 +31,7 @@
 
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 #include "runtime/control/message_box.h"
 #include "runtime/display/canvas.h"
 #include "hosts/window/gl_present.h"
@@ -143,7 +143,7 @@ void display() {
                                            fullscreen_mode.load(), fullscreen_smooth.load());
   present_draw(canvas, view, w.window_w, w.window_h);
   w.drawn_render = published;
-  const bool paused = g_flags.program_paused.load();
+  const bool paused = program_paused();
   if (!paused) glutSwapBuffers();
   w.front_current = !paused && !w.reshape_pending;
   w.front_view = view;
@@ -161,7 +161,7 @@ bool same_view(const view_rect& a, const view_rect& b) {
 bool show_changes() {
   window_state& w = g_window;
   if (!w.front_current || w.reshape_pending || w.resized || fullscreen_request.load() != -1 ||
-      g_flags.program_paused.load())
+      program_paused())
     return false;
   const int64_t published = g_canvases.published_render.load();
   bool changed = false;
