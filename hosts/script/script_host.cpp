@@ -28,7 +28,7 @@
 #include "platform/plat_time.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 #include "runtime/control/message_box.h"
 #include "runtime/control/wake.h"
 #include "runtime/screen/input_statement.h"
@@ -192,10 +192,10 @@ bool next_answer(std::string& line) {
 void run(int, char**) {
   uint32_t lines_typed = 0;
   for (;;) {
-    const uint32_t seen = g_flags.key_wait_count.load();
+    const uint32_t seen = key_wait_changes();
     // An INPUT that has its line in the queue already, still unread, is not
     // given another.
-    while (lines_typed < g_flags.inputs_begun.load()) {
+    while (lines_typed < inputs_begun()) {
       std::string line;
       if (!next_answer(line)) stop_for_lack_of_input();
       // Typed as a keyboard types it: each character as its screen byte
@@ -209,11 +209,11 @@ void run(int, char**) {
       type_key(13);
       ++lines_typed;
     }
-    if (g_flags.key_wait.load() == key_wait_end) {
+    if (program_waits_at_end()) {
       g_end_reached.store(true);
       type_key(' ');
     }
-    g_flags.key_wait_count.wait(seen);
+    key_wait_changes_await(seen);
   }
 }
 
@@ -230,7 +230,7 @@ int before_exit(int code) {
   // The count is the last line on standard error, so a long transcript of
   // dialogs does not hide that the run warned.
   const uint32_t warnings = g_diagnostics.warnings.load();
-  if (g_flags.stop_signal.load() != 0)
+  if (stop_signal_received() != 0)
     code = script_stopped;
   else if (g_output_failed.load())
     code = script_incomplete;

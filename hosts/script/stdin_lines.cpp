@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/plat_stdio.h"
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void take(const char* bytes, size_t count) {
 // Reads more bytes into `buffered`; false at the end of input or when stopping.
 bool fill(stdin_read& why) {
   for (;;) {
-    if (g_flags.stop_requested.load()) {
+    if (program_stopping()) {
       why = stdin_read::stopping;
       return false;
     }

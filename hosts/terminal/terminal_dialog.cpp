@@ -5,34 +5,25 @@
 // Ctrl+C answers No (or OK) and ends the program.
 #include "hosts/terminal/terminal_dialog.h"
 #include "hosts/terminal/terminal_screen.h"
-#include "hosts/terminal/terminal_wake.h"
 
 #include <curses.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "runtime/screen/cp437.h"
-#include "platform/plat_time.h"
+#include "runtime/control/dialog_request.h"
 #include "runtime/control/error.h"
-#include "runtime/control/flags.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
 
-enum box_state : int { box_idle = 0, box_asked = 1, box_answered = 2 };
-
-// Written by the program thread before it sets box_asked; read by the host
-// thread after it sees box_asked.
+// Host thread only: the box asked for (copied from the runtime's dialog
+// request) and its window.
 std::string g_text;
 std::string g_caption;
 bool g_yes_no = false;
-std::atomic<int> g_state{box_idle};
-std::atomic<int> g_answer{0};
-
-// Host thread only.
 WINDOW* g_box = nullptr;
 int g_focus = 0;  // 0 the first button
 
@@ -109,36 +100,34 @@ void answer(int value) {
     delwin(g_box);
     g_box = nullptr;
   }
-  g_answer.store(value);
-  g_state.store(box_answered);
+  dialog_request_answer(value);
+}
+
+// The box asked for, or nullptr; its text, caption and kind are copied.
+const dialog_request* take_request() {
+  const dialog_request* asked = dialog_request_waiting();
+  if (asked && !g_box) {
+    g_text = asked->text;
+    g_caption = asked->caption;
+    g_yes_no = (asked->style & 0xF) == mb_yesno;
+  }
+  return asked;
 }
 
 }  // namespace
 
 int terminal_dialog(const char* text, const char* caption, uint32_t style) {
-  g_text = text;
-  g_caption = caption;
-  g_yes_no = (style & 0xF) == mb_yesno;
-  g_answer.store(0);
-  g_state.store(box_asked);
-  terminal_wake();
-  const int fallback = g_yes_no ? id_no : id_ok;
-  while (g_state.load() != box_answered) {
-    if (g_flags.stop_requested.load()) return fallback;
-    plat_sleep_ms(10);
-  }
-  g_state.store(box_idle);
-  return g_answer.load();
+  return dialog_request_ask(text, caption, style, dialog_stop::give_up);
 }
 
 bool terminal_dialog_serve() {
-  const int state = g_state.load();
-  if (state == box_asked && !g_box) open_box();
-  return state == box_asked;
+  const dialog_request* asked = take_request();
+  if (asked && !g_box) open_box();
+  return asked != nullptr;
 }
 
 void terminal_dialog_key(uint32_t key, bool is_code) {
-  if (g_state.load() != box_asked) return;
+  if (!take_request()) return;
   const int count = button_count();
   if (!is_code) {
     switch (key) {

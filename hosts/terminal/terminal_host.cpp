@@ -23,6 +23,7 @@
 #include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
+#include "runtime/control/dialog_request.h"
 #include "runtime/control/message_box.h"
 
 namespace {
@@ -105,6 +106,7 @@ void run(int, char**) {
   nonl();
   keypad(stdscr, TRUE);
   terminal_wake_start();
+  dialog_request_set_wake(terminal_wake);
   terminal_screen_start();
   bool redraw = false;
   bool input_gone = false;  // the terminal hung up: no key can come any more

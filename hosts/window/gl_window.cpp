@@ -31,7 +31,7 @@
 
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 #include "runtime/control/message_box.h"
 #include "runtime/display/canvas.h"
 #include "hosts/window/gl_present.h"
@@ -107,12 +107,12 @@ void display() {
   // Called for a new render, a full-screen change, a reshape or an
   // exposure: draw in every case (an exposed window has lost its picture).
   const int64_t published = g_canvases.published_render.load();
-  const int32_t request = fullscreen_request.load();
+  const int32_t request = g_canvases.fullscreen.request.load();
   const render_canvas& canvas = g_canvases.canvases[chosen];
   const int render_w = int(canvas.width), render_h = int(canvas.height);
 
   // The window follows the render size while windowed.
-  if (fullscreen_mode.load() == 0 && request == -1) {
+  if (g_canvases.fullscreen.mode.load() == 0 && request == -1) {
     w.render_w_seen = render_w;
     w.render_h_seen = render_h;
     if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h)) {
@@ -125,25 +125,26 @@ void display() {
   // One full-screen request at a time.
   if (!w.reshape_pending && request != -1) {
     if (request == 0) {
-      if (fullscreen_mode.load() != 0) {
+      if (g_canvases.fullscreen.mode.load() != 0) {
         w.reshape_pending = true;
         leave_fullscreen(render_w, render_h);
         glutPostRedisplay();
       }
-      fullscreen_mode.store(0);
+      g_canvases.fullscreen.mode.store(0);
     } else {
-      if (fullscreen_mode.load() == 0) enter_fullscreen();
-      fullscreen_mode.store(request);
+      if (g_canvases.fullscreen.mode.load() == 0) enter_fullscreen();
+      g_canvases.fullscreen.mode.store(request);
     }
-    fullscreen_request.store(-1);
+    g_canvases.fullscreen.request.store(-1);
   }
 
   w.resized = false;
-  const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
-                                           fullscreen_mode.load(), fullscreen_smooth.load());
+  const view_rect view =
+      view_rect_compute(w.window_w, w.window_h, render_w, render_h,
+                        g_canvases.fullscreen.mode.load(), g_canvases.fullscreen.smooth.load());
   present_draw(canvas, view, w.window_w, w.window_h);
   w.drawn_render = published;
-  const bool paused = g_flags.program_paused.load();
+  const bool paused = program_paused();
   if (!paused) glutSwapBuffers();
   w.front_current = !paused && !w.reshape_pending;
   w.front_view = view;
@@ -160,8 +161,8 @@ bool same_view(const view_rect& a, const view_rect& b) {
 // it whole (or nothing new was published).
 bool show_changes() {
   window_state& w = g_window;
-  if (!w.front_current || w.reshape_pending || w.resized || fullscreen_request.load() != -1 ||
-      g_flags.program_paused.load())
+  if (!w.front_current || w.reshape_pending || w.resized ||
+      g_canvases.fullscreen.request.load() != -1 || program_paused())
     return false;
   const int64_t published = g_canvases.published_render.load();
   bool changed = false;
@@ -174,8 +175,9 @@ bool show_changes() {
   const render_canvas& canvas = g_canvases.canvases[chosen];
   const int render_w = int(canvas.width), render_h = int(canvas.height);
   if (render_w != w.render_w_seen || render_h != w.render_h_seen) return false;
-  const view_rect view = view_rect_compute(w.window_w, w.window_h, render_w, render_h,
-                                           fullscreen_mode.load(), fullscreen_smooth.load());
+  const view_rect view =
+      view_rect_compute(w.window_w, w.window_h, render_w, render_h,
+                        g_canvases.fullscreen.mode.load(), g_canvases.fullscreen.smooth.load());
   if (!same_view(view, w.front_view)) return false;
   if (!present_changes(canvas, view, w.window_w, w.window_h)) return false;
   w.drawn_render = published;
@@ -186,8 +188,8 @@ bool show_changes() {
 // drawn, a full-screen request, a reshape.
 bool redraw_due() {
   const window_state& w = g_window;
-  return g_canvases.published_render.load() != w.drawn_render || fullscreen_request.load() != -1 ||
-         w.resized;
+  return g_canvases.published_render.load() != w.drawn_render ||
+         g_canvases.fullscreen.request.load() != -1 || w.resized;
 }
 
 void timer(int);

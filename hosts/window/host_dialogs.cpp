@@ -1,7 +1,7 @@
-// Message boxes shown by the display thread for every thread. One box at a
-// time: a caller puts its request in the mailbox (waiting while another
-// request is there), the display thread takes it, opens the box, serves it
-// from its loop and publishes the answer; the caller polls for it.
+// Message boxes shown by the display thread for every thread. A caller on
+// another thread asks through the runtime's dialog request (one box at a
+// time); the display thread opens the box asked for, serves it from its loop
+// and answers the request.
 #include "hosts/window/host_dialogs.h"
 
 #include <atomic>
@@ -9,28 +9,19 @@
 
 #include "hosts/window/x_dialog.h"
 #include "platform/plat_time.h"
+#include "runtime/control/dialog_request.h"
 #include "runtime/control/error.h"
 #include "runtime/control/message_box.h"
 #include "runtime/display/glyph.h"
 
 namespace {
 
-struct dialog_request {
-  const char* text;
-  const char* caption;
-  uint32_t style;
-  std::atomic<int> answer{0};  // 0 until answered, then id_ok / id_yes / id_no
-};
-
 struct dialog_host {
-  std::atomic<dialog_request*> mailbox{nullptr};  // waiting request, taken by the display thread
-  dialog_request* current = nullptr;              // the request on screen (display thread)
-  x_dialog* box = nullptr;                        // its window
-  std::atomic<bool> open{false};                  // a box is on screen
+  x_dialog* box = nullptr;        // the window of the box asked for (display thread)
+  std::atomic<bool> open{false};  // a box is on screen
   std::string display_name;
   unsigned long owner = 0;
-  std::atomic<void (*)()> wake{nullptr};  // wakes the display thread's loop
-  std::atomic<bool> ready{false};         // host_dialogs_start has run
+  std::atomic<bool> ready{false};  // host_dialogs_start has run
 };
 dialog_host g_host_dialogs;
 
@@ -78,23 +69,12 @@ int run_inline(const char* text, const char* caption, uint32_t style) {
 int host_dialogs_provide(const char* text, const char* caption, uint32_t style) {
   if (!g_host_dialogs.ready.load(std::memory_order_acquire)) return default_answer(style);
   if (on_display_thread) return run_inline(text, caption, style);
-  dialog_request request{text, caption, style};
-  dialog_request* empty = nullptr;
-  while (!g_host_dialogs.mailbox.compare_exchange_weak(empty, &request)) {
-    empty = nullptr;
-    plat_sleep_ms(5);
-  }
-  // The display thread may be asleep with nothing to draw: the request
-  // alone would wait there until the next X event.
-  if (void (*wake)() = g_host_dialogs.wake.load()) wake();
-  int answer;
-  while ((answer = request.answer.load(std::memory_order_acquire)) == 0) plat_sleep_ms(5);
-  return answer;
+  return dialog_request_ask(text, caption, style, dialog_stop::wait);
 }
 
 void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)()) {
   on_display_thread = true;
-  g_host_dialogs.wake.store(wake);
+  dialog_request_set_wake(wake);
   g_host_dialogs.display_name = display_name ? display_name : "";
   g_host_dialogs.owner = owner;
   g_host_dialogs.ready.store(true, std::memory_order_release);
@@ -104,13 +84,12 @@ bool host_dialogs_ready() { return g_host_dialogs.ready.load(std::memory_order_a
 
 void host_dialogs_serve() {
   dialog_host& h = g_host_dialogs;
-  if (!h.current) {
-    h.current = h.mailbox.exchange(nullptr);
-    if (!h.current) return;
-    h.box = open_box(h.current->text, h.current->caption, h.current->style);
+  if (!h.box) {
+    const dialog_request* asked = dialog_request_waiting();
+    if (!asked) return;
+    h.box = open_box(asked->text.c_str(), asked->caption.c_str(), asked->style);
     if (!h.box) {  // no window can be made: the runtime's default answer
-      h.current->answer.store(default_answer(h.current->style), std::memory_order_release);
-      h.current = nullptr;
+      dialog_request_answer(default_answer(asked->style));
       return;
     }
     h.open.store(true);
@@ -120,8 +99,7 @@ void host_dialogs_serve() {
   x_dialog_close(h.box);
   h.box = nullptr;
   h.open.store(false);
-  h.current->answer.store(id_of(answer), std::memory_order_release);
-  h.current = nullptr;
+  dialog_request_answer(id_of(answer));
 }
 
 bool host_dialog_open() { return g_host_dialogs.open.load(); }

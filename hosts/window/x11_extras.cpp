@@ -26,7 +26,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/control/flags.h"
+#include "runtime/control/program_state.h"
 #include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_keys.h"

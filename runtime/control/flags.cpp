@@ -38,6 +38,20 @@ void request_close(uint32_t bit) {
   wake_notify(g_wake_main);
 }
 
+bool program_stopping() { return g_flags.stop_requested.load() != 0; }
+
+bool program_paused() { return g_flags.program_paused.load() != 0; }
+
+bool program_waits_at_end() { return g_flags.key_wait.load() == key_wait_end; }
+
+uint32_t key_wait_changes() { return g_flags.key_wait_count.load(); }
+
+void key_wait_changes_await(uint32_t seen) { g_flags.key_wait_count.wait(seen); }
+
+uint32_t inputs_begun() { return g_flags.inputs_begun.load(); }
+
+int32_t stop_signal_received() { return g_flags.stop_signal.load(); }
+
 void stop_program_thread() {
   g_flags.threads_done.fetch_or(1);
   wake_notify(g_wake_main);  // the exit sequence may be waiting for this

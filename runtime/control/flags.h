@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/control/program_state.h"
+
 // What the program thread waits for a key in, for front ends that type.
 enum key_wait_kind : uint8_t {
   key_wait_none = 0,
@@ -39,9 +41,6 @@ void flags_reset();
 // The program asks to end (the end prompt's key, No in a box, Ctrl+Break,
 // Alt+F4): sets end_requested and wakes the main loop.
 void request_end();
-// The user asks to close (`bit`: 1 the close button, 2 a stop signal): sets
-// it in close_request and wakes the main loop. Not from a signal handler.
-void request_close(uint32_t bit);
 
 // Parks the program thread for good: marks it done and sleeps until the
 // exit sequence ends the process. Program thread only; never returns.

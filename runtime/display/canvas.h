@@ -40,6 +40,15 @@ struct render_canvas {
   pixel_rect dirty;
 };
 
+// The window's full-screen state. Alt+Enter asks for the next mode
+// (fullscreen_advance); the window applies it and draws the next render whole.
+struct fullscreen_state {
+  std::atomic<int32_t> request{-1};        // -1 none, 0 leave, 1 stretched, 2 aspect kept
+  std::atomic<int32_t> mode{0};            // mode in force: 0 windowed, 1, 2
+  std::atomic<int32_t> smooth{0};          // 1: linear filtering in full screen
+  std::atomic<int32_t> change_pending{0};  // the next graphics frame must be new
+};
+
 struct canvas_store {
   render_canvas canvases[3];
   std::atomic<int64_t> render_counter{1};
@@ -48,7 +57,8 @@ struct canvas_store {
   std::atomic<uint32_t> update_count{
       0};  // main-loop turns that updated the screen; bit 3 is the blink phase
   std::atomic<void (*)()> published_hook{
-      nullptr};  // the host's render_published (kept by canvases_reset)
+      nullptr};                 // the host's render_published (kept by canvases_reset)
+  fullscreen_state fullscreen;  // (kept by canvases_reset; fullscreen_reset clears it)
 };
 extern canvas_store g_canvases;
 
@@ -81,6 +91,12 @@ extern screen_update_state g_update_state;
 // at 1 and the update state cleared (pixel buffers of earlier runs freed).
 // Also makes sure the colour and glyph tables are loaded.
 void canvases_reset();
+// Start-up: windowed, no request, no smoothing, no change pending.
+void fullscreen_reset();
+// Alt+Enter: one step along windowed, stretched, stretched smooth, aspect
+// kept, aspect kept smooth, and back to windowed (the keyboard's Alt+Enter
+// action, which start-up installs).
+void fullscreen_advance();
 // Renders display_page into a canvas when it changed (main-loop thread); an
 // unchanged page takes no canvas for long and publishes nothing.
 void screen_update();

@@ -12,7 +12,6 @@
 #include "runtime/control/message_box.h"
 #include "runtime/display/font_metrics.h"
 #include "runtime/display/canvas.h"
-#include "runtime/screen/keyboard.h"
 #include "runtime/display/glyph.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/text_page.h"
@@ -383,7 +382,8 @@ void publish(const page_update& u, render_canvas& canvas, int64_t order,
   canvas.state.store(canvas_complete, std::memory_order_release);
   g_canvases.published_render.store(order);
   if (void (*hook)() = g_canvases.published_hook.load()) hook();
-  fullscreen_change_pending.store(0);  // every completed render answers a full-screen change
+  g_canvases.fullscreen.change_pending.store(
+      0);  // every completed render answers a full-screen change
 }
 
 // Takes a canvas, compares the page with the last render, draws the cells

@@ -223,6 +223,8 @@ void runtime_init(int argc, char** argv) {
   // 7: keyboard state and the empty key queue.
   keyboard_reset();
   keyboard_init_state();
+  fullscreen_reset();
+  keyboard_set_alt_enter(fullscreen_advance);
   // 8: colour and font tables, before any thread can draw with them.
   palette_load();
   glyph_load();

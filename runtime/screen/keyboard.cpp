@@ -16,12 +16,9 @@
 #include "runtime/lowmem/lowmem.h"
 #include "runtime/screen/key_queue.h"
 
-std::atomic<int32_t> fullscreen_request{-1};
-std::atomic<int32_t> fullscreen_mode{0};
-std::atomic<int32_t> fullscreen_smooth{0};
-std::atomic<int32_t> fullscreen_change_pending{0};
-
 namespace {
+
+std::atomic<void (*)()> alt_enter_action{nullptr};  // see keyboard_set_alt_enter
 
 // ---- held_keys ----
 
@@ -93,24 +90,6 @@ bool is_modifier_or_lock(uint32_t code) { return code >= key_num_lock && code <=
 
 // ---- key_down helpers ----
 
-// Alt+Enter: one step along windowed, stretched, stretched smooth, aspect
-// kept, aspect kept smooth, and back to windowed.
-void advance_fullscreen_cycle() {
-  int32_t mode = fullscreen_request.load();
-  if (mode == -1) mode = fullscreen_mode.load();
-  const bool smooth = fullscreen_smooth.load() != 0;
-  int position = 0;
-  if (mode == 1) position = smooth ? 2 : 1;
-  if (mode == 2) position = smooth ? 4 : 3;
-  position = (position + 1) % 5;
-  static constexpr int32_t modes[5] = {0, 1, 1, 2, 2};
-  static constexpr int32_t smoothing[5] = {0, 0, 1, 0, 1};
-  const int32_t new_mode = modes[position];
-  fullscreen_smooth.store(smoothing[position]);
-  if (new_mode != fullscreen_mode.load()) fullscreen_request.store(new_mode);
-  fullscreen_change_pending.store(1);
-}
-
 // The modifier column: Alt beats Ctrl beats Shift.
 uint32_t modifier_column() {
   if (alt_held()) return key_col_alt;
@@ -177,7 +156,7 @@ void key_down(uint32_t code) {
     return;
   }
   if (code == 13 && alt_held()) {
-    advance_fullscreen_cycle();
+    if (void (*action)() = alt_enter_action.load()) action();
     return;
   }
   // No key trap is armed and no macro string is defined in this program.
@@ -220,16 +199,14 @@ void key_up(uint32_t code) {
   if (is_modifier_or_lock(code) || code == key_insert) update_keyboard_flags();
 }
 
+void keyboard_set_alt_enter(void (*action)()) { alt_enter_action.store(action); }
+
 bool key_is_held(uint32_t code) { return held_has(code); }
 
 void keyboard_reset() {
   for (auto& b : held.bits) b.store(0);
   for (auto& s : held.spare) s.store(0);
   for (auto& d : device_down) d.store(0);
-  fullscreen_request.store(-1);
-  fullscreen_mode.store(0);
-  fullscreen_smooth.store(0);
-  fullscreen_change_pending.store(0);
   key_queue_clear();
 }
 

@@ -61,11 +61,9 @@ constexpr uint32_t key_table_rows = 528;
 using key_table_row = std::array<uint32_t, 10>;
 extern const std::array<key_table_row, key_table_rows> key_table;
 
-// The display host's full-screen state; Alt+Enter writes the request.
-extern std::atomic<int32_t> fullscreen_request;  // -1 none, 0 leave, 1 stretched, 2 aspect kept
-extern std::atomic<int32_t> fullscreen_mode;     // mode in force: 0 windowed, 1, 2
-extern std::atomic<int32_t> fullscreen_smooth;   // 1: linear filtering in full screen
-extern std::atomic<int32_t> fullscreen_change_pending;  // the next graphics frame must be new
+// What Alt+Enter does (start-up installs the display's full-screen step);
+// nullptr: nothing. Alt+Enter never gives a keystroke. Kept by keyboard_reset.
+void keyboard_set_alt_enter(void (*action)());
 
 // Records the key and produces at most one keystroke in key_queue.
 void key_down(uint32_t code);

@@ -73,24 +73,24 @@ TEST_F(key_down_test, alt_enter_cycles_through_the_full_screen_modes) {
   } steps[] = {{1, 1, 0}, {-1, 1, 1}, {2, 2, 0}, {-1, 2, 1}, {0, 0, 0}, {1, 1, 0}};
   key_down(key_left_alt);
   for (const step& s : steps) {
-    fullscreen_change_pending.store(0);
+    g_canvases.fullscreen.change_pending.store(0);
     key_down(13);
     key_up(13);
-    EXPECT_EQ(fullscreen_request.load(), s.request);
-    EXPECT_EQ(fullscreen_smooth.load(), s.smooth);
-    EXPECT_EQ(fullscreen_change_pending.load(), 1);
-    fullscreen_mode.store(s.mode_after);  // what the display callback does
-    fullscreen_request.store(-1);
+    EXPECT_EQ(g_canvases.fullscreen.request.load(), s.request);
+    EXPECT_EQ(g_canvases.fullscreen.smooth.load(), s.smooth);
+    EXPECT_EQ(g_canvases.fullscreen.change_pending.load(), 1);
+    g_canvases.fullscreen.mode.store(s.mode_after);  // what the display callback does
+    g_canvases.fullscreen.request.store(-1);
   }
   // Two presses before the display acts: the pending request counts.
-  fullscreen_mode.store(0);
-  fullscreen_smooth.store(0);
+  g_canvases.fullscreen.mode.store(0);
+  g_canvases.fullscreen.smooth.store(0);
   key_down(13);
   key_down(13);
-  EXPECT_EQ(fullscreen_request.load(), 1);
-  EXPECT_EQ(fullscreen_smooth.load(), 1);
+  EXPECT_EQ(g_canvases.fullscreen.request.load(), 1);
+  EXPECT_EQ(g_canvases.fullscreen.smooth.load(), 1);
   key_down(13);
-  EXPECT_EQ(fullscreen_request.load(), 2);
+  EXPECT_EQ(g_canvases.fullscreen.request.load(), 2);
   EXPECT_EQ(inkey(), "");
 }
 

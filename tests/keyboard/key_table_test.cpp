@@ -82,8 +82,8 @@ TEST_F(key_table_test, keys_give_their_keystrokes) {
 TEST_F(key_table_test, alt_enter_gives_no_keystroke_and_asks_for_full_screen) {
   chord({alt, 13});
   EXPECT_EQ(inkey(), "");
-  EXPECT_EQ(fullscreen_request.load(), 1);
-  EXPECT_EQ(fullscreen_change_pending.load(), 1);
+  EXPECT_EQ(g_canvases.fullscreen.request.load(), 1);
+  EXPECT_EQ(g_canvases.fullscreen.change_pending.load(), 1);
 }
 
 // The table's shape where the rows are easy to get wrong.

@@ -1,9 +1,11 @@
-// Core runtime state plus an empty keyboard, a fake system keyboard (no
+// Core runtime state plus an empty keyboard (Alt+Enter steps the display's
+// full-screen state, as at start-up), a fake system keyboard (no
 // lock on, nothing held) and helpers that press keys and read INKEY$.
 #pragma once
 #include <string>
 
 #include "platform/plat_keys.h"
+#include "runtime/display/canvas.h"
 #include "runtime/screen/keyboard.h"
 #include "tests/support/runtime_fixture.h"
 #include "runtime/strings/str_store.h"
@@ -14,10 +16,14 @@ class keyboard_fixture : public runtime_fixture {
     runtime_fixture::SetUp();
     plat_keys_set_fake(&system);
     keyboard_reset();
+    fullscreen_reset();
+    keyboard_set_alt_enter(fullscreen_advance);  // as start-up installs it
   }
   void TearDown() override {
     plat_keys_set_fake(nullptr);
     keyboard_reset();
+    keyboard_set_alt_enter(nullptr);
+    fullscreen_reset();
     runtime_fixture::TearDown();
   }
 
