@@ -164,17 +164,19 @@ class WindowsOwn(WineRun):
         self.assertEqual(list((self.work / "data").glob("*.part")), [])
 
 
+SERVER = str(Path(__file__).resolve().parent / "wine_server.sh")
+
+
 def setUpModule():
-    # The Wine server, started here with no standard streams: one started by
-    # a run would keep that run's output pipes open after it ends, and the
-    # test would wait for their end until the server quits.
-    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
+    # ctest starts the Wine server once for all the Windows tests
+    # (WC_WINE_SERVER_UP); run directly, the test starts its own.
+    if not os.environ.get("WC_WINE_SERVER_UP"):
+        subprocess.run([SERVER, "start"], stdin=subprocess.DEVNULL, check=True)
 
 
 def tearDownModule():
-    subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    if not os.environ.get("WC_WINE_SERVER_UP"):
+        subprocess.run([SERVER, "stop"], stdin=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":
