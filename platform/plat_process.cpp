@@ -1,5 +1,6 @@
 // Process services that are the same on every system: the start folder,
-// the exit, threads and the floating-point exception signal.
+// the exit, threads, the floating-point exception signal and reading a
+// small file whole.
 #include "platform/plat_process.h"
 
 #include <csignal>
@@ -48,4 +49,15 @@ void on_sigfpe(int) {
 void plat_on_fpe(void (*fn)()) {
   fpe_handler = fn;
   std::signal(SIGFPE, on_sigfpe);
+}
+
+bool plat_read_file(const std::string& path, std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  text.clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return true;
 }

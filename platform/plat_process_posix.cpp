@@ -75,17 +75,6 @@ bool plat_stdout_is_terminal() { return isatty(1) == 1; }
 
 void plat_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
-bool plat_read_file(const std::string& path, std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  text.clear();
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return true;
-}
-
 bool plat_file_readable(const std::string& path, std::string& reason) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

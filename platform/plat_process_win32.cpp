@@ -120,17 +120,6 @@ bool plat_stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 // Writes to a pipe nobody reads fail with ERROR_NO_DATA; no signal comes.
 void plat_ignore_broken_pipe() {}
 
-bool plat_read_file(const std::string& path, std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  text.clear();
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return true;
-}
-
 namespace {
 std::string error_words(DWORD error) {
   char* text = nullptr;
