@@ -27,6 +27,9 @@ std::string plat_current_dir() {
 
 bool plat_change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
+// Nothing waits for the exit on Linux: stop signals end in plat_exit itself.
+void plat_exit_begins() {}
+
 namespace {
 sigset_t stop_signal_set() {
   sigset_t set;

@@ -58,6 +58,9 @@ namespace {
 std::atomic<void (*)(int)> g_stop_handler{nullptr};
 std::atomic<int> g_pending_stop{0};
 
+// Set when plat_exit begins; the console close handler waits for it.
+const HANDLE g_exit_begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
 BOOL WINAPI on_console_event(DWORD event) {
   int signal_number = 0;
   switch (event) {
@@ -79,13 +82,15 @@ BOOL WINAPI on_console_event(DWORD event) {
     int none = 0;
     g_pending_stop.compare_exchange_strong(none, signal_number);
   }
-  // A closing console ends the process when the handler returns: give the
-  // orderly exit the time the system allows.
-  if (signal_number == SIGTERM) Sleep(INFINITE);
+  // A closing console ends the process when the handler returns: wait for
+  // the orderly exit to begin (the system allows it a few seconds).
+  if (signal_number == SIGTERM) WaitForSingleObject(g_exit_begun, INFINITE);
   return TRUE;
 }
 
 }  // namespace
+
+void plat_exit_begins() { SetEvent(g_exit_begun); }
 
 void plat_hold_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
