@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#include "platform/plat_stdio.h"
+#include "platform/plat_words.h"
+
 namespace {
 
 bool ends_with_csv(const std::string& path) {
   if (path.size() < 5) return false;
   const std::string tail = path.substr(path.size() - 4);
   return tail[0] == '.' && (tail[1] | 0x20) == 'c' && (tail[2] | 0x20) == 's' &&
-         (tail[3] | 0x20) == 'v' && path[path.size() - 5] != '/';
+         (tail[3] | 0x20) == 'v' && !std::strchr(plat_path_separators, path[path.size() - 5]);
 }
 
 }  // namespace
@@ -62,8 +65,9 @@ command_line parse_command_line(int argc, char** argv) {
   return line;
 }
 
-const char* usage_text() {
-  return R"(Usage: wcmerge [--window | --terminal | --script] [--yes] [--strict] [LIST.CSV]
+std::string usage_text() {
+  const plat_words& w = plat_words_here;
+  return std::string("Usage: wcmerge ") + w.usage_front_ends + R"( [--yes] [--strict] [LIST.CSV]
        wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
        wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]
 
@@ -71,18 +75,11 @@ Merges measurement curves into worst-case curves. The program asks for a
 drive letter, a folder and a list file; the list names curve files in groups
 of four, and each group gives one output file of the largest values.
 
-Front ends (without one, a LIST.CSV argument or piped standard input means
---script; otherwise the window opens when an X display can be opened and
-the terminal when it cannot):
-  --window      the 80 x 25 text screen in an X window
-  --terminal    the same screen in this terminal (80 x 24 or larger)
-  --script      no screen: keys from standard input, a transcript on
-                standard output
-
+)" + w.front_ends +
+         R"(
 Scripted runs:
-  LIST.CSV      merge the list file at this Linux path; the prompts are
-                answered for you and outputs are written next to the curves
-  --yes         answer every error dialog Yes (go on with the next step);
+)" + w.list_path +
+         R"(  --yes         answer every error dialog Yes (go on with the next step);
                 otherwise each dialog takes the next line of standard input
                 (y or Y: Yes, anything else or no more input: No)
   --strict      a run that warned (a field that is not a number, rows
@@ -101,16 +98,15 @@ Other options:
   --            the arguments after it are not options (a list file
                 whose name starts with -)
 
-Drive letters: C: is the root folder / unless WCMERGE_DRIVE_C names another
-folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.
-
+)" + w.drive_letters +
+         R"(
 Exit status of a scripted run:
   0  the merge reached the end with no dialog and no X mismatch
   1  a dialog was shown or the X values disagreed: the merge is incomplete;
      or standard output could not be written
   2  the command line was wrong
-  3  stopped by a signal, or standard input ended while an answer was awaited
+  3  )" + w.stopped +
+         R"(, or standard input ended while an answer was awaited
   4  --strict and the run warned, but was complete otherwise
-The window and the terminal end with status 0 (1 when they cannot open).
-)";
+)" + w.screens_status;
 }

@@ -18,5 +18,5 @@ struct command_line {
 
 command_line parse_command_line(int argc, char** argv);
 
-// The usage text for --help.
-const char* usage_text();
+// The usage text for --help, in the words of the system it runs on.
+std::string usage_text();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/plat_words.h"
 #include "program/merge_rules.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
@@ -356,7 +357,7 @@ bool draw_pending(run_state& run) {
           break;
         }
       if (code == report_plot_no_gnuplot)
-        stop(run, "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
+        stop(run, plat_words_here.gnuplot_missing);
       else if (code == report_plot_timed_out)
         stop(run, "gnuplot did not finish within " + std::to_string(report_gnuplot_timeout_s()) +
                       " s (drawing " + name +
@@ -403,9 +404,7 @@ int report_main(int argc, char** argv) {
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
-  if (!report_gnuplot_found())
-    return fail(exit_failed,
-                "gnuplot is not installed; install it with: apt-get install gnuplot-nox");
+  if (!report_gnuplot_found()) return fail(exit_failed, plat_words_here.gnuplot_missing);
 
   // With --curves, the one group is read first: its files may state the units.
   report_section curves_section;

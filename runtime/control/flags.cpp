@@ -25,7 +25,7 @@ void key_wait_set(key_wait_kind kind) {
   if (kind != key_wait_none) control_before_user_waits();
   g_flags.key_wait.store(kind);
   g_flags.key_wait_count.fetch_add(1);
-  g_flags.key_wait_count.notify_all();
+  wake_notify(g_wake_flags);
 }
 
 void request_end() {
@@ -46,7 +46,9 @@ bool program_waits_at_end() { return g_flags.key_wait.load() == key_wait_end; }
 
 uint32_t key_wait_changes() { return g_flags.key_wait_count.load(); }
 
-void key_wait_changes_await(uint32_t seen) { g_flags.key_wait_count.wait(seen); }
+void key_wait_changes_await(uint32_t seen) {
+  wake_wait_until(g_wake_flags, [&] { return g_flags.key_wait_count.load() != seen; });
+}
 
 uint32_t inputs_begun() { return g_flags.inputs_begun.load(); }
 
@@ -55,6 +57,6 @@ int32_t stop_signal_received() { return g_flags.stop_signal.load(); }
 void stop_program_thread() {
   g_flags.threads_done.fetch_or(1);
   wake_notify(g_wake_main);  // the exit sequence may be waiting for this
-  g_flags.stop_requested.wait(0);
+  wake_wait_until(g_wake_flags, [] { return g_flags.stop_requested.load() != 0; });
   for (;;) plat_sleep_ms(1000);
 }

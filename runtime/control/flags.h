@@ -24,14 +24,14 @@ struct control_flags {
   std::atomic<uint8_t> program_paused{0};  // set and cleared by the keyboard (Pause)
   std::atomic<uint8_t> key_wait{key_wait_none};  // program thread: what waits for a key now
   std::atomic<uint32_t> key_wait_count{
-      0};  // program thread: changes of key_wait (waited on, notified)
+      0};  // program thread: changes of key_wait (g_wake_flags wakes who waits)
   std::atomic<uint32_t> inputs_begun{
       0};  // program thread: INPUT statements begun, each wanting a line
   std::atomic<int32_t> stop_signal{0};  // signal handler: the signal that asked to end, or 0
 };
 
 // The program thread marks a wait for a key (kind) or its end (none), and
-// wakes whoever waits on key_wait_count.
+// wakes whoever waits for key_wait_count to change.
 void key_wait_set(key_wait_kind kind);
 extern control_flags g_flags;
 

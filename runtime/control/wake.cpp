@@ -6,6 +6,7 @@
 wake_signal& g_wake_keys = *new wake_signal;
 wake_signal& g_wake_main = *new wake_signal;
 wake_signal& g_wake_room = *new wake_signal;
+wake_signal& g_wake_flags = *new wake_signal;
 
 uint64_t wake_seen(wake_signal& w) {
   std::lock_guard<std::mutex> hold(w.lock);

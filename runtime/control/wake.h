@@ -24,6 +24,11 @@ extern wake_signal& g_wake_main;
 // A keystroke was taken from the queue: a front end that types more than
 // the queue holds.
 extern wake_signal& g_wake_room;
+// What the program thread waits for changed (key_wait), or every thread
+// must stop (stop_requested). std::atomic's wait is not used for these:
+// where the system has no futex (Windows), GCC 12's library can lose its
+// notification and leave the waiter asleep for good.
+extern wake_signal& g_wake_flags;
 
 // The notices so far: take it before checking what is waited for, then
 // wait with it, so a notice in between is never missed.
@@ -38,3 +43,14 @@ void wake_notify(wake_signal& w);
 // WCMERGE_TEST_POLL_MS where a test has made every limit long, so that a
 // run that waited one out would take that long.
 uint32_t wake_limit_ms(uint32_t interval_ms);
+
+// Waits until done() is true; whoever makes it true notifies w. The
+// limit between checks is only a safety net.
+template <typename Done>
+void wake_wait_until(wake_signal& w, Done done) {
+  for (;;) {
+    const uint64_t seen = wake_seen(w);
+    if (done()) return;
+    wake_wait(w, seen, wake_limit_ms(1000));
+  }
+}

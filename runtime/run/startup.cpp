@@ -128,7 +128,7 @@ void program_thread() {
 // is armed. This program arms none, so the thread sleeps until the stop
 // request wakes it instead of waking a thousand times a second for nothing.
 void timer_thread() {
-  g_flags.stop_requested.wait(0);
+  wake_wait_until(g_wake_flags, [] { return g_flags.stop_requested.load() != 0; });
   g_flags.threads_done.fetch_or(2);
   wake_notify(g_wake_main);
 }
@@ -172,7 +172,7 @@ void main_loop_iteration(uint32_t& phase) {
 
 void exit_sequence() {
   g_flags.stop_requested.store(1);
-  g_flags.stop_requested.notify_all();
+  wake_notify(g_wake_flags);
   g_flags.event_pending.store(1);
   wake_notify(g_wake_keys);  // INPUT and the end prompt see the stop at once
   const uint32_t started = plat_clock_ms();

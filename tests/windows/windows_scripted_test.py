@@ -71,10 +71,21 @@ for name in KEEP:
 
 
 class WindowsOwn(WineRun):
-    def test_version_and_terminal_refusal(self):
+    def test_version_help_and_terminal_refusal(self):
         run = self.run_tool("--version", stdin=None)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+        # The help speaks of Windows: its paths, its drives, its stop keys.
+        run = self.run_tool("--help", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        help_text = run.stdout.decode()
+        self.assertTrue(help_text.startswith(
+            "Usage: wcmerge [--window | --script] [--yes] [--strict] [LIST.CSV]\n"), help_text)
+        for text in ("at this Windows path (C:\\Lab\\LIST.CSV", "set WCMERGE_DRIVE_W=D:\\Lab",
+                     "3  stopped by Ctrl+C, Ctrl+Break"):
+            self.assertIn(text, help_text)
+        for text in ("Linux path", "X display", "root folder /"):
+            self.assertNotIn(text, help_text)
         run = self.run_tool("--terminal", stdin=None)
         self.assertEqual(run.returncode, 2)
         self.assertEqual(run.stderr.decode(),
