@@ -33,16 +33,18 @@ int32_t serial_name(const std::string& name, int32_t& port) {
   return 1;
 }
 
-// True when a live slot other than `slot` reads the file `handle` is on
-// (`identity` is the file's).
-bool open_for_reading(int32_t slot, plat_file_handle handle, uint64_t identity) {
+// True when a live slot other than `slot` has the file `handle` is on open
+// (`identity` is the file's), for reading only when `reading` is set.
+bool open_elsewhere(int32_t slot, plat_file_handle handle, uint64_t identity, bool reading) {
   for (int32_t other = 0; other < static_cast<int32_t>(g_slots.entries.size()); ++other) {
     const slot_entry& e = g_slots.entries[other];
     // Identities differ only for different files (0: not known).
     const bool may_be_same = e.identity == identity || e.identity == 0 || identity == 0;
-    if (other != slot && e.record.is_open && e.record.can_read && may_be_same &&
-        plat_file_same(e.handle, handle))
-      return true;
+    if (other == slot || !e.record.is_open || (reading && !e.record.can_read) || !may_be_same)
+      continue;
+    // An output's own file is its target; its handle is on the part file.
+    const plat_file_handle file = e.target != plat_file_no_handle ? e.target : e.handle;
+    if (plat_file_same(file, handle)) return true;
   }
   return false;
 }
@@ -59,7 +61,6 @@ void write_to_part(slot_entry& e) {
   e.handle = part;
 }
 
-// Puts an output's part file in its place and closes the output's own
 }  // namespace
 
 // Puts an output's part file in its place and closes the output's own
@@ -124,7 +125,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     plat_file_handle handle = plat_file_no_handle;
     int32_t code = plat_file_open(os_text, desired, share, disposition, handle);
     uint64_t identity = code == 0 ? plat_file_identity(handle) : 0;
-    if (code == 0 && creation == create_truncate && open_for_reading(slot, handle, identity)) {
+    if (code == 0 && creation == create_truncate && open_elsewhere(slot, handle, identity, true)) {
       // Emptying a file this run is reading would lose what is still to be read.
       plat_file_close(handle);
       give_back(slot);
@@ -134,14 +135,23 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
       int64_t size = 0;
       if (plat_file_size(handle, size) == 0 && size != 0) {
         // Emptied through the handle just opened: the file the sharing rules
-        // allowed, without opening its name a second time.
-        code = plat_file_truncate(handle, 0);
+        // allowed, without opening its name a second time. A new empty file
+        // takes the name, so that the old one's disk room is given back
+        // beside the run; cut in place while another slot has it open, so
+        // that slot sees it emptied.
+        const uint64_t old_identity = identity;
+        if (open_elsewhere(slot, handle, identity, false)) {
+          code = plat_file_truncate(handle, 0);
+        } else {
+          code = plat_file_empty(handle, desired, share);
+          identity = plat_file_identity(handle);
+        }
         if (code != 0) {
           plat_file_close(handle);
           handle = plat_file_no_handle;
         }
         // Emptying the file changes bytes other slots may have read ahead.
-        drop_ahead_of_file(code == 0 ? identity : 0);
+        drop_ahead_of_file(code == 0 ? old_identity : 0);
       }
     }
     if (code == 0) {
