@@ -274,9 +274,9 @@ TEST_F(plat_file_test, emptying_gives_the_name_an_empty_file_under_the_same_rule
 
   // An injected fault leaves the file as it was.
   write_file("kept.csv", "kept");
-  ASSERT_EQ(plat_file_open(path("kept.csv").c_str(), plat_file_access_write, 3,
-                           plat_file_open_always, h),
-            0);
+  ASSERT_EQ(
+      plat_file_open(path("kept.csv").c_str(), plat_file_access_write, 3, plat_file_open_always, h),
+      0);
   plat_file_fail_next(plat_file_op::truncate, EIO);
   EXPECT_EQ(plat_file_empty(h, plat_file_access_write, 3), -9);
   plat_file_close(h);
@@ -305,8 +305,8 @@ TEST_F(plat_file_test, emptied_files_are_all_closed) {
     const std::string name = "f" + std::to_string(i) + ".csv";
     write_file(name, std::string(10000, 'x'));
     plat_file_handle h = plat_file_no_handle;
-    ASSERT_EQ(plat_file_open(path(name).c_str(), plat_file_access_write, 3, plat_file_open_always, h),
-              0);
+    ASSERT_EQ(
+        plat_file_open(path(name).c_str(), plat_file_access_write, 3, plat_file_open_always, h), 0);
     ASSERT_EQ(plat_file_empty(h, plat_file_access_write, 3), 0);
     handles.push_back(h);
   }
