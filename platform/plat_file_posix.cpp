@@ -543,46 +543,11 @@ bool path_of(plat_file_handle handle, std::string& path) {
 
 namespace {
 
-// "<name>.part" beside the file `target` has open (in its real folder):
-// the folder, the two names, and a descriptor of the new empty file opened
-// with `access_flags`, with the target's permission bits.
-struct beside_file {
-  int folder = -1;
-  std::string name;  // the target's
-  std::string part;  // name + plat_file_part_ending
-  int fd = -1;
-  ~beside_file() {
-    if (folder >= 0) close(folder);
-  }
-};
-
-// Creates the file beside `target`. A part file left by a run that was
-// killed is removed first; anything else of that name makes it fail.
-int32_t create_beside(plat_file_handle target, int access_flags, beside_file& made) {
-  std::string path;
-  struct stat info {};
-  if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
-  const size_t cut = path.find_last_of('/');
-  const std::string folder_path = cut == 0 ? "/" : path.substr(0, cut);
-  made.name = path.substr(cut + 1);
-  made.part = made.name + plat_file_part_ending;
-  made.folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (made.folder < 0) return fail(errno);
-  struct stat old {};
-  if (fstatat(made.folder, made.part.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(old.st_mode) && old.st_nlink == 1)
-    unlinkat(made.folder, made.part.c_str(), 0);  // left by a run that was killed
-  made.fd = openat(made.folder, made.part.c_str(),
-                   access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (made.fd < 0) return errno == EEXIST ? refuse(errno) : fail(errno);
-  fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
-  return 0;
-}
-
-// Handles closed beside the run (plat_file_empty), by a few threads of
-// their own: a disk takes several discards at once faster than one after
-// another. Never destroyed: plat_exit ends the process without exit
-// handlers while the threads may still wait here.
+// Handles closed beside the run (the old file of plat_file_empty, a part
+// file left by a killed run), by a few threads of their own: a disk takes
+// several discards at once faster than one after another. Never
+// destroyed: plat_exit ends the process without exit handlers while the
+// threads may still wait here.
 struct closer {
   std::mutex lock;
   std::condition_variable more;
@@ -630,6 +595,47 @@ void close_beside(int fd) {
     }
   }
   close(fd);
+}
+
+// "<name>.part" beside the file `target` has open (in its real folder):
+// the folder, the two names, and a descriptor of the new empty file opened
+// with `access_flags`, with the target's permission bits.
+struct beside_file {
+  int folder = -1;
+  std::string name;  // the target's
+  std::string part;  // name + plat_file_part_ending
+  int fd = -1;
+  ~beside_file() {
+    if (folder >= 0) close(folder);
+  }
+};
+
+// Creates the file beside `target`. A part file left by a run that was
+// killed is removed first; anything else of that name makes it fail.
+int32_t create_beside(plat_file_handle target, int access_flags, beside_file& made) {
+  std::string path;
+  struct stat info {};
+  if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
+  const size_t cut = path.find_last_of('/');
+  const std::string folder_path = cut == 0 ? "/" : path.substr(0, cut);
+  made.name = path.substr(cut + 1);
+  made.part = made.name + plat_file_part_ending;
+  made.folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (made.folder < 0) return fail(errno);
+  struct stat old {};
+  if (fstatat(made.folder, made.part.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode) && old.st_nlink == 1) {
+    // Left by a run that was killed: its name goes now, its room beside the run.
+    const int stale =
+        openat(made.folder, made.part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    unlinkat(made.folder, made.part.c_str(), 0);
+    if (stale >= 0) close_beside(stale);
+  }
+  made.fd = openat(made.folder, made.part.c_str(),
+                   access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (made.fd < 0) return errno == EEXIST ? refuse(errno) : fail(errno);
+  fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
+  return 0;
 }
 
 }  // namespace
