@@ -135,6 +135,22 @@ int32_t plat_file_replace(plat_file_handle part, plat_file_handle target);
 // The ending a part file's name adds to its target's name.
 constexpr const char* plat_file_part_ending = ".part";
 
+// Empties a file `handle` has open for writing (opened with `access` and
+// `share`) that is about to be written anew: from now on its name holds an
+// empty file with the same permission bits, which new openers meet under
+// the same sharing rules, as after cutting it to 0 bytes. Other handles on
+// the file may go on seeing its old bytes: a file open elsewhere in the
+// run is cut with plat_file_truncate instead. The faults injected for
+// plat_file_op::truncate apply.
+// On Linux a new empty file takes the name in one step and `handle`
+// becomes its handle; the old file, with no name left, is closed on a
+// thread of its own: giving its disk room back can wait for the disk (ext4
+// mounted with "discard" waits for each discard of the blocks it frees),
+// and the caller goes on at once. The exit closes whatever still waits.
+// Where the folder takes no new file, and on Windows, the file is cut in
+// place.
+int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share);
+
 // From now on every file opened for writing must lie inside `folder` (a
 // path of this system), on top of its drive's rule: a scripted run confines
 // its outputs to the list's own folder even when the list's drive is the

@@ -1,6 +1,7 @@
 // Files on POSIX systems. Sections: error translation and fault injection;
 // sharing (open file description locks on reserved bytes at the top of the
-// offset range); open; transfers, seek and size; byte-range locks.
+// offset range); open; transfers, seek and size; byte-range locks; part
+// files, and emptying a file by giving its name to a new one.
 //
 // Opening never blocks and never follows a name somewhere it must not go:
 // every open is non-blocking until the file is known to be a regular file
@@ -20,6 +21,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -28,12 +31,16 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/plat_file_path.h"
 
@@ -534,27 +541,135 @@ bool path_of(plat_file_handle handle, std::string& path) {
 
 }  // namespace
 
-int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
-  part = plat_file_no_handle;
+namespace {
+
+// Handles closed beside the run (the old file of plat_file_empty, a part
+// file left by a killed run), by a few threads of their own: a disk takes
+// several discards at once faster than one after another. Never
+// destroyed: plat_exit ends the process without exit handlers while the
+// threads may still wait here.
+struct closer {
+  std::mutex lock;
+  std::condition_variable more;
+  std::deque<int> waiting;  // descriptors to close, oldest first
+  int threads = 0;          // threads started
+  int idle = 0;             // threads waiting for a descriptor
+};
+constexpr int closer_threads = 4;
+// Beyond this many waiting handles the caller closes its own: a disk that
+// cannot keep up must not run the process out of descriptors.
+constexpr size_t closer_backlog = 64;
+
+void closer_main(closer* c) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are other threads' business
+  std::unique_lock<std::mutex> hold(c->lock);
+  for (;;) {
+    ++c->idle;
+    c->more.wait(hold, [c] { return !c->waiting.empty(); });
+    --c->idle;
+    const int fd = c->waiting.front();
+    c->waiting.pop_front();
+    hold.unlock();
+    close(fd);
+    hold.lock();
+  }
+}
+
+void close_beside(int fd) {
+  static closer* const c = new closer;
+  {
+    std::lock_guard<std::mutex> hold(c->lock);
+    if (c->idle == 0 && c->threads < closer_threads) {
+      try {
+        std::thread(closer_main, c).detach();
+        ++c->threads;
+      } catch (...) {
+      }
+    }
+    if (c->threads > 0 && c->waiting.size() < closer_backlog) {
+      c->waiting.push_back(fd);
+      c->more.notify_one();
+      return;
+    }
+  }
+  close(fd);
+}
+
+// "<name>.part" beside the file `target` has open (in its real folder):
+// the folder, the two names, and a descriptor of the new empty file opened
+// with `access_flags`, with the target's permission bits.
+struct beside_file {
+  int folder = -1;
+  std::string name;  // the target's
+  std::string part;  // name + plat_file_part_ending
+  int fd = -1;
+  ~beside_file() {
+    if (folder >= 0) close(folder);
+  }
+};
+
+// Creates the file beside `target`. A part file left by a run that was
+// killed is removed first; anything else of that name makes it fail.
+int32_t create_beside(plat_file_handle target, int access_flags, beside_file& made) {
   std::string path;
   struct stat info {};
   if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
   const size_t cut = path.find_last_of('/');
   const std::string folder_path = cut == 0 ? "/" : path.substr(0, cut);
-  const std::string name = path.substr(cut + 1) + plat_file_part_ending;
-  const int folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return fail(errno);
+  made.name = path.substr(cut + 1);
+  made.part = made.name + plat_file_part_ending;
+  made.folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (made.folder < 0) return fail(errno);
   struct stat old {};
-  if (fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
-      old.st_nlink == 1)
-    unlinkat(folder, name.c_str(), 0);  // left by a run that was killed
-  const int fd =
-      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const int error = errno;
-  close(folder);
-  if (fd < 0) return error == EEXIST ? refuse(error) : fail(error);
-  fchmod(fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
-  part = fd;
+  if (fstatat(made.folder, made.part.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode) && old.st_nlink == 1) {
+    // Left by a run that was killed: its name goes now, its room beside the run.
+    const int stale =
+        openat(made.folder, made.part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    unlinkat(made.folder, made.part.c_str(), 0);
+    if (stale >= 0) close_beside(stale);
+  }
+  made.fd = openat(made.folder, made.part.c_str(),
+                   access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (made.fd < 0) return errno == EEXIST ? refuse(errno) : fail(errno);
+  fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
+  return 0;
+}
+
+}  // namespace
+
+int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
+  part = plat_file_no_handle;
+  beside_file made;
+  const int32_t code = create_beside(target, O_WRONLY, made);
+  if (code != 0) return code;
+  part = made.fd;
+  return 0;
+}
+
+int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share) {
+  if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
+  // A new empty file, under the same sharing claims before anyone can open
+  // it by the name, takes the name; the old one goes with its handle.
+  beside_file made;
+  const int flags = (access & plat_file_access_read) ? O_RDWR : O_WRONLY;
+  if (create_beside(handle, flags, made) == 0) {
+    if (claim_sharing(made.fd, access, share) &&
+        renameat(made.folder, made.part.c_str(), made.folder, made.name.c_str()) == 0) {
+      std::string path;
+      if (path_of(made.fd, path)) plat_path_note_created(path);
+      close_beside(fd_of(handle));
+      handle = made.fd;
+      return 0;
+    }
+    unlinkat(made.folder, made.part.c_str(), 0);
+    close(made.fd);
+  }
+  // The folder takes no new file: cut in place.
+  while (ftruncate(fd_of(handle), 0) != 0)
+    if (errno != EINTR) return fail(errno, handle_io_failure);
   return 0;
 }
 

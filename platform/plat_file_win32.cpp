@@ -313,6 +313,12 @@ int32_t plat_file_truncate(plat_file_handle handle, int64_t size_bytes) {
   return cut ? 0 : fail(error, handle_io_failure);
 }
 
+// Cut in place: the name keeps its file, and other handles on it see it
+// emptied.
+int32_t plat_file_empty(plat_file_handle& handle, uint32_t, uint32_t) {
+  return plat_file_truncate(handle, 0);
+}
+
 bool plat_count_line_ends(const std::string& path, int64_t upto, int64_t& count) {
   count = 0;
   const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,

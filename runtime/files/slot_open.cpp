@@ -1,6 +1,7 @@
 // Opening a slot: the screen device, serial device names (not available on
 // this system), names with a NUL byte, the creation codes with their
 // fallbacks, and outputs written through a part file.
+#include <algorithm>
 #include <string>
 
 #include "runtime/files/file_name.h"
@@ -33,16 +34,18 @@ int32_t serial_name(const std::string& name, int32_t& port) {
   return 1;
 }
 
-// True when a live slot other than `slot` reads the file `handle` is on
-// (`identity` is the file's).
-bool open_for_reading(int32_t slot, plat_file_handle handle, uint64_t identity) {
+// True when a live slot other than `slot` has the file `handle` is on open
+// (`identity` is the file's), for reading only when `reading` is set.
+bool open_elsewhere(int32_t slot, plat_file_handle handle, uint64_t identity, bool reading) {
   for (int32_t other = 0; other < static_cast<int32_t>(g_slots.entries.size()); ++other) {
     const slot_entry& e = g_slots.entries[other];
     // Identities differ only for different files (0: not known).
     const bool may_be_same = e.identity == identity || e.identity == 0 || identity == 0;
-    if (other != slot && e.record.is_open && e.record.can_read && may_be_same &&
-        plat_file_same(e.handle, handle))
-      return true;
+    if (other == slot || !e.record.is_open || (reading && !e.record.can_read) || !may_be_same)
+      continue;
+    // An output's own file is its target; its handle is on the part file.
+    const plat_file_handle file = e.target != plat_file_no_handle ? e.target : e.handle;
+    if (plat_file_same(file, handle)) return true;
   }
   return false;
 }
@@ -59,7 +62,69 @@ void write_to_part(slot_entry& e) {
   e.handle = part;
 }
 
-// Puts an output's part file in its place and closes the output's own
+// The screen device: "SCRN:" in any letter case, anything after it.
+bool screen_name(const std::string& name) {
+  return name.size() >= 5 && same_letter(name[0], 'S') && same_letter(name[1], 'C') &&
+         same_letter(name[2], 'R') && same_letter(name[3], 'N') && name[4] == ':';
+}
+
+// The system's desired access and sharing for the access and lock bits.
+void system_access(int32_t access, int32_t lock, uint32_t& desired, uint32_t& share) {
+  desired = 0;
+  if (access & 1) desired |= plat_file_access_read;
+  if (access & 2) desired |= plat_file_access_write;
+  share = plat_file_share_read | plat_file_share_write;
+  if (lock & 1) share &= ~plat_file_share_read;
+  if (lock & 2) share &= ~plat_file_share_write;
+}
+
+// Empties a file just opened to be emptied (OUTPUT), through the handle:
+// the file the sharing rules allowed, without opening its name a second
+// time. A new empty file takes the name, so that the old one's disk room
+// is given back beside the run; the file is cut in place while another
+// slot has it open, so that slot sees it emptied. On failure the handle is
+// closed.
+int32_t empty_opened(int32_t slot, plat_file_handle& handle, uint64_t& identity, uint32_t desired,
+                     uint32_t share) {
+  int64_t size = 0;
+  if (plat_file_size(handle, size) != 0 || size == 0) return handle_ok;
+  const uint64_t old_identity = identity;
+  int32_t code = handle_ok;
+  if (open_elsewhere(slot, handle, identity, false)) {
+    code = plat_file_truncate(handle, 0);
+  } else {
+    code = plat_file_empty(handle, desired, share);
+    identity = plat_file_identity(handle);
+  }
+  if (code != 0) {
+    plat_file_close(handle);
+    handle = plat_file_no_handle;
+  }
+  // Emptying the file changes bytes other slots may have read ahead.
+  drop_ahead_of_file(code == 0 ? old_identity : 0);
+  return code;
+}
+
+// The next try of creation 3 after a failed open: read-only, then
+// write-only. False when there is none.
+bool next_fallback(int32_t& creation, uint32_t& desired, file_slot& record) {
+  if (creation == create_fallback) {
+    desired = plat_file_access_read;
+    record.can_read = 1;
+    record.can_write = 0;
+    creation = create_fallback_read;
+    return true;
+  }
+  if (creation == create_fallback_read) {
+    desired = plat_file_access_write;
+    record.can_read = 0;
+    record.can_write = 1;
+    creation = create_fallback_write;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Puts an output's part file in its place and closes the output's own
@@ -83,16 +148,15 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   int32_t slot = slot_alloc();
   file_slot& record = g_slots.entries[slot].record;
 
-  if (os_name.size() >= 5 && same_letter(os_name[0], 'S') && same_letter(os_name[1], 'C') &&
-      same_letter(os_name[2], 'R') && same_letter(os_name[3], 'N') && os_name[4] == ':') {
+  if (screen_name(os_name)) {
     record.is_screen = 1;
     return slot;
   }
 
-  record.can_read = (access & 1) ? 1 : 0;
-  record.can_write = (access & 2) ? 1 : 0;
-  record.lock_read = (lock & 1) ? 1 : 0;
-  record.lock_write = (lock & 2) ? 1 : 0;
+  record.can_read = static_cast<uint8_t>(access & 1);
+  record.can_write = static_cast<uint8_t>((access >> 1) & 1);
+  record.lock_read = static_cast<uint8_t>(lock & 1);
+  record.lock_write = static_cast<uint8_t>((lock >> 1) & 1);
   record.position = 0;
 
   int32_t port = 0;
@@ -109,40 +173,25 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
   }
 
   uint32_t desired = 0;
-  if (access & 1) desired |= plat_file_access_read;
-  if (access & 2) desired |= plat_file_access_write;
-  uint32_t share = plat_file_share_read | plat_file_share_write;
-  if (lock & 1) share &= ~plat_file_share_read;
-  if (lock & 2) share &= ~plat_file_share_write;
+  uint32_t share = 0;
+  system_access(access, lock, desired, share);
   int32_t disposition = creation == create_never ? plat_file_open_existing : plat_file_open_always;
 
-  for (char& c : os_name)
-    if (c == '/') c = '\\';
+  std::replace(os_name.begin(), os_name.end(), '/', '\\');
   const char* os_text = os_name.c_str();
 
   for (;;) {
     plat_file_handle handle = plat_file_no_handle;
     int32_t code = plat_file_open(os_text, desired, share, disposition, handle);
     uint64_t identity = code == 0 ? plat_file_identity(handle) : 0;
-    if (code == 0 && creation == create_truncate && open_for_reading(slot, handle, identity)) {
-      // Emptying a file this run is reading would lose what is still to be read.
-      plat_file_close(handle);
-      give_back(slot);
-      return handle_denied;
-    }
     if (code == 0 && creation == create_truncate) {
-      int64_t size = 0;
-      if (plat_file_size(handle, size) == 0 && size != 0) {
-        // Emptied through the handle just opened: the file the sharing rules
-        // allowed, without opening its name a second time.
-        code = plat_file_truncate(handle, 0);
-        if (code != 0) {
-          plat_file_close(handle);
-          handle = plat_file_no_handle;
-        }
-        // Emptying the file changes bytes other slots may have read ahead.
-        drop_ahead_of_file(code == 0 ? identity : 0);
+      if (open_elsewhere(slot, handle, identity, true)) {
+        // Emptying a file this run is reading would lose what is still to be read.
+        plat_file_close(handle);
+        give_back(slot);
+        return handle_denied;
       }
+      code = empty_opened(slot, handle, identity, desired, share);
     }
     if (code == 0) {
       slot_entry& e = g_slots.entries[slot];
@@ -155,21 +204,9 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
       if (creation == create_truncate && access == 2) write_to_part(e);  // OUTPUT
       return slot;
     }
-    if (creation == create_fallback) {
-      desired = plat_file_access_read;
-      record.can_read = 1;
-      record.can_write = 0;
-      creation = create_fallback_read;
-      continue;
+    if (!next_fallback(creation, desired, record)) {
+      give_back(slot);
+      return code;
     }
-    if (creation == create_fallback_read) {
-      desired = plat_file_access_write;
-      record.can_read = 0;
-      record.can_write = 1;
-      creation = create_fallback_write;
-      continue;
-    }
-    give_back(slot);
-    return code;
   }
 }

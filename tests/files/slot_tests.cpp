@@ -101,6 +101,23 @@ TEST_F(slot_test, creation_codes) {
   EXPECT_FALSE(exists("never.txt"));
 }
 
+// OUTPUT empties a file another slot has open, for that slot too: it is
+// cut in place rather than given a new file under its name.
+TEST_F(slot_test, an_output_open_on_another_slot_is_emptied_for_both) {
+  write_file("both.txt", "0123456789");
+  const int32_t appender = open_slot(path("both.txt"), 2, create_always);
+  ASSERT_GE(appender, 0);
+  const int32_t output = open_slot(path("BOTH.TXT"), 2, create_truncate);
+  ASSERT_GE(output, 0);
+  EXPECT_EQ(slot_size(appender), 0);
+  EXPECT_EQ(read_file("both.txt"), "");
+  EXPECT_EQ(slot_write(appender, 0, "ab", 2), 0);
+  EXPECT_EQ(read_file("both.txt"), "ab");
+  EXPECT_EQ(slot_write(output, -1, "xyz", 3), 0);
+  EXPECT_EQ(slot_close(output), 0);
+  EXPECT_EQ(read_file("both.txt"), "xyz");
+}
+
 TEST_F(slot_test, creation_3_falls_back_to_read_only_then_write_only) {
   write_file("ro.txt", "abc");
   plat_file_fail_next(plat_file_op::open, EACCES);  // read-write refused once

@@ -1,7 +1,14 @@
 // The operating-system file layer: error translation, drive letters,
-// names matched ignoring case, sharing, byte-range locks and injected faults.
+// names matched ignoring case, sharing, emptying a file, byte-range locks and
+// injected faults.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
@@ -229,6 +236,86 @@ TEST_F(plat_file_test, truncation_waits_for_the_sharing_check) {
   EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_truncate_existing), -7);
   plat_file_close(holder);
   EXPECT_EQ(read_file("keep.txt"), "precious");
+}
+
+// Emptying a file about to be written anew: a new empty file takes the
+// name, with the permission bits and the sharing claims of the old one.
+TEST_F(plat_file_test, emptying_gives_the_name_an_empty_file_under_the_same_rules) {
+  write_file("out.csv", "9,earlier run\r\n");
+  ASSERT_EQ(::chmod(path("out.csv").c_str(), 0640), 0);
+  const std::string name = path("out.csv");
+  plat_file_handle h = plat_file_no_handle;
+  // Writing, and denying writes to others.
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, plat_file_share_read,
+                           plat_file_open_always, h),
+            0);
+  ASSERT_EQ(plat_file_empty(h, plat_file_access_write, plat_file_share_read), 0);
+  EXPECT_EQ(read_file("out.csv"), "");
+  EXPECT_FALSE(exists("out.csv.part"));
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(try_open(name, plat_file_access_write, plat_file_open_existing), -7);
+  EXPECT_EQ(try_open(name, plat_file_access_read, plat_file_open_existing), 0);
+  const plat_file_piece row[] = {{"1,2\r\n", 5}};
+  uint32_t done = 0;
+  EXPECT_EQ(plat_file_write(h, row, 1, done), 0);
+  EXPECT_EQ(read_file("out.csv"), "1,2\r\n");
+  plat_file_close(h);
+
+  // No new file beside it ("<name>.part" is a folder): cut in place.
+  std::filesystem::create_directories(folder_ / "out.csv.part");
+  ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 3, plat_file_open_always, h), 0);
+  const uint64_t identity = plat_file_identity(h);
+  ASSERT_EQ(plat_file_empty(h, plat_file_access_write, 3), 0);
+  EXPECT_EQ(plat_file_identity(h), identity);
+  EXPECT_EQ(read_file("out.csv"), "");
+  plat_file_close(h);
+
+  // An injected fault leaves the file as it was.
+  write_file("kept.csv", "kept");
+  ASSERT_EQ(
+      plat_file_open(path("kept.csv").c_str(), plat_file_access_write, 3, plat_file_open_always, h),
+      0);
+  plat_file_fail_next(plat_file_op::truncate, EIO);
+  EXPECT_EQ(plat_file_empty(h, plat_file_access_write, 3), -9);
+  plat_file_close(h);
+  EXPECT_EQ(read_file("kept.csv"), "kept");
+}
+
+// The old files are closed beside the caller, a few at a time, or by the
+// caller once many wait: every one is closed in the end.
+TEST_F(plat_file_test, emptied_files_are_all_closed) {
+  // Descriptors of this process still on a file of the test folder that
+  // has lost its name.
+  const std::string folder = std::filesystem::canonical(folder_).string();
+  auto old_files_open = [&folder] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ignored;
+      const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+      const std::string gone = " (deleted)";
+      count += target.rfind(folder, 0) == 0 && target.size() > gone.size() &&
+               target.compare(target.size() - gone.size(), gone.size(), gone) == 0;
+    }
+    return count;
+  };
+  std::vector<plat_file_handle> handles;
+  for (int i = 0; i < 150; ++i) {  // more than may wait for the closing threads
+    const std::string name = "f" + std::to_string(i) + ".csv";
+    write_file(name, std::string(10000, 'x'));
+    plat_file_handle h = plat_file_no_handle;
+    ASSERT_EQ(
+        plat_file_open(path(name).c_str(), plat_file_access_write, 3, plat_file_open_always, h), 0);
+    ASSERT_EQ(plat_file_empty(h, plat_file_access_write, 3), 0);
+    handles.push_back(h);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (old_files_open() != 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(old_files_open(), 0);
+  for (int i = 0; i < 150; ++i) EXPECT_EQ(read_file("f" + std::to_string(i) + ".csv"), "") << i;
+  for (plat_file_handle h : handles) plat_file_close(h);
 }
 
 TEST_F(plat_file_test, byte_range_locks_conflict_between_handles) {

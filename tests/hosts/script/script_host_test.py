@@ -522,13 +522,17 @@ class Scripted(unittest.TestCase):
         self.assertIn(b"Out of memory", proc.stderr)
 
     def start_run_to_a_dialog(self, d):
-        """A run whose group stops at row 1,001 (curve 4 ends early): returns
-        the process, waiting at the dialog with 1,000 lines written."""
+        """A run whose group stops at row 1,001 (curve 4 ends early), over
+        the output of an earlier run: returns the process, waiting at the
+        dialog with 1,000 lines written."""
         d.mkdir()
         for i in range(1, 5):
             write_curve(d / f"RUN_A0{i}B.CSV", [f"{i}.5"] * ROWS)
         lines = (d / "RUN_A04B.CSV").read_bytes().split(b"\r\n")
         (d / "RUN_A04B.CSV").write_bytes(b"\r\n".join(lines[:1000]) + b"\r\n")
+        # Larger than the new lines, so that none of it may show through.
+        (d / "R-WC.CSV").write_bytes(b"9,earlier run\r\n" * 4000)
+        (d / "R-WC.CSV").chmod(0o640)
         (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
         proc = subprocess.Popen([EXE], env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -553,6 +557,7 @@ class Scripted(unittest.TestCase):
         want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
         self.assertEqual((d / "R-WC.CSV.part").read_bytes(), want)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), b"")
+        self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
         second = self.run_tool("--yes", str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(second.returncode, 1, second.stderr)
         self.assertIn(b"Permission denied", second.stderr)
@@ -562,6 +567,7 @@ class Scripted(unittest.TestCase):
         proc.stderr.read()
         self.assertEqual(proc.wait(timeout=60), 1)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
+        self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
         self.assertFalse((d / "R-WC.CSV.part").exists())
 
     def test_signal_while_a_dialog_waits_is_no_answer(self):
@@ -581,8 +587,9 @@ class Scripted(unittest.TestCase):
 
     def test_killed_run_leaves_no_cut_line_under_the_output_name(self):
         """SIGKILL (no orderly exit) while a group is half written: the output's
-        name holds the emptied file, never part of a group; what was written
-        is in the part file, which the next run replaces."""
+        name holds the emptied file, never part of a group nor the earlier
+        run's output; what was written is in the part file, which the next
+        run replaces."""
         d = self.work / "d"
         proc = self.start_run_to_a_dialog(d)
         proc.kill()
