@@ -9,6 +9,7 @@
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_number.h"
 #include "envelope/envelope_output.h"
+#include "envelope/envelope_plain.h"
 #include "envelope/envelope_reader.h"
 #include "envelope/envelope_unit.h"
 #include "program/merge_rules.h"
@@ -85,44 +86,54 @@ void put_winner(envelope_output& out, size_t index) {
 bool merge_same(const envelope_options& o, readers& curves, envelope_output& out,
                 std::string& error) {
   const size_t n = curves.size();
+  std::vector<envelope_reader*> r(n);
+  std::vector<char> alike(n);  // X read as the first curve reads it
+  for (size_t i = 0; i < n; ++i) {
+    r[i] = curves[i].get();
+    alike[i] = envelope_reads_x_alike(*r[i], *r[0]);
+  }
   std::vector<envelope_row> rows(n);
   std::vector<char> got(n);
+  const bool comma_0 = r[0]->layout.decimal_comma;
   for (;;) {
+    bool any = false, all = true;
     for (size_t i = 0; i < n; ++i) {
-      got[i] = envelope_next(*curves[i], rows[i]);
-      if (!got[i] && !curves[i]->error.empty()) {
-        error = reader_error(*curves[i]);
+      const envelope_row* same_x = i > 0 && got[0] && alike[i] ? &rows[0] : nullptr;
+      got[i] = envelope_next_plain(*r[i], rows[i], same_x) || envelope_next(*r[i], rows[i], same_x);
+      if (!got[i] && !r[i]->error.empty()) {
+        error = reader_error(*r[i]);
         return false;
       }
-    }
-    bool any = false, all = true;
-    for (char g : got) {
-      any = any || g;
-      all = all && g;
+      any = any || got[i];
+      all = all && got[i];
     }
     if (!any) return true;
     if (!all) {
       size_t ended = 0, going = 0;
       for (size_t i = 0; i < n; ++i) (got[i] ? going : ended) = i;
-      error = curves[ended]->path + " has no rows after line " +
-              std::to_string(curves[ended]->line) + ", but " +
-              at_line(*curves[going], rows[going].line) + " has X " +
+      error = r[ended]->path + " has no rows after line " + std::to_string(r[ended]->line) +
+              ", but " + at_line(*r[going], rows[going].line) + " has X " +
               std::string(rows[going].x_text);
       return false;
     }
     size_t best = 0;
     for (size_t i = 1; i < n; ++i) {
       if (rows[i].x != rows[0].x) {
-        error = at_line(*curves[i], rows[i].line) + " has X " + std::string(rows[i].x_text) +
-                " where " + at_line(*curves[0], rows[0].line) + " has X " +
+        error = at_line(*r[i], rows[i].line) + " has X " + std::string(rows[i].x_text) +
+                " where " + at_line(*r[0], rows[0].line) + " has X " +
                 std::string(rows[0].x_text) + " (--grid first or union puts curves on one grid)";
         return false;
       }
       if (merge_replaces(rows[i].y, rows[best].y)) best = i;
     }
-    put_text(out, rows[0].x_text, curves[0]->layout.decimal_comma);
+    const std::string_view x = rows[0].x_text, y = rows[best].y_text;
+    if (!o.winner && !comma_0 && !r[best]->layout.decimal_comma) {
+      envelope_output_row(out, x, y);  // the common case: texts copied as they are
+      continue;
+    }
+    put_text(out, x, comma_0);
     envelope_output_put(out, ",");
-    put_text(out, rows[best].y_text, curves[best]->layout.decimal_comma);
+    put_text(out, y, r[best]->layout.decimal_comma);
     if (o.winner) put_winner(out, best);
     envelope_output_put(out, "\n");
   }
