@@ -54,7 +54,7 @@ struct envelope_reader {
   envelope_layout layout;
   std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
-  size_t chunk_bytes = size_t(64) << 10;  // bytes read at a time (tests set it small)
+  size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
   bool general_only = false;  // tests: every data row through the general splitter
 
   // Internal state.

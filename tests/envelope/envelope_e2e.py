@@ -144,7 +144,7 @@ class Layouts(Folder):
         self.assertEqual(out.decode(), "".join(want))
 
     def test_lines_and_line_ends_across_the_read_buffer(self):
-        # The reader takes 64 KiB at a time and doubles its buffer for a
+        # The reader takes 128 KiB at a time and doubles its buffer for a
         # longer line, so a 1 MiB title ends with its CR as the buffer's last
         # byte; then a title longer than that, and CR-only rows running over
         # many refills.
