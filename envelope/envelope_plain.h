@@ -54,7 +54,7 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 
 // The digits at p appended to `digits`, at most two words; stops after 16,
 // which the caller refuses.
-inline const char* envelope_plain_digits(const char* p, uint64_t& digits, int& count) {
+[[gnu::noinline]] inline const char* envelope_plain_digits(const char* p, uint64_t& digits, int& count) {
   for (int words = 0; words < 2; ++words) {
     const envelope_digit_word w = envelope_digit_word_at(p);
     if (w.not_digit) {
@@ -77,7 +77,7 @@ inline const char* envelope_plain_digits(const char* p, uint64_t& digits, int& c
 // exact power of ten (`shift` decades added), so rounded once as
 // from_chars rounds. nullptr when it is not one. A number that ends within
 // the eight bytes after its sign is read from one word.
-inline const char* envelope_plain_number(const char* p, char point, int shift,
+[[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point, int shift,
                                          std::string_view& text, double& value) {
   const char* const start = p;
   const bool negative = *p == '-';
@@ -144,7 +144,7 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
 // caller vouches that both files read X alike: envelope_reads_x_alike; the
 // same whole cell then has the same value on any path). Returns where the
 // next line starts, or nullptr for any other row.
-inline const char* envelope_plain_row(const envelope_reader& r, const char* p,
+[[gnu::always_inline]] inline const char* envelope_plain_row(const envelope_reader& r, const char* p,
                                       const char* const end, const envelope_row* same_x,
                                       envelope_row& row) {
   const char sep = r.layout.separator;
@@ -174,7 +174,7 @@ inline const char* envelope_plain_row(const envelope_reader& r, const char* p,
 // The reader's next row where it is a plain one whose X does not fall;
 // false (nothing taken) otherwise, and envelope_next then reads the row
 // (or refuses it).
-inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
+[[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
                                 const envelope_row* same_x) {
   if (!r.plain || r.has_pending || r.done) return false;
   const char* const base = r.buffer.data();
