@@ -119,9 +119,9 @@ bool merge_same(const envelope_options& o, readers& curves, envelope_output& out
     size_t best = 0;
     for (size_t i = 1; i < n; ++i) {
       if (rows[i].x != rows[0].x) {
-        error = at_line(*r[i], rows[i].line) + " has X " + std::string(rows[i].x_text) +
-                " where " + at_line(*r[0], rows[0].line) + " has X " +
-                std::string(rows[0].x_text) + " (--grid first or union puts curves on one grid)";
+        error = at_line(*r[i], rows[i].line) + " has X " + std::string(rows[i].x_text) + " where " +
+                at_line(*r[0], rows[0].line) + " has X " + std::string(rows[0].x_text) +
+                " (--grid first or union puts curves on one grid)";
         return false;
       }
       if (merge_replaces(rows[i].y, rows[best].y)) best = i;

@@ -17,10 +17,10 @@
 // ---- Digits eight at a time ----
 
 // Powers of ten a double holds exactly, and those a uint64_t step needs.
-inline constexpr double envelope_exact_powers[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-inline constexpr uint64_t envelope_integer_powers[] = {1,      10,      100,      1000,    10000,
+inline constexpr double envelope_exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr uint64_t envelope_integer_powers[] = {1,      10,      100,      1000,     10000,
                                                        100000, 1000000, 10000000, 100000000};
 
 // Eight digit bytes less '0' (the first in the lowest byte) as a number.
@@ -54,7 +54,8 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 
 // The digits at p appended to `digits`, at most two words; stops after 16,
 // which the caller refuses.
-[[gnu::noinline]] inline const char* envelope_plain_digits(const char* p, uint64_t& digits, int& count) {
+[[gnu::noinline]] inline const char* envelope_plain_digits(const char* p, uint64_t& digits,
+                                                           int& count) {
   for (int words = 0; words < 2; ++words) {
     const envelope_digit_word w = envelope_digit_word_at(p);
     if (w.not_digit) {
@@ -77,8 +78,9 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 // exact power of ten (`shift` decades added), so rounded once as
 // from_chars rounds. nullptr when it is not one. A number that ends within
 // the eight bytes after its sign is read from one word.
-[[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point, int shift,
-                                         std::string_view& text, double& value) {
+[[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point,
+                                                                int shift, std::string_view& text,
+                                                                double& value) {
   const char* const start = p;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
@@ -132,7 +134,7 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
   std::memcpy(&a1, a + 8, 8);
   std::memcpy(&b1, b + 8, 8);
   const uint64_t mask0 = size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * size)) - 1;
-  const uint64_t mask1 = size >= 16  ? ~uint64_t(0)
+  const uint64_t mask1 = size >= 16 ? ~uint64_t(0)
                          : size > 8 ? (uint64_t(1) << (8 * (size - 8))) - 1
                                     : 0;
   return (((a0 ^ b0) & mask0) | ((a1 ^ b1) & mask1)) == 0;
@@ -144,9 +146,10 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
 // caller vouches that both files read X alike: envelope_reads_x_alike; the
 // same whole cell then has the same value on any path). Returns where the
 // next line starts, or nullptr for any other row.
-[[gnu::always_inline]] inline const char* envelope_plain_row(const envelope_reader& r, const char* p,
-                                      const char* const end, const envelope_row* same_x,
-                                      envelope_row& row) {
+[[gnu::always_inline]] inline const char* envelope_plain_row(const envelope_reader& r,
+                                                             const char* p, const char* const end,
+                                                             const envelope_row* same_x,
+                                                             envelope_row& row) {
   const char sep = r.layout.separator;
   const char point = r.layout.decimal_comma ? ',' : '.';
   const size_t x_size = same_x ? same_x->x_text.size() : 0;
@@ -175,7 +178,7 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
 // false (nothing taken) otherwise, and envelope_next then reads the row
 // (or refuses it).
 [[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
-                                const envelope_row* same_x) {
+                                                       const envelope_row* same_x) {
   if (!r.plain || r.has_pending || r.done) return false;
   const char* const base = r.buffer.data();
   const char* const end = base + r.end;

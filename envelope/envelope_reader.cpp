@@ -438,7 +438,8 @@ bool fast_buffered_row(envelope_reader& r, const envelope_row* same_x, envelope_
   const char* const end = base + r.end;
   const char* const from = base + r.at;
   const char* next = nullptr;
-  if (r.plain && end - from >= envelope_plain_room) next = envelope_plain_row(r, from, end, same_x, row);
+  if (r.plain && end - from >= envelope_plain_room)
+    next = envelope_plain_row(r, from, end, same_x, row);
   if (!next) {
     const char* p = fast_row(r, from, end, true, row);
     if (!p) return false;

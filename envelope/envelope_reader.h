@@ -55,7 +55,7 @@ struct envelope_reader {
   std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
   size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
-  bool general_only = false;  // tests: every data row through the general splitter
+  bool general_only = false;               // tests: every data row through the general splitter
 
   // Internal state.
   std::FILE* file = nullptr;

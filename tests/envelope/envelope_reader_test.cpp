@@ -32,16 +32,16 @@ struct Reading {
 };
 
 std::string row_text(const envelope_row& row) {
-  return std::to_string(row.line) + "|" + std::string(row.x_text) + "|" +
-         std::string(row.y_text) + "|" + std::to_string(std::bit_cast<uint64_t>(row.x)) + "|" +
+  return std::to_string(row.line) + "|" + std::string(row.x_text) + "|" + std::string(row.y_text) +
+         "|" + std::to_string(std::bit_cast<uint64_t>(row.x)) + "|" +
          std::to_string(std::bit_cast<uint64_t>(row.y));
 }
 
 class EnvelopeReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("envelope-reader-" + std::to_string(std::random_device()()));
+    dir_ =
+        fs::temp_directory_path() / ("envelope-reader-" + std::to_string(std::random_device()()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -66,8 +66,8 @@ class EnvelopeReader : public ::testing::Test {
       got.error_line = r.error_line;
       return got;
     }
-    const bool lend = same_x && envelope_open(other, *same_x, trace) &&
-                      envelope_reads_x_alike(r, other);
+    const bool lend =
+        same_x && envelope_open(other, *same_x, trace) && envelope_reads_x_alike(r, other);
     envelope_row row, lent;
     for (;;) {
       const envelope_row* hint = lend && envelope_next(other, lent) ? &lent : nullptr;
@@ -179,8 +179,7 @@ TEST_F(EnvelopeReader, LentXOnlyForTheSameText) {
   expect_paths_agree("x with a point", rows, 1, repeated("30.,1\n40,2\n50.0,3\n", 40));
   expect_paths_agree("x past eight bytes", repeated("1000000001,1\n1000000002,2\n", 40), 1,
                      repeated("1000000001,1\n1000000003,2\n", 40));
-  expect_paths_agree("prefix x", repeated("3005,1\n4005,2\n", 40), 1,
-                     repeated("30,1\n40,2\n", 40));
+  expect_paths_agree("prefix x", repeated("3005,1\n4005,2\n", 40), 1, repeated("30,1\n40,2\n", 40));
   // ';' with decimal commas against ',': "30,5" is not the same cell
   expect_paths_agree("decimal comma", repeated("30;5\n", 40), 1, repeated("30,5\n", 40));
 }
