@@ -180,6 +180,10 @@ TEST_F(EnvelopeReader, LentXOnlyForTheSameText) {
   expect_paths_agree("x past eight bytes", repeated("1000000001,1\n1000000002,2\n", 40), 1,
                      repeated("1000000001,1\n1000000003,2\n", 40));
   expect_paths_agree("prefix x", repeated("3005,1\n4005,2\n", 40), 1, repeated("30,1\n40,2\n", 40));
+  // X cells the plain reader leaves to the others, lent all the same
+  std::string exponents;
+  for (int i = 1; i <= 60; ++i) exponents += std::to_string(i) + "e1,1\n";
+  expect_paths_agree("x with an exponent", exponents, 1, exponents);
   // ';' with decimal commas against ',': "30,5" is not the same cell
   expect_paths_agree("decimal comma", repeated("30;5\n", 40), 1, repeated("30,5\n", 40));
 }
