@@ -524,7 +524,9 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
       continue;
     }
     r.layout.header_lines = r.line - 1;
-    r.plain = !r.general_only && r.line_break && (r.layout.labelled || trace == 1);
+    // Plain rows are read a word at a time with the first byte lowest.
+    r.plain = !r.general_only && r.line_break && (r.layout.labelled || trace == 1) &&
+              std::endian::native == std::endian::little;
     r.pending = line;
     r.has_pending = true;
     return true;
