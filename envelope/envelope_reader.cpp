@@ -2,6 +2,7 @@
 // metadata, units); data rows; the reader's operations.
 #include "envelope/envelope_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -467,6 +468,14 @@ bool check_rising(envelope_reader& r, const envelope_row& row) {
   return true;
 }
 
+// Whether rows may be taken as plain rows (envelope_plain.h): the trace is
+// the first Y column, the line end is known, and the machine puts a word's
+// first byte lowest, as they are read a word at a time.
+bool plain_rows_apply(const envelope_reader& r, int trace) {
+  return !r.general_only && r.line_break != 0 && (r.layout.labelled || trace == 1) &&
+         std::endian::native == std::endian::little;
+}
+
 }  // namespace
 
 // ---- The reader's operations ----
@@ -484,7 +493,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     return false;
   }
   std::setvbuf(r.file, nullptr, _IONBF, 0);  // reads go straight into the buffer
-  r.buffer.resize((r.chunk_bytes > 0 ? r.chunk_bytes : 1) + envelope_text_slack);
+  r.buffer.resize(std::max<size_t>(r.chunk_bytes, 1) + envelope_text_slack);
   if (!refill(r) && std::ferror(r.file)) return r.error = "cannot be read", false;
   if (r.end - r.at >= 3 && std::memcmp(r.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
     r.layout.bom = true;
@@ -524,9 +533,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
       continue;
     }
     r.layout.header_lines = r.line - 1;
-    // Plain rows are read a word at a time with the first byte lowest.
-    r.plain = !r.general_only && r.line_break && (r.layout.labelled || trace == 1) &&
-              std::endian::native == std::endian::little;
+    r.plain = plain_rows_apply(r, trace);
     r.pending = line;
     r.has_pending = true;
     return true;
