@@ -257,8 +257,12 @@ def envelope_section(args, work):
     out = folder / "out"
     out.mkdir(exist_ok=True)
     here = Path(__file__).resolve().parent
+    one_row = folder / "one-row.csv"
+    one_row.write_text("30000000,-52.45\n")
     table = [("cat (input bytes)", ["cat", *curves]),
-             ("wcmerge envelope", [args.wcmerge, "envelope", *curves, "-o", str(out / "wcmerge.csv")])]
+             ("wcmerge envelope", [args.wcmerge, "envelope", *curves, "-o", str(out / "wcmerge.csv")]),
+             ("wcmerge envelope, 1 row", [args.wcmerge, "envelope", str(one_row), "-o",
+                                          str(out / "one-row.csv")])]
     if subprocess.run([sys.executable, "-c", "import pandas"], capture_output=True).returncode == 0:
         table.append(("pandas", [sys.executable, str(here / "peer_envelope_pandas.py"),
                                  str(out / "pandas.csv"), *curves]))
@@ -266,24 +270,30 @@ def envelope_section(args, work):
         print("(pandas is not installed: its peer is left out)")
     runs = min(args.runs, 3)
     times = {name: [] for name, _ in table}
+    cpu = {name: [] for name, _ in table}
     for _ in range(runs):
         for name, command in table:
             r = run(command)
             if r.status != 0:
                 sys.exit(f"{name} failed with status {r.status}")
             times[name].append(r.seconds)
+            cpu[name].append(r.user + r.system)
     med = {name: statistics.median(t) for name, t in times.items()}
+    med_cpu = {name: statistics.median(t) for name, t in cpu.items()}
     wc = med["wcmerge envelope"]
     print(f"== envelope: {ENVELOPE_CURVES} curves of {rows:,} rows (same grid), "
-          f"median of {runs} interleaved runs")
-    print(f"{'':27} {'seconds':>8} {'wcmerge/this':>13}")
+          f"median of {runs} interleaved runs; CPU is user + system time, which a load from "
+          f"elsewhere moves less than wall time")
+    print(f"{'':27} {'seconds':>8} {'wcmerge/this':>13} {'CPU s':>7}")
     for name, _ in table:
-        print(f"{name:27} {med[name]:8.3f} {wc / med[name]:12.2f}x")
+        print(f"{name:27} {med[name]:8.3f} {wc / med[name]:12.2f}x {med_cpu[name]:7.3f}")
     if "pandas" in med:
         same = (out / "wcmerge.csv").read_bytes().count(b"\n") == (out / "pandas.csv").read_bytes().count(b"\n")
         print(f"pandas output rows {'same count' if same else 'DIFFERENT count'}")
         print(f"target: wcmerge envelope / pandas = {wc / med['pandas']:.2f}x (at most 0.25x)")
-    print(f"target: wcmerge envelope / cat = {wc / med['cat (input bytes)']:.2f}x (at most 3x)")
+    print(f"target: wcmerge envelope / cat = {wc / med['cat (input bytes)']:.2f}x (at most 3x; "
+          f"CPU {med_cpu['wcmerge envelope'] / max(med_cpu['cat (input bytes)'], 1e-3):.2f}x, "
+          f"of which start-up, the 1-row run, {med_cpu['wcmerge envelope, 1 row'] / max(med_cpu['cat (input bytes)'], 1e-3):.2f}x)")
     for n in (100_000, rows):
         paths = [str(p) for p in make_envelope_data(folder, n)]
         kb, seconds = peak_rss_kb([args.wcmerge, "envelope", *paths, "-o", str(out / f"peak-{n}.csv")])

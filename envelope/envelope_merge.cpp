@@ -9,6 +9,7 @@
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_number.h"
 #include "envelope/envelope_output.h"
+#include "envelope/envelope_plain.h"
 #include "envelope/envelope_reader.h"
 #include "envelope/envelope_unit.h"
 #include "program/merge_rules.h"
@@ -82,47 +83,82 @@ void put_winner(envelope_output& out, size_t index) {
 
 // ---- The same grid, streamed in lockstep ----
 
+// The curves read row by row together.
+struct lockstep {
+  std::vector<envelope_reader*> r;
+  std::vector<char> alike;  // X read as the first curve reads it (its X text may be lent)
+  std::vector<envelope_row> rows;
+  std::vector<char> got;  // the curve gave a row this time
+};
+
+// The next row of every curve, read in order (a plain row in place, else
+// through envelope_next). 0: rows from every curve; 1: every curve has
+// ended; -1: a refusal or a curve ended before another, `error` set.
+int read_rows(lockstep& s, std::string& error) {
+  bool any = false, all = true;
+  for (size_t i = 0; i < s.r.size(); ++i) {
+    envelope_reader& r = *s.r[i];
+    const envelope_row* same_x = i > 0 && s.got[0] && s.alike[i] ? &s.rows[0] : nullptr;
+    s.got[i] = envelope_next_plain(r, s.rows[i], same_x) || envelope_next(r, s.rows[i], same_x);
+    if (!s.got[i] && !r.error.empty()) {
+      error = reader_error(r);
+      return -1;
+    }
+    any = any || s.got[i];
+    all = all && s.got[i];
+  }
+  if (all) return 0;
+  if (!any) return 1;
+  size_t ended = 0, going = 0;
+  for (size_t i = 0; i < s.r.size(); ++i) (s.got[i] ? going : ended) = i;
+  error = s.r[ended]->path + " has no rows after line " + std::to_string(s.r[ended]->line) +
+          ", but " + at_line(*s.r[going], s.rows[going].line) + " has X " +
+          std::string(s.rows[going].x_text);
+  return -1;
+}
+
+// The curve whose Y the row takes (ties: the earlier, as the merge keeps
+// them); false with `error` set where a curve's X is not the first's.
+bool pick(const lockstep& s, size_t& best, std::string& error) {
+  const std::vector<envelope_row>& rows = s.rows;
+  best = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].x != rows[0].x) {
+      error = at_line(*s.r[i], rows[i].line) + " has X " + std::string(rows[i].x_text) + " where " +
+              at_line(*s.r[0], rows[0].line) + " has X " + std::string(rows[0].x_text) +
+              " (--grid first or union puts curves on one grid)";
+      return false;
+    }
+    if (merge_replaces(rows[i].y, rows[best].y)) best = i;
+  }
+  return true;
+}
+
 bool merge_same(const envelope_options& o, readers& curves, envelope_output& out,
                 std::string& error) {
   const size_t n = curves.size();
-  std::vector<envelope_row> rows(n);
-  std::vector<char> got(n);
+  lockstep s;
+  for (auto& c : curves) {
+    s.r.push_back(c.get());
+    s.alike.push_back(envelope_reads_x_alike(*c, *curves[0]));
+  }
+  s.rows.resize(n);
+  s.got.resize(n);
+  const bool comma_0 = s.r[0]->layout.decimal_comma;
   for (;;) {
-    for (size_t i = 0; i < n; ++i) {
-      got[i] = envelope_next(*curves[i], rows[i]);
-      if (!got[i] && !curves[i]->error.empty()) {
-        error = reader_error(*curves[i]);
-        return false;
-      }
-    }
-    bool any = false, all = true;
-    for (char g : got) {
-      any = any || g;
-      all = all && g;
-    }
-    if (!any) return true;
-    if (!all) {
-      size_t ended = 0, going = 0;
-      for (size_t i = 0; i < n; ++i) (got[i] ? going : ended) = i;
-      error = curves[ended]->path + " has no rows after line " +
-              std::to_string(curves[ended]->line) + ", but " +
-              at_line(*curves[going], rows[going].line) + " has X " +
-              std::string(rows[going].x_text);
-      return false;
-    }
+    const int read = read_rows(s, error);
+    if (read != 0) return read > 0;
     size_t best = 0;
-    for (size_t i = 1; i < n; ++i) {
-      if (rows[i].x != rows[0].x) {
-        error = at_line(*curves[i], rows[i].line) + " has X " + std::string(rows[i].x_text) +
-                " where " + at_line(*curves[0], rows[0].line) + " has X " +
-                std::string(rows[0].x_text) + " (--grid first or union puts curves on one grid)";
-        return false;
-      }
-      if (merge_replaces(rows[i].y, rows[best].y)) best = i;
+    if (!pick(s, best, error)) return false;
+    const std::string_view x = s.rows[0].x_text, y = s.rows[best].y_text;
+    const bool comma = s.r[best]->layout.decimal_comma;
+    if (!o.winner && !comma_0 && !comma) {
+      envelope_output_row(out, x, y);  // the common case: texts copied as they are
+      continue;
     }
-    put_text(out, rows[0].x_text, curves[0]->layout.decimal_comma);
+    put_text(out, x, comma_0);
     envelope_output_put(out, ",");
-    put_text(out, rows[best].y_text, curves[best]->layout.decimal_comma);
+    put_text(out, y, comma);
     if (o.winner) put_winner(out, best);
     envelope_output_put(out, "\n");
   }

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t output_buffer_bytes = size_t(1) << 20;
+constexpr size_t output_buffer_bytes = size_t(64) << 10;  // few pages: each new one costs a fault
 
 // "<name>.<8 hex digits>.part" beside the output, created new ("wx": it
 // never takes over an existing file).

@@ -2,17 +2,18 @@
 // metadata, units); data rows; the reader's operations.
 #include "envelope/envelope_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "envelope/envelope_number.h"
+#include "envelope/envelope_plain.h"
 #include "envelope/envelope_unit.h"
 
 namespace {
-
-constexpr size_t read_chunk_bytes = size_t(1) << 20;
 
 std::string line_message(long line, const std::string& text) {
   return "line " + std::to_string(line) + ": " + text;
@@ -35,9 +36,12 @@ bool refill(envelope_reader& r) {
     r.end -= r.at;
     r.at = 0;
   }
-  if (r.end == r.buffer.size())
-    r.buffer.resize(r.buffer.size() * 2);  // a line longer than the buffer
-  size_t got = std::fread(r.buffer.data() + r.end, 1, r.buffer.size() - r.end, r.file);
+  size_t room = r.buffer.size() - envelope_text_slack;
+  if (r.end == room) {  // a line longer than the buffer
+    room *= 2;
+    r.buffer.resize(room + envelope_text_slack);
+  }
+  size_t got = std::fread(r.buffer.data() + r.end, 1, room - r.end, r.file);
   r.end += got;
   if (got == 0) r.file_ended = true;
   return got > 0;
@@ -330,6 +334,42 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
   return row_kind::data;
 }
 
+// The run of digits at p, appended to `digits` and counted in `count`;
+// returns where it stops. Eight bytes at a time where eight are left and
+// the machine is little-endian; `digits` is worthless once `count` passes
+// 19, which the callers refuse.
+const char* scan_digits(const char* p, const char* const end, uint64_t& digits, int& count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t x = word ^ 0x3030303030303030;  // digits now 0..9, nothing else is
+      const uint64_t not_digit =
+          (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080;
+      if (not_digit == 0) {
+        digits = digits * envelope_integer_powers[8] + envelope_eight_digits(x);
+        count += 8;
+        p += 8;
+        if (count > 15) return p;
+        continue;
+      }
+      const int k = std::countr_zero(not_digit) >> 3;
+      if (k > 0) {
+        digits = digits * envelope_integer_powers[k] + envelope_eight_digits(x << (64 - 8 * k));
+        count += k;
+      }
+      return p + k;
+    }
+  }
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned('0');
+    if (d > 9) break;
+    digits = digits * 10 + d;
+    ++count;
+  }
+  return p;
+}
+
 // The common data row read in one pass, numbers scanned as the cells are
 // found: "X<sep>Y..." with plain decimals (no exponent, at most 15 digits)
 // and no empty or unit cells before the trace's Y. The row is the bytes
@@ -343,31 +383,26 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
   const char point = r.layout.decimal_comma ? ',' : '.';
   const int want = r.layout.labelled ? 1 : r.trace;
   const char brk = to_break ? r.line_break : 0;
+  const bool tab_is_blank = sep != '\t';
   static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   for (int cell = 0; cell <= want; ++cell) {
-    while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
+    while (p < end && (*p == ' ' || (*p == '\t' && tab_is_blank))) ++p;
     const char* start = p;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     uint64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; p < end; ++p) {
-      const char c = *p;
-      if (c >= '0' && c <= '9') {
-        digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        ++count;
-        if (fraction >= 0) ++fraction;
-      } else if ((c == point || c == '.') && fraction < 0) {
-        fraction = 0;
-      } else {
-        break;
-      }
+    int count = 0, fraction = 0;
+    p = scan_digits(p, end, digits, count);
+    if (p < end && (*p == point || *p == '.')) {
+      const char* first = ++p;
+      p = scan_digits(p, end, digits, count);
+      fraction = static_cast<int>(p - first);
     }
     if (count == 0 || count > 15) return nullptr;
     const char* stop = p;
-    while (p < end && (*p == ' ' || (*p == '\t' && sep != '\t'))) ++p;
+    while (p < end && (*p == ' ' || (*p == '\t' && tab_is_blank))) ++p;
     const bool row_end =
         p == end || (brk && (*p == brk || (*p == '\r' && p + 1 < end && p[1] == '\n')));
     if (!row_end) {
@@ -379,7 +414,7 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
       return nullptr;
     }
     if (cell != 0 && cell != want) continue;
-    const int scale = (cell == 0 ? r.x_shift : 0) - (fraction > 0 ? fraction : 0);
+    const int scale = (cell == 0 ? r.x_shift : 0) - fraction;
     if (scale < -22 || scale > 22) return nullptr;
     double v = static_cast<double>(digits);
     v = scale >= 0 ? v * powers[scale] : v / powers[-scale];
@@ -398,15 +433,22 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
 // A common data row straight from the buffer, without finding its line end
 // first; false (nothing taken) where the row is not common or its line end
 // is not in the buffer yet.
-bool fast_buffered_row(envelope_reader& r, envelope_row& row) {
+bool fast_buffered_row(envelope_reader& r, const envelope_row* same_x, envelope_row& row) {
   if (!r.line_break) return false;
   const char* const base = r.buffer.data();
   const char* const end = base + r.end;
-  const char* p = fast_row(r, base + r.at, end, true, row);
-  if (!p) return false;
-  const char* hit = static_cast<const char*>(std::memchr(p, r.line_break, end - p));
-  if (!hit) return false;
-  r.at = hit + 1 - base;
+  const char* const from = base + r.at;
+  const char* next = nullptr;
+  if (r.plain && end - from >= envelope_plain_room)
+    next = envelope_plain_row(r, from, end, same_x, row);
+  if (!next) {
+    const char* p = fast_row(r, from, end, true, row);
+    if (!p) return false;
+    const char* hit = static_cast<const char*>(std::memchr(p, r.line_break, end - p));
+    if (!hit) return false;
+    next = hit + 1;
+  }
+  r.at = next - base;
   row.line = ++r.line;
   return true;
 }
@@ -426,6 +468,14 @@ bool check_rising(envelope_reader& r, const envelope_row& row) {
   return true;
 }
 
+// Whether rows may be taken as plain rows (envelope_plain.h): the trace is
+// the first Y column, the line end is known, and the machine puts a word's
+// first byte lowest, as they are read a word at a time.
+bool plain_rows_apply(const envelope_reader& r, int trace) {
+  return !r.general_only && r.line_break != 0 && (r.layout.labelled || trace == 1) &&
+         std::endian::native == std::endian::little;
+}
+
 }  // namespace
 
 // ---- The reader's operations ----
@@ -442,7 +492,8 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     r.error = "cannot be opened";
     return false;
   }
-  r.buffer.resize(read_chunk_bytes);
+  std::setvbuf(r.file, nullptr, _IONBF, 0);  // reads go straight into the buffer
+  r.buffer.resize(std::max<size_t>(r.chunk_bytes, 1) + envelope_text_slack);
   if (!refill(r) && std::ferror(r.file)) return r.error = "cannot be read", false;
   if (r.end - r.at >= 3 && std::memcmp(r.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
     r.layout.bom = true;
@@ -482,6 +533,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
       continue;
     }
     r.layout.header_lines = r.line - 1;
+    r.plain = plain_rows_apply(r, trace);
     r.pending = line;
     r.has_pending = true;
     return true;
@@ -499,7 +551,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
   return fail(r, r.line, "no data rows");
 }
 
-bool envelope_next(envelope_reader& r, envelope_row& row) {
+bool envelope_next(envelope_reader& r, envelope_row& row, const envelope_row* same_x) {
   if (r.done) return false;
   if (r.has_pending) {
     r.has_pending = false;
@@ -510,10 +562,10 @@ bool envelope_next(envelope_reader& r, envelope_row& row) {
     if (kind != row_kind::data) return false;
     return check_rising(r, row);
   }
-  if (fast_buffered_row(r, row)) return check_rising(r, row);
+  if (!r.general_only && fast_buffered_row(r, same_x, row)) return check_rising(r, row);
   std::string_view line;
   while (next_line(r, line)) {
-    if (fast_row(r, line.data(), line.data() + line.size(), false, row)) {
+    if (!r.general_only && fast_row(r, line.data(), line.data() + line.size(), false, row)) {
       row.line = r.line;
       return check_rising(r, row);
     }
@@ -558,4 +610,9 @@ std::string envelope_describe(const envelope_reader& r) {
   s += std::string(", ") + l.line_end + " line ends";
   if (l.bom) s += ", UTF-8 byte order mark";
   return s;
+}
+
+bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b) {
+  return a.layout.separator == b.layout.separator &&
+         a.layout.decimal_comma == b.layout.decimal_comma && a.x_shift == b.x_shift;
 }

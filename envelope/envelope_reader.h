@@ -6,7 +6,10 @@
 // UTF-8 byte order mark. The layout is found from the file alone.
 //
 // Memory is one buffer that holds at least the longest line; it does not
-// grow with the number of rows.
+// grow with the number of rows. Data rows are read in three ways, each
+// giving the same row: the plainest ("X,Y" and the line end) straight from
+// the buffer, common ones (padding, more columns) in one pass, and any
+// other through the general cell splitter.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -30,6 +33,10 @@ struct envelope_layout {
   long y_unit_line = 0;         // the line that states y_unit
 };
 
+// Bytes readable from the start of any text of a row, its own and what
+// follows in the buffer (so that it may be copied in fixed-size moves).
+constexpr size_t envelope_text_slack = 16;
+
 // A data row of the trace read. The texts point into the reader's buffer and
 // hold until the next read.
 struct envelope_row {
@@ -47,11 +54,13 @@ struct envelope_reader {
   envelope_layout layout;
   std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
+  size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
+  bool general_only = false;               // tests: every data row through the general splitter
 
   // Internal state.
   std::FILE* file = nullptr;
-  std::vector<char> buffer;
-  size_t at = 0, end = 0;  // unread bytes are buffer[at, end)
+  std::vector<char> buffer;  // bytes read, then envelope_text_slack never filled
+  size_t at = 0, end = 0;    // unread bytes are buffer[at, end)
   bool file_ended = false;
   char line_break = 0;       // '\n' (LF or CR LF) or '\r' once known
   long line = 0;             // lines read so far
@@ -60,6 +69,7 @@ struct envelope_reader {
   bool done = false;  // the trace has ended
   bool any_row = false;
   double last_x = 0;
+  bool plain = false;  // the trace is the first Y column: plain rows apply
   envelope_reader() = default;
   envelope_reader(const envelope_reader&) = delete;
   envelope_reader& operator=(const envelope_reader&) = delete;
@@ -74,7 +84,14 @@ bool envelope_open(envelope_reader& reader, const std::string& path, int trace);
 // The next row of the trace. False at its end (`error` empty) or on a
 // refusal (`error` set): a row with no number where X or Y should be, NaN,
 // an X below the one before, a row lacking the trace's column.
-bool envelope_next(envelope_reader& reader, envelope_row& row);
+// `same_x`, a row of another file read with the same separator, decimal
+// point and X shift (envelope_reads_x_alike), spares reading X again where
+// this row's X cell has the very same text; the row is the same either way.
+bool envelope_next(envelope_reader& reader, envelope_row& row,
+                   const envelope_row* same_x = nullptr);
+
+// Whether two readers turn the same X text into the same value.
+bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b);
 
 // One line describing the layout, for --verbose.
 std::string envelope_describe(const envelope_reader& reader);

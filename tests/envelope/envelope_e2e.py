@@ -144,9 +144,10 @@ class Layouts(Folder):
         self.assertEqual(out.decode(), "".join(want))
 
     def test_lines_and_line_ends_across_the_read_buffer(self):
-        # The reader takes 1 MiB at a time: a first line end whose CR is the
-        # buffer's last byte, a title longer than the buffer, and CR-only
-        # rows running over many refills.
+        # The reader takes 128 KiB at a time and doubles its buffer for a
+        # longer line, so a 1 MiB title ends with its CR as the buffer's last
+        # byte; then a title longer than that, and CR-only rows running over
+        # many refills.
         mib = 1 << 20
         rows = 300000
         ys = [(x * 7919) % 1000 for x in range(rows)]
@@ -277,7 +278,7 @@ class Refusals(Folder):
                      message="b.csv has no rows after line 1, but a.csv line 2 has X 40")
 
     def test_a_refusal_late_in_the_file_leaves_no_output(self):
-        # more rows than the 1 MiB held in memory before standard output spills
+        # more rows than the 64 KiB held in memory before standard output spills
         rows = "".join(f"{x},1\n" for x in range(250000)) + "1,1\n"
         write(self.dir, {"a.csv": rows, "out.csv": "old\n"})
         code, out, err = run(self.dir, "a.csv", "-o", "out.csv")

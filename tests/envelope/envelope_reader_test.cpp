@@ -1,0 +1,191 @@
+// The reader's three ways to a data row (plain rows straight from the
+// buffer, common rows in one pass, the general cell splitter) give the same
+// rows and the same refusals, whatever the read size: every fixture is read
+// through the general splitter alone, then as the merge reads it, with read
+// sizes that put row, CR LF and field boundaries at every place in the
+// buffer. Layout detection and the command are tested in envelope_e2e.py.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "envelope/envelope_plain.h"
+#include "envelope/envelope_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a reader gave: every row, then how it stopped.
+struct Reading {
+  std::vector<std::string> rows;  // "line|X text|Y text|X bits|Y bits"
+  std::string error;
+  long error_line = 0;
+  bool operator==(const Reading&) const = default;
+};
+
+std::string row_text(const envelope_row& row) {
+  return std::to_string(row.line) + "|" + std::string(row.x_text) + "|" + std::string(row.y_text) +
+         "|" + std::to_string(std::bit_cast<uint64_t>(row.x)) + "|" +
+         std::to_string(std::bit_cast<uint64_t>(row.y));
+}
+
+class EnvelopeReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("envelope-reader-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  // Reads `path` whole; `general` sends every row through the splitter,
+  // else rows are taken as the merge takes them (plain first). `same_x` is
+  // read alongside in lockstep and lends its rows as the X to compare.
+  static Reading read(const std::string& path, int trace, bool general, size_t chunk_bytes,
+                      const std::string* same_x = nullptr) {
+    Reading got;
+    envelope_reader r, other;
+    r.chunk_bytes = other.chunk_bytes = chunk_bytes;
+    r.general_only = general;
+    if (!envelope_open(r, path, trace)) {
+      got.error = r.error;
+      got.error_line = r.error_line;
+      return got;
+    }
+    const bool lend =
+        same_x && envelope_open(other, *same_x, trace) && envelope_reads_x_alike(r, other);
+    envelope_row row, lent;
+    for (;;) {
+      const envelope_row* hint = lend && envelope_next(other, lent) ? &lent : nullptr;
+      if (!(!general && envelope_next_plain(r, row, hint)) && !envelope_next(r, row, hint)) break;
+      got.rows.push_back(row_text(row));
+    }
+    got.error = r.error;
+    got.error_line = r.error_line;
+    return got;
+  }
+
+  // The fixture gives the same reading through the general splitter, and
+  // as the merge reads it with each read size, alone and beside `same_x`.
+  void expect_paths_agree(const std::string& name, const std::string& bytes, int trace = 1,
+                          const std::string& same_x_bytes = "") {
+    const std::string path = write(name, bytes);
+    const std::string other = write("other-" + name, same_x_bytes.empty() ? bytes : same_x_bytes);
+    const Reading want = read(path, trace, true, size_t(64) << 10);
+    for (size_t chunk : {1, 2, 3, 5, 8, 13, 16, 31, 97, 100, 128, 257, 1000, 4096, 65536}) {
+      EXPECT_EQ(read(path, trace, false, chunk), want) << name << ", read size " << chunk;
+      EXPECT_EQ(read(path, trace, false, chunk, &other), want)
+          << name << " beside another file, read size " << chunk;
+      if (HasFailure()) return;
+    }
+  }
+
+  fs::path dir_;
+};
+
+// Rows of every kind the paths tell apart, repeated so that plain rows run
+// well past a read size and each row starts at many buffer offsets.
+std::string repeated(std::string_view rows, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += rows;
+  return s;
+}
+
+TEST_F(EnvelopeReader, PathsAgreeOnEveryLayoutAndReadSize) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int trace;
+  };
+  const Case cases[] = {
+      // plain rows in each line end, and a last line without one
+      {"lf", "Freq,Amp\n" + repeated("1,2\n1,-2.5\n1,0.125\n1,7.\n1,.5\n1,+3\n", 40) + "2,9", 1},
+      {"crlf", repeated("30000000,-52.45\r\n30000000,-52.5\r\n", 60) + "30000001,1\r\n", 1},
+      {"cr", repeated("1;2,5\r1;-0,25\r", 60) + "2;3", 1},
+      // numbers at the edges of the one-word and two-word reads
+      {"digits",
+       repeated("1234567,1234567\n12345678,12345678\n123456789,1.23456789\n"
+                "123456789012345,-12345678901234.5\n1234567.8,0.00000001\n",
+                30) +
+           "123456789012345,1\n",
+       1},
+      // not plain: 16 digits, exponents, padding, more columns, units
+      {"mixed",
+       repeated("5,1234567890123456\n5,1e1\n5 , 2\n  5,3\n5,4 \n5,6,7\n5,8;\n", 30) + "6,0\n", 1},
+      {"columns", repeated("1,2,3\n1,4,5,6\n", 50), 2},
+      {"units", "Freq,,Amp,,\n" + repeated("500000000,Hz,-52.45,dBm,\n", 50), 1},
+      {"blanks", repeated("  30.0   12.0 \n30 1\n30\t2\n", 50), 1},
+      {"labelled", "TRACE 1:\n" + repeated("1;2,5;\n", 50) + "TRACE 2:\n1;3\n", 1},
+      {"labelled 2", "TRACE 1:\n" + repeated("1;2,5;\n", 50) + "TRACE 2:\n1;3\n1;4\n", 2},
+      {"long field", repeated("1,2\n", 30) + "1," + std::string(300, '7') + "\n1,2\n", 1},
+      // refusals late in the file, after many plain rows
+      {"x falls", repeated("10,1\n", 50) + "9,1\n10,1\n", 1},
+      {"x falls by a little", repeated("1.5,1\n", 50) + "1.4999999,1\n", 1},
+      {"nan", repeated("10,1\n", 50) + "10,nan\n", 1},
+      {"text", repeated("10,1\n", 50) + "10,1x\n", 1},
+      {"end of data", repeated("10,1\n", 50) + "End of data\n", 1},
+      {"no trace 2", repeated("10,1,2\n", 50) + "10,1\n", 2},
+  };
+  for (const Case& c : cases) expect_paths_agree(c.name, c.bytes, c.trace);
+}
+
+// Rows drawn from a fixed seed: numbers of 1 to 17 digits with the point
+// anywhere, signs, CR LF or LF, now and then a row the plain reader leaves
+// to the others.
+TEST_F(EnvelopeReader, PathsAgreeOnGeneratedRows) {
+  std::mt19937 rng(1801);
+  auto number = [&](bool sign) {
+    std::string s;
+    if (sign && rng() % 3 == 0) s += rng() % 2 ? '-' : '+';
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    const int point = static_cast<int>(rng() % (digits + 2));  // digits + 1: none
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) s += '.';
+      s += static_cast<char>('0' + rng() % 10);
+    }
+    if (point == digits) s += '.';
+    return s;
+  };
+  std::string bytes;
+  for (int row = 0; row < 2000; ++row) {
+    const std::string x = std::to_string(row) + (rng() % 4 == 0 ? "." + number(false) : "");
+    bytes += x + (rng() % 40 == 0 ? " ," : ",") + number(true);
+    if (rng() % 30 == 0) bytes += ",extra";
+    bytes += rng() % 2 ? "\r\n" : "\n";
+  }
+  expect_paths_agree("generated", bytes);
+}
+
+// The X lent by another file is taken only where the X cell is the very
+// same text; a file whose X differs (or reads X otherwise) reads as alone.
+TEST_F(EnvelopeReader, LentXOnlyForTheSameText) {
+  const std::string rows = repeated("30,1\n40,2\n50,3\n", 40);
+  expect_paths_agree("same", rows, 1, rows);
+  expect_paths_agree("longer x", rows, 1, repeated("30,1\n400,2\n50,3\n", 40));
+  expect_paths_agree("x with a point", rows, 1, repeated("30.,1\n40,2\n50.0,3\n", 40));
+  expect_paths_agree("x past eight bytes", repeated("1000000001,1\n1000000002,2\n", 40), 1,
+                     repeated("1000000001,1\n1000000003,2\n", 40));
+  expect_paths_agree("prefix x", repeated("3005,1\n4005,2\n", 40), 1, repeated("30,1\n40,2\n", 40));
+  // X cells the plain reader leaves to the others, lent all the same
+  std::string exponents;
+  for (int i = 1; i <= 60; ++i) exponents += std::to_string(i) + "e1,1\n";
+  expect_paths_agree("x with an exponent", exponents, 1, exponents);
+  // ';' with decimal commas against ',': "30,5" is not the same cell
+  expect_paths_agree("decimal comma", repeated("30;5\n", 40), 1, repeated("30,5\n", 40));
+}
+
+}  // namespace
