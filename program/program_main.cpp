@@ -28,10 +28,12 @@
 
 #include "program/diagnostics.h"
 #include "program/merge_rules.h"
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
 #include "runtime/files/file_input.h"
+#include "runtime/files/file_name.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
 #include "runtime/run/end_prompt.h"
@@ -168,7 +170,24 @@ void print_to_file(int32_t number, str_desc* a, str_desc* b, str_desc* c) {
 
 int32_t truth(bool value) { return value ? -1 : 0; }
 
+program_list_check g_list_check = nullptr;
+
+// The front end's check of the list file about to be opened, if it set one;
+// a list it refuses ends the run here, as No in a box would.
+void check_list_file(const str_desc* name) {
+  if (!g_list_check) return;
+  std::string text(reinterpret_cast<const char*>(name->chars),
+                   static_cast<size_t>(name->length > 0 ? name->length : 0));
+  file_name_for_system(text);
+  if (text.find('\0') != std::string::npos || g_list_check(text)) return;
+  g_diagnostics.work_incomplete.store(true);
+  request_end();
+  stop_program_thread();
+}
+
 }  // namespace
+
+void program_set_list_check(program_list_check check) { g_list_check = check; }
 
 // ---- The body ---------------------------------------------------------------
 
@@ -208,6 +227,7 @@ void program_main() {
     str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(merge_extension)));
   });
   frame.run(21, [&] { print_line(list_path); });
+  check_list_file(list_path);
   frame.run(22, [&] { file_open(list_path, 3, 0, 0, 1, 0, 0); });
 
   while (frame.holds(24, [&] { return ~file_eof(1); })) {

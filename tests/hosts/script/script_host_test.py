@@ -173,6 +173,27 @@ class Scripted(unittest.TestCase):
         self.assertIn("NOLIST.CSV", run.stderr.decode())
         self.assertEqual(run.stdout, b"")
 
+    def test_piped_answers_naming_a_list_that_cannot_be_read(self):
+        """Answers on a pipe that name a list that cannot be read get the one
+        line a LIST argument gets, and status 1: no dialog, with or without
+        --yes (which would answer the boxes of the missing list for ever)."""
+        (self.work / "d").mkdir()
+        cases = [
+            (b"E\nd\nNOLIST\n", "E:\\d\\NOLIST.CSV", "No such file or directory"),
+            (b"E\nnone\nLIST\n", "E:\\none\\LIST.CSV", "No such file or directory"),
+            (b"Q\nd\nLIST\n", "Q:\\d\\LIST.CSV",
+             "drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder"),
+        ]
+        for stdin, name, reason in cases:
+            for args in ((), ("--yes",)):
+                with self.subTest(stdin=stdin, args=args):
+                    run = self.run_tool(*args, stdin=stdin + b"y\n" * 5)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(run.stderr.decode(),
+                                     f"wcmerge: cannot read the list file {name}: {reason}\n")
+                    # The transcript ends with the name the program printed.
+                    self.assertTrue(run.stdout.decode().endswith(f"\n{name}\n"))
+
     def test_merge_rules_and_x_mismatch(self):
         """Ties keep the earlier curve's spelling, the largest value wins,
         rows beyond 1,801 are ignored, an existing output is replaced, and an
@@ -319,8 +340,8 @@ class Scripted(unittest.TestCase):
             ("E\nd\nLOOP\nn\n",
              f"wcmerge: E:\\d\\LOOP_A02B.CSV: {os.strerror(errno.ELOOP)}\n"),
             ("Q\nd\nLIST\nn\n",
-             "Unhandled Error #68\n  Line: 22 (in main module)\n  Device unavailable\n  Continue?\n"
-             "wcmerge: Q:\\d\\LIST.CSV: drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder\n"),
+             "wcmerge: cannot read the list file Q:\\d\\LIST.CSV: drive Q: is not mapped; "
+             "set WCMERGE_DRIVE_Q to a folder\n"),
             ("E\nd\nCUT\nn\n",
              f"wcmerge: E:\\d\\CUT_A03B.CSV -> {d}/CUT_A03B.CSV, row {rows_before}, byte 1000\n"),
             ("E\nd\nSHORT\n",
@@ -461,12 +482,13 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "CUT-WC.CSV").read_bytes(), want.encode())
 
     def test_box_repeated_without_progress_ends_the_run(self):
-        """A list that cannot be opened, every box answered Yes: the program
-        would ask for ever (EOF and INPUT # of a file not open). The 10,000th
-        box alike with nothing read between is answered No (a group whose
-        curves are all cut short asks up to 1,801 times a row and goes on)."""
-        (self.work / "d").mkdir()
-        run = self.run_tool("--yes", stdin=b"E\nd\nNOLIST\n", timeout=120)
+        """A list that is a folder (it passes the look-up, and OPEN refuses
+        it), every box answered Yes: the program would ask for ever (EOF and
+        INPUT # of a file not open). The 10,000th box alike with nothing read
+        between is answered No (a group whose curves are all cut short asks
+        up to 1,801 times a row and goes on)."""
+        (self.work / "d" / "FOLDER.CSV").mkdir(parents=True)
+        run = self.run_tool("--yes", stdin=b"E\nd\nFOLDER\n", timeout=120)
         self.assertEqual(run.returncode, 1)
         self.assertIn(b"the same box came 10000 times with nothing read between", run.stderr)
         self.assertLess(len(run.stderr), 200000)  # a few groups, each summed up
@@ -759,7 +781,8 @@ class Scripted(unittest.TestCase):
         out = run.stdout.decode()
         self.assertIn("\n? " + "d" * 255 + "\n", out)
         self.assertIn("E:\\" + "d" * 255 + "\\FILELIST.CSV\n", out)
-        self.assertIn(b"Path not found", run.stderr)
+        self.assertIn(b"cannot read the list file E:\\" + b"d" * 255 + b"\\FILELIST.CSV: "
+                      b"No such file or directory\n", run.stderr)
 
     def test_signal_during_start_up_is_status_3(self):
         """A signal that comes before the program's handler is in place (here
