@@ -515,8 +515,11 @@ class Scripted(unittest.TestCase):
 
     def test_huge_fields_cost_little_and_end_cleanly(self):
         """An X text of 5,000 characters is quoted in the mismatch hint by its
-        first 200; under a memory limit, a field of 200 MB ends the run with
-        the runtime's own out-of-memory error (no abort, status 1)."""
+        first 200. A field of 200 MB is held once: under a limit of 400 MB
+        of memory an X field that large is read and compared, and a Y field
+        that large is written as its row's largest; under 250 MB the X field
+        ends the run with the runtime's own out-of-memory error (no abort,
+        status 1)."""
         d = self.work / "d"
         d.mkdir()
         xs = [str(r) for r in range(ROWS)]
@@ -532,16 +535,37 @@ class Scripted(unittest.TestCase):
 
         binary = Path(EXE).read_bytes()
         if b"__asan_init" in binary or b"__tsan_init" in binary:
-            return  # a sanitizer's own reservations do not fit under the limit
+            return  # a sanitizer's own reservations do not fit under the limits
+
+        def run_limited(megabytes, listing):
+            limit = megabytes << 20
+            return subprocess.run(
+                [EXE, "--yes", str(listing)], env=self.env, stdin=subprocess.DEVNULL,
+                capture_output=True, timeout=300,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+        huge = 200 << 20
         with open(d / "LONGX_A02B.CSV", "w", newline="") as f:
             for r in range(ROWS):
-                f.write(("9" * (200 << 20) if r == 3 else str(r)) + f",{r}\r\n")
-        limit = 400 << 20
-        proc = subprocess.run([EXE, "--yes", str(d / "LIST.CSV")], env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                f.write(("9" * huge if r == 3 else str(r)) + f",{r}\r\n")
+        proc = run_limited(400, d / "LIST.CSV")
+        self.assertEqual(proc.returncode, 1, proc.stderr[-2000:])
+        self.assertIn(b"X values differ at row 4", proc.stderr)
+        self.assertNotIn(b"Out of memory", proc.stderr)
+        proc = run_limited(250, d / "LIST.CSV")
         self.assertEqual(proc.returncode, 1, proc.stderr[-2000:])
         self.assertIn(b"Out of memory", proc.stderr)
+        (d / "LONGX_A02B.CSV").unlink()
+
+        big_y = "0" * (huge - 1) + "9"  # 9, the largest Y of its row
+        for i in range(1, 5):
+            write_curve(d / f"LONGY_A0{i}B.CSV", [str(i)] * 3 + [big_y if i == 1 else str(i)] +
+                        [str(i)] * (ROWS - 4))
+        (d / "LONGY.CSV").write_bytes(b"LONGY_A01A.CSV,LONGY_A02A.CSV,LONGY_A03A.CSV,LONGY_A04A.CSV\r\n")
+        proc = run_limited(400, d / "LONGY.CSV")
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        rows = [f"{r},{big_y if r == 3 else 4}\r\n" for r in range(ROWS)]
+        self.assertTrue((d / "LON-WC.CSV").read_bytes() == "".join(rows).encode())
 
     def start_run_to_a_dialog(self, d):
         """A run whose group stops at row 1,001 (curve 4 ends early): returns
