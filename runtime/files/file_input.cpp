@@ -106,13 +106,12 @@ constexpr slot_stop_set field_start_stops = stops_of({',', cr, lf, end_marker, '
 struct field_text {
   static constexpr size_t head_bytes = 1 << 20;
   std::vector<uint8_t>& head;
-  int64_t start = 0;  // file position of the first byte
+  int64_t start = 0;  // file position of the first byte, set when the tail begins
   int64_t tail = 0;   // bytes after the head, counted only
   int64_t size() const { return static_cast<int64_t>(head.size()) + tail; }
-  // Room left in the head for the bytes that follow.
-  int64_t head_room() const {
-    return tail == 0 ? static_cast<int64_t>(head_bytes - std::min(head_bytes, head.size())) : 0;
-  }
+  // Room left in the head for the bytes that follow (none once the tail
+  // has begun: the head is full then).
+  int64_t head_room() const { return static_cast<int64_t>(head_bytes - head.size()); }
 };
 
 // Appends one character, just read, to a field; false after raising 14
@@ -122,11 +121,12 @@ bool append_char(int32_t slot, field_text& field, int32_t c) {
     raise_error(14);
     return false;
   }
-  if (field.size() == 0) field.start = slot_tell(slot) - 1;
-  if (field.head_room() > 0)
+  if (field.head_room() > 0) {
     field.head.push_back(static_cast<uint8_t>(c));
-  else
+  } else {
+    if (field.tail == 0) field.start = slot_tell(slot) - 1 - static_cast<int64_t>(field.head.size());
     field.tail += 1;
+  }
   return true;
 }
 
@@ -137,29 +137,27 @@ int32_t end_marker_met(int32_t slot) {
   return end_of_input;
 }
 
+// The head is full: the rest of the run is only counted, as the tail.
+[[gnu::noinline]] int32_t count_rest_of_run(int32_t slot, const slot_stop_set& stops,
+                                            field_text& field, int32_t& stop) {
+  if (field.tail == 0) field.start = slot_tell(slot) - static_cast<int64_t>(field.head.size());
+  int64_t skipped = 0;
+  const int32_t code =
+      slot_skip_run(slot, stops, str_length_limit() - field.size(), stop, skipped);
+  field.tail += skipped;
+  return code;
+}
+
 // Appends the run of ordinary characters that follows and returns the
 // byte that ended it, as file_getc would: a stop byte (consumed), -1 at
 // the end of the input (byte 26 stays unread), -2 after raising the error
 // of a failed read or 14 for a field longer than a string can be.
 int32_t append_run(int32_t slot, const slot_stop_set& stops, field_text& field) {
-  if (field.size() == 0) field.start = slot_tell(slot);
   const int64_t room = str_length_limit() - field.size();
   int32_t stop = 0;
-  int32_t code = handle_ok;
-  const int64_t head_room = std::min(room, field.head_room());
-  if (head_room > 0 || room == 0) {
-    code = slot_read_run(slot, stops, field.head, head_room, stop);
-    if (code == handle_ok && stop == run_too_long && field.size() < str_length_limit()) {
-      // The head is full: the rest of the run is counted.
-      int64_t skipped = 0;
-      code = slot_skip_run(slot, stops, room - head_room, stop, skipped);
-      field.tail += skipped;
-    }
-  } else {
-    int64_t skipped = 0;
-    code = slot_skip_run(slot, stops, room, stop, skipped);
-    field.tail += skipped;
-  }
+  int32_t code = slot_read_run(slot, stops, field.head, std::min(room, field.head_room()), stop);
+  if (code == handle_ok && stop == run_too_long && field.size() < str_length_limit())
+    code = count_rest_of_run(slot, stops, field, stop);
   if (code != 0) {
     raise_read_error(code);
     return read_failed;
