@@ -124,7 +124,8 @@ bool append_char(int32_t slot, field_text& field, int32_t c) {
   if (field.head_room() > 0) {
     field.head.push_back(static_cast<uint8_t>(c));
   } else {
-    if (field.tail == 0) field.start = slot_tell(slot) - 1 - static_cast<int64_t>(field.head.size());
+    if (field.tail == 0)
+      field.start = slot_tell(slot) - 1 - static_cast<int64_t>(field.head.size());
     field.tail += 1;
   }
   return true;
@@ -142,8 +143,7 @@ int32_t end_marker_met(int32_t slot) {
                                             field_text& field, int32_t& stop) {
   if (field.tail == 0) field.start = slot_tell(slot) - static_cast<int64_t>(field.head.size());
   int64_t skipped = 0;
-  const int32_t code =
-      slot_skip_run(slot, stops, str_length_limit() - field.size(), stop, skipped);
+  const int32_t code = slot_skip_run(slot, stops, str_length_limit() - field.size(), stop, skipped);
   field.tail += skipped;
   return code;
 }

@@ -79,7 +79,8 @@ str_desc* joined(str_desc* const* parts, int32_t count) {
   // The parts' characters are read after str_new: packing may move them.
   uint8_t* out = text->chars;
   for (int32_t i = 0; i < count; ++i) {
-    if (parts[i]->length > 0) std::memcpy(out, parts[i]->chars, static_cast<size_t>(parts[i]->length));
+    if (parts[i]->length > 0)
+      std::memcpy(out, parts[i]->chars, static_cast<size_t>(parts[i]->length));
     out += parts[i]->length;
   }
   return text;
@@ -102,7 +103,8 @@ void print_item(int32_t number, str_desc* const* parts, int32_t count, int32_t e
   if (!slot_at(slot).can_write) return raise_error(75);
 
   int64_t column = slot_at(slot).column;
-  for (int32_t i = 0; i < count; ++i) column = column_after(column, parts[i]->chars, parts[i]->length);
+  for (int32_t i = 0; i < count; ++i)
+    column = column_after(column, parts[i]->chars, parts[i]->length);
 
   int64_t padding = 0;
   if (extra_space == 1) {

@@ -141,8 +141,8 @@ namespace {
 // adding their count to `taken`. Returns the stop byte, taken too (not
 // counted); run_too_long when `room` ran out first, ahead_used_up when the
 // read-ahead did.
-int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>* out,
-                 int64_t room, int64_t& taken) {
+int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>* out, int64_t room,
+                 int64_t& taken) {
   const uint8_t* bytes = e.ahead.data() + ahead_index(e);
   const size_t available = e.ahead.size() - ahead_index(e);
   size_t n = 0;
@@ -165,8 +165,8 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
 
 // A run through the read-ahead, refilling it as often as needed.
 [[gnu::noinline]] int32_t run_refilling(slot_entry& e, const slot_stop_set& stops,
-                                        std::vector<uint8_t>* out, int64_t max_bytes,
-                                        int32_t& stop, int64_t& taken) {
+                                        std::vector<uint8_t>* out, int64_t max_bytes, int32_t& stop,
+                                        int64_t& taken) {
   for (;;) {
     if (ahead_index(e) >= e.ahead.size()) {
       if (int32_t code = fill_ahead(e); code != handle_ok) {
