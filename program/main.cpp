@@ -51,7 +51,10 @@ const display_host* choose_host(const command_line& line) {
       script_options options;
       options.yes = line.yes;
       options.strict = line.strict;
-      if (!line.list_path.empty()) options.list_path = absolute_path(line.list_path);
+      if (!line.list_path.empty())
+        options.list_path = absolute_path(line.list_path);
+      else
+        program_set_list_check(script_list_readable);  // the LIST argument is checked up front
       plat_ignore_broken_pipe();
       return script_host_prepare(options) ? &script_host : nullptr;
     }

@@ -28,10 +28,12 @@
 
 #include "program/diagnostics.h"
 #include "program/merge_rules.h"
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
 #include "runtime/control/frame.h"
 #include "runtime/files/file_input.h"
+#include "runtime/files/file_name.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
 #include "runtime/run/end_prompt.h"
@@ -74,8 +76,12 @@ str_desc* y_text_3 = nullptr;
 str_desc* x_text_4 = nullptr;
 str_desc* y_text_4 = nullptr;
 int32_t* x_mismatch = nullptr;  // 1 when an X text differs from x_text_1
-str_desc* x_out = nullptr;      // X text written for the row
-str_desc* y_out = nullptr;      // Y text written for the row
+// X$ and Y$ of the listing: the X and Y texts written for the row. Each is
+// one of the row's fields, named here rather than copied (a field may be
+// hundreds of megabytes); nothing changes the fields between the
+// assignments and the row's PRINT #.
+str_desc* x_out = nullptr;
+str_desc* y_out = nullptr;
 
 void make_string(str_desc*& var) {
   if (var == nullptr) var = str_new(0, false);
@@ -113,8 +119,6 @@ void make_variables() {
   make_string(x_text_4);
   make_string(y_text_4);
   make_integer(x_mismatch);
-  make_string(x_out);
-  make_string(y_out);
 }
 
 // ---- Statement helpers ------------------------------------------------------
@@ -155,16 +159,35 @@ void input_into(str_desc* variable) {
 // LTRIM$(RTRIM$(s)).
 str_desc* trimmed(str_desc* s) { return str_ltrim(str_rtrim(s)); }
 
-// PRINT #number, text with a line end.
-void print_to_file(int32_t number, str_desc* text) {
+// PRINT #number, a + b + c with a line end: the three texts are written
+// one after the other, the bytes their concatenation would have.
+void print_to_file(int32_t number, str_desc* a, str_desc* b, str_desc* c) {
+  str_desc* const parts[3] = {a, b, c};
   file_print_begin(number);
-  file_print(number, text, 0, 0, 1);
+  file_print_joined(number, parts, 3, 1);
   file_print_end();
 }
 
 int32_t truth(bool value) { return value ? -1 : 0; }
 
+program_list_check g_list_check = nullptr;
+
+// The front end's check of the list file about to be opened, if it set one;
+// a list it refuses ends the run here, as No in a box would.
+void check_list_file(const str_desc* name) {
+  if (!g_list_check) return;
+  std::string text(reinterpret_cast<const char*>(name->chars),
+                   static_cast<size_t>(name->length > 0 ? name->length : 0));
+  file_name_for_system(text);
+  if (text.find('\0') != std::string::npos || g_list_check(text)) return;
+  g_diagnostics.work_incomplete.store(true);
+  request_end();
+  stop_program_thread();
+}
+
 }  // namespace
+
+void program_set_list_check(program_list_check check) { g_list_check = check; }
 
 // ---- The body ---------------------------------------------------------------
 
@@ -204,6 +227,7 @@ void program_main() {
     str_assign(list_path, str_concat(str_concat(base_path, list_name), lit(merge_extension)));
   });
   frame.run(21, [&] { print_line(list_path); });
+  check_list_file(list_path);
   frame.run(22, [&] { file_open(list_path, 3, 0, 0, 1, 0, 0); });
 
   while (frame.holds(24, [&] { return ~file_eof(1); })) {
@@ -319,16 +343,16 @@ void program_main() {
 
       // Y: the largest value wins, compared in extended precision; on a tie
       // the earlier curve keeps its text (merge_replaces).
-      frame.run(91, [&] { str_assign(x_out, x_text_1); });
-      frame.run(92, [&] { str_assign(y_out, y_text_1); });
+      frame.run(91, [&] { x_out = x_text_1; });
+      frame.run(92, [&] { y_out = y_text_1; });
       if (frame.holds(93, [&] { return truth(merge_replaces(str_val(y_text_2), str_val(y_out))); }))
-        frame.run(93, [&] { str_assign(y_out, y_text_2); });
+        frame.run(93, [&] { y_out = y_text_2; });
       if (frame.holds(94, [&] { return truth(merge_replaces(str_val(y_text_3), str_val(y_out))); }))
-        frame.run(94, [&] { str_assign(y_out, y_text_3); });
+        frame.run(94, [&] { y_out = y_text_3; });
       if (frame.holds(95, [&] { return truth(merge_replaces(str_val(y_text_4), str_val(y_out))); }))
-        frame.run(95, [&] { str_assign(y_out, y_text_4); });
+        frame.run(95, [&] { y_out = y_text_4; });
 
-      frame.run(97, [&] { print_to_file(15, str_concat(str_concat(x_out, lit(",")), y_out)); });
+      frame.run(97, [&] { print_to_file(15, x_out, lit(","), y_out); });
     }
 
     diagnose_extra_rows(base_path, curve_name_1, file_has_more_rows(11));

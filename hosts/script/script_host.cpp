@@ -30,6 +30,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/program_state.h"
 #include "runtime/control/message_box.h"
+#include "runtime/control/printable.h"
 #include "runtime/control/wake.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
@@ -246,6 +247,26 @@ int before_exit(int code) {
   return code;
 }
 
+// Looks the list file up as the program will open it (`program_name` is its
+// name as the program writes it, in this system's characters). False, after
+// one line on standard error naming it as `shown`, when it cannot be read:
+// the run would only give dialog after dialog.
+bool list_readable(const std::string& program_name, const std::string& shown) {
+  plat_path found;
+  std::string reason = "No such file or directory";
+  const int32_t code = plat_path_resolve(program_name.c_str(), found);
+  if (code == handle_not_ready && program_name.size() >= 2 && program_name[1] == ':') {
+    const char letter = static_cast<char>(
+        program_name[0] >= 'a' && program_name[0] <= 'z' ? program_name[0] - 32 : program_name[0]);
+    reason = std::string("drive ") + letter + ": is not mapped; set WCMERGE_DRIVE_" + letter +
+             " to a folder";
+  }
+  if (code == 0 && found.exists && plat_file_readable(found.path, reason)) return true;
+  const std::string line = "cannot read the list file " + shown + ": " + reason;
+  std::fprintf(stderr, "wcmerge: %s\n", diagnostic_printable(line).c_str());
+  return false;
+}
+
 // Answers typed at INPUT are split at commas and trimmed: quote those that
 // would be.
 bool typeable(const std::string& answer, std::string& typed) {
@@ -285,19 +306,14 @@ bool script_host_prepare(const script_options& options) {
     // folder, even where W: is the whole file system (a list in /mnt).
     plat_file_confine_writes(folder_path.empty() ? "/" : folder_path);
     g_answers = {std::string(1, drive_for_list), typed_folder, typed_name};
-    // A list that cannot be opened would only give dialog after dialog:
-    // look it up as the program will, and say why it cannot be read.
     const std::string program_name = std::string(1, drive_for_list) + ":\\" + folder + "\\" + name;
-    plat_path found;
-    std::string reason = "No such file or directory";
-    if (plat_path_resolve(program_name.c_str(), found) != 0 || !found.exists ||
-        !plat_file_readable(found.path, reason)) {
-      std::fprintf(stderr, "wcmerge: cannot read the list file %s: %s\n", path.c_str(),
-                   reason.c_str());
-      return false;
-    }
+    if (!list_readable(program_name, path)) return false;
   }
   return true;
+}
+
+bool script_list_readable(const std::string& program_name) {
+  return list_readable(program_name, program_name);
 }
 
 const display_host script_host = {

@@ -27,4 +27,10 @@ struct script_options {
 // when the list path cannot be used.
 bool script_host_prepare(const script_options& options);
 
+// A run whose answers come from standard input: the list file they named,
+// as the program is about to open it (its name as the program writes it, in
+// this system's characters). False, after one line on standard error, when
+// it cannot be read: the same check and line as for a LIST argument.
+bool script_list_readable(const std::string& program_name);
+
 extern const display_host script_host;

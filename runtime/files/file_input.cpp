@@ -98,14 +98,36 @@ constexpr slot_stop_set line_stops = stops_of({cr, lf, end_marker});
 // The first run of an INPUT # field also stops at what may start a field.
 constexpr slot_stop_set field_start_stops = stops_of({',', cr, lf, end_marker, ' ', '\t', '"'});
 
-// Appends one character to a field; false after raising 14 when the field
-// would be longer than a string can be.
-bool append_char(std::vector<uint8_t>& field, int32_t c) {
-  if (static_cast<int64_t>(field.size()) >= str_length_limit()) {
+// A field or line being read. Its first head_bytes are kept in the
+// head (g_files.field); the bytes after them are only counted, and read
+// again straight into the target's string once the end is known, so that
+// a huge field is held once, not twice. The field's bytes are always one
+// stretch of the file, from `start`.
+struct field_text {
+  static constexpr size_t head_bytes = 1 << 20;
+  std::vector<uint8_t>& head;
+  int64_t start = 0;  // file position of the first byte, set when the tail begins
+  int64_t tail = 0;   // bytes after the head, counted only
+  int64_t size() const { return static_cast<int64_t>(head.size()) + tail; }
+  // Room left in the head for the bytes that follow (none once the tail
+  // has begun: the head is full then).
+  int64_t head_room() const { return static_cast<int64_t>(head_bytes - head.size()); }
+};
+
+// Appends one character, just read, to a field; false after raising 14
+// when the field would be longer than a string can be.
+bool append_char(int32_t slot, field_text& field, int32_t c) {
+  if (field.size() >= str_length_limit()) {
     raise_error(14);
     return false;
   }
-  field.push_back(static_cast<uint8_t>(c));
+  if (field.head_room() > 0) {
+    field.head.push_back(static_cast<uint8_t>(c));
+  } else {
+    if (field.tail == 0)
+      field.start = slot_tell(slot) - 1 - static_cast<int64_t>(field.head.size());
+    field.tail += 1;
+  }
   return true;
 }
 
@@ -116,14 +138,26 @@ int32_t end_marker_met(int32_t slot) {
   return end_of_input;
 }
 
+// The head is full: the rest of the run is only counted, as the tail.
+[[gnu::noinline]] int32_t count_rest_of_run(int32_t slot, const slot_stop_set& stops,
+                                            field_text& field, int32_t& stop) {
+  if (field.tail == 0) field.start = slot_tell(slot) - static_cast<int64_t>(field.head.size());
+  int64_t skipped = 0;
+  const int32_t code = slot_skip_run(slot, stops, str_length_limit() - field.size(), stop, skipped);
+  field.tail += skipped;
+  return code;
+}
+
 // Appends the run of ordinary characters that follows and returns the
 // byte that ended it, as file_getc would: a stop byte (consumed), -1 at
 // the end of the input (byte 26 stays unread), -2 after raising the error
 // of a failed read or 14 for a field longer than a string can be.
-int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& field) {
-  int64_t room = str_length_limit() - static_cast<int64_t>(field.size());
+int32_t append_run(int32_t slot, const slot_stop_set& stops, field_text& field) {
+  const int64_t room = str_length_limit() - field.size();
   int32_t stop = 0;
-  int32_t code = slot_read_run(slot, stops, field, room, stop);
+  int32_t code = slot_read_run(slot, stops, field.head, std::min(room, field.head_room()), stop);
+  if (code == handle_ok && stop == run_too_long && field.size() < str_length_limit())
+    code = count_rest_of_run(slot, stops, field, stop);
   if (code != 0) {
     raise_read_error(code);
     return read_failed;
@@ -134,6 +168,39 @@ int32_t append_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t
   }
   if (stop == end_marker) return end_marker_met(slot);
   return stop;
+}
+
+// The field as a new temporary string: the head, then the tail read again
+// from the file (a file cut short meanwhile gives what is left). The
+// position and past_end are as they were. Null after raising the error of
+// a failed read.
+str_desc* field_string(int32_t slot, const field_text& field) {
+  const int64_t here = slot_tell(slot);
+  const uint8_t past_end = slot_at(slot).past_end;
+  str_desc* text = str_new(static_cast<uint32_t>(field.size()), true);
+  if (!field.head.empty()) std::memcpy(text->chars, field.head.data(), field.head.size());
+  const int64_t head = static_cast<int64_t>(field.head.size());
+  int32_t code = slot_read(slot, field.start + head, text->chars + head, field.tail);
+  if (code == handle_end_of_file) {
+    text->length = static_cast<int32_t>(head + slot_last_read_count());
+    code = handle_ok;
+  }
+  if (code == handle_ok) code = slot_seek(slot, here);
+  if (code != handle_ok) {
+    raise_read_error(code);
+    return nullptr;
+  }
+  slot_at(slot).past_end = past_end;
+  return text;
+}
+
+// The target takes the field read: the head's bytes, or `whole` (the
+// field_string of a field with a tail), which it takes over.
+void assign_field(str_desc* target, const field_text& field, str_desc* whole) {
+  if (whole)
+    str_assign(target, whole);
+  else
+    assign_bytes(target, field.head.data(), field.head.size());
 }
 
 }  // namespace
@@ -189,15 +256,15 @@ void file_skip_line_end(int32_t slot, int32_t terminator) {
 namespace {
 
 void input_string(int32_t slot, str_desc* target) {
-  std::vector<uint8_t>& field = g_files.field;
-  field.clear();
+  g_files.field.clear();
+  field_text field{g_files.field};
 
   // The usual field starts with an ordinary character: one run takes it
   // whole, up to its delimiter. A run that takes nothing met the first
   // byte: a blank, a quote or a delimiter, handled as before.
   int32_t c = append_run(slot, field_start_stops, field);
   bool quoted = false;
-  if (field.empty()) {
+  if (field.size() == 0) {
     while (is_blank(c)) c = next_byte(slot);
     if (c == read_failed) return;
     if (c == end_of_input) {
@@ -208,18 +275,27 @@ void input_string(int32_t slot, str_desc* target) {
     if (quoted) c = next_byte(slot);
   } else if (is_blank(c) || c == '"') {
     // Inside an unquoted field blanks and quotes are ordinary characters.
-    if (!append_char(field, c)) return;
+    if (!append_char(slot, field, c)) return;
     c = append_run(slot, unquoted_stops, field);
   }
   for (;;) {
     if (c == read_failed) return;
     if (c == end_of_input) break;
     if (quoted ? c == '"' : (c == ',' || is_line_end(c))) break;
-    if (!append_char(field, c)) return;
+    if (!append_char(slot, field, c)) return;
     c = append_run(slot, quoted ? quoted_stops : unquoted_stops, field);
   }
-  if (!quoted)
-    while (!field.empty() && is_blank(field.back())) field.pop_back();
+  str_desc* whole = nullptr;
+  if (field.tail > 0) {
+    whole = field_string(slot, field);
+    if (!whole) return;
+  }
+  if (!quoted) {
+    if (whole)
+      while (whole->length > 0 && is_blank(whole->chars[whole->length - 1])) --whole->length;
+    else
+      while (!field.head.empty() && is_blank(field.head.back())) field.head.pop_back();
+  }
 
   // The delimiter: whatever follows a closing quote up to it is dropped.
   if (quoted && c == '"') c = next_byte(slot);
@@ -232,7 +308,7 @@ void input_string(int32_t slot, str_desc* target) {
     }
     c = next_byte(slot);
   }
-  assign_bytes(target, field.data(), field.size());
+  assign_field(target, field, whole);
 }
 
 }  // namespace
@@ -306,8 +382,8 @@ int32_t file_eof(int32_t number) {
 namespace {
 
 void read_text_line(int32_t slot, str_desc* target) {
-  std::vector<uint8_t>& line = g_files.field;
-  line.clear();
+  g_files.field.clear();
+  field_text line{g_files.field};
   int32_t c = next_byte(slot);
   if (c == read_failed) return;
   if (c == end_of_input) {
@@ -315,15 +391,20 @@ void read_text_line(int32_t slot, str_desc* target) {
     return raise_error(62);
   }
   while (c >= 0 && !is_line_end(c)) {
-    if (!append_char(line, c)) return;
+    if (!append_char(slot, line, c)) return;
     c = append_run(slot, line_stops, line);
   }
   if (c == read_failed) return;
+  str_desc* whole = nullptr;
+  if (line.tail > 0) {
+    whole = field_string(slot, line);
+    if (!whole) return;
+  }
   if (is_line_end(c)) {
     file_skip_line_end(slot, c);
     if (g_error.error_pending) return;
   }
-  assign_bytes(target, line.data(), line.size());
+  assign_field(target, line, whole);
 }
 
 // BINARY files: the line runs to the next LF; one CR before it is dropped.

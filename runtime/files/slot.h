@@ -142,6 +142,10 @@ int32_t slot_read_byte(int32_t slot, uint8_t& byte);
 // grows.
 int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint8_t>& out,
                       int64_t max_bytes, int32_t& stop);
+// slot_read_run that only counts the bytes of the run (`skipped`, the stop
+// byte not counted) instead of keeping them.
+int32_t slot_skip_run(int32_t slot, const slot_stop_set& stops, int64_t max_bytes, int32_t& stop,
+                      int64_t& skipped);
 // Puts back the byte just read: position - 1, without an OS call while
 // the byte is in the read-ahead. Returns the code of slot_seek.
 int32_t slot_unread(int32_t slot);

@@ -1,8 +1,8 @@
 // Reading from a slot: slot_read with its read-ahead, and the byte
 // interface of sequential input (slot_read_byte, slot_read_run,
-// slot_unread, slot_peek, slot_step_ahead). Every read moves the slot
-// through advance() (slot_table.h), which sets the position, past_end and
-// the last read count together. See slot_table.h for the read-ahead.
+// slot_skip_run, slot_unread, slot_peek, slot_step_ahead). Every read moves
+// the slot through advance() (slot_table.h), which sets the position,
+// past_end and the last read count together. See slot_table.h for the read-ahead.
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +15,6 @@ namespace {
 
 // take_run found no stop byte in the rest of the read-ahead.
 constexpr int32_t ahead_used_up = -3;
-
-// A run past this many bytes reserves its room at once.
-constexpr int64_t big_run_bytes = 1 << 20;
 
 // The entry of an open slot that may be read; nullptr otherwise.
 slot_entry* readable_entry(int32_t slot) {
@@ -140,21 +137,24 @@ int32_t slot_read_byte(int32_t slot, uint8_t& byte) {
 namespace {
 
 // Takes the bytes of the read-ahead from the position up to a stop byte,
-// at most `room` of them, into `out`. Returns the stop byte, taken too;
-// run_too_long when `room` ran out first, ahead_used_up when the
+// at most `room` of them, into `out` (counted only when `out` is null),
+// adding their count to `taken`. Returns the stop byte, taken too (not
+// counted); run_too_long when `room` ran out first, ahead_used_up when the
 // read-ahead did.
-int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>& out,
-                 int64_t room) {
+int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>* out, int64_t room,
+                 int64_t& taken) {
   const uint8_t* bytes = e.ahead.data() + ahead_index(e);
   const size_t available = e.ahead.size() - ahead_index(e);
   size_t n = 0;
   while (n < available && !stops.is_stop[bytes[n]]) ++n;
   if (static_cast<int64_t>(n) > room) {
-    out.insert(out.end(), bytes, bytes + room);
+    if (out) out->insert(out->end(), bytes, bytes + room);
+    taken += room;
     advance(e, room, g_slots.last_read_count, false);
     return run_too_long;
   }
-  out.insert(out.end(), bytes, bytes + n);
+  if (out) out->insert(out->end(), bytes, bytes + n);
+  taken += static_cast<int64_t>(n);
   if (n == available) {
     advance(e, static_cast<int64_t>(n), g_slots.last_read_count, false);
     return ahead_used_up;
@@ -163,23 +163,11 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
   return bytes[n];
 }
 
-// slot_read_run beyond the read-ahead: refills it as often as needed.
-[[gnu::noinline]] int32_t read_run_refilling(slot_entry& e, const slot_stop_set& stops,
-                                             std::vector<uint8_t>& out, int64_t max_bytes,
-                                             int32_t& stop) {
-  int64_t taken = 0;
-  bool reserved = false;
+// A run through the read-ahead, refilling it as often as needed.
+[[gnu::noinline]] int32_t run_refilling(slot_entry& e, const slot_stop_set& stops,
+                                        std::vector<uint8_t>* out, int64_t max_bytes, int32_t& stop,
+                                        int64_t& taken) {
   for (;;) {
-    if (!reserved && taken >= big_run_bytes) {
-      // A run this long takes the rest of the file, or up to its limit, in
-      // one allocation: growing by doubling would hold up to three times
-      // the run while it is copied.
-      reserved = true;
-      int64_t size = 0;
-      if (plat_file_size(e.handle, size) == handle_ok && size > e.record.position)
-        out.reserve(out.size() +
-                    static_cast<size_t>(std::min(size - e.record.position, max_bytes - taken)));
-    }
     if (ahead_index(e) >= e.ahead.size()) {
       if (int32_t code = fill_ahead(e); code != handle_ok) {
         g_slots.last_read_count = 0;
@@ -191,9 +179,7 @@ int32_t take_run(slot_entry& e, const slot_stop_set& stops, std::vector<uint8_t>
         return handle_ok;
       }
     }
-    const size_t before = out.size();
-    const int32_t met = take_run(e, stops, out, max_bytes - taken);
-    taken += static_cast<int64_t>(out.size() - before);
+    const int32_t met = take_run(e, stops, out, max_bytes - taken, taken);
     if (met != ahead_used_up) {
       stop = met;
       return handle_ok;
@@ -223,7 +209,19 @@ int32_t slot_read_run(int32_t slot, const slot_stop_set& stops, std::vector<uint
       return handle_ok;
     }
   }
-  return read_run_refilling(e, stops, out, max_bytes, stop);
+  int64_t taken = 0;
+  return run_refilling(e, stops, &out, max_bytes, stop, taken);
+}
+
+int32_t slot_skip_run(int32_t slot, const slot_stop_set& stops, int64_t max_bytes, int32_t& stop,
+                      int64_t& skipped) {
+  stop = run_too_long;
+  skipped = 0;
+  slot_entry* live = live_entry(slot);
+  if (!live) return handle_not_live;
+  slot_entry& e = *live;
+  if (!e.record.can_read) return handle_not_permitted;
+  return run_refilling(e, stops, nullptr, max_bytes, stop, skipped);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Sequential input over real files: INPUT # fields, EOF after the final
 // line end, LINE INPUT #, INPUT$ and the numeric item scanner.
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/plat_file.h"
@@ -70,6 +71,69 @@ TEST_F(file_input_test, input_string_fields) {
     }
     EXPECT_EQ(file_eof(1), c.eof_after ? -1 : 0) << c.label;
   }
+}
+
+// Fields and lines longer than the 1 MiB INPUT # keeps while it reads are
+// read again into the string once their end is known: the same text, the
+// same position and EOF as for a short one, at and around that size.
+TEST_F(file_input_test, fields_past_the_kept_first_mebibyte) {
+  constexpr size_t kept = 1 << 20;
+  // Varied bytes, so that a part read from the wrong place shows.
+  auto text = [](size_t n, char first = 'a') {
+    std::string t(n, ' ');
+    for (size_t i = 0; i < n; ++i) t[i] = static_cast<char>(first + i % 23);
+    return t;
+  };
+  const std::string big = text(kept + 100000);
+  const std::string quoted = text(kept + 5, 'A') + ", \r\n" + text(70000);
+  const field_case cases[] = {
+      {"kept size less one", text(kept - 1) + ",x", {text(kept - 1), "x"}, true},
+      {"kept size", text(kept) + ",x", {text(kept), "x"}, true},
+      {"kept size and one", text(kept + 1) + ",x", {text(kept + 1), "x"}, true},
+      {"blanks trimmed around", "  " + big + " \t ,x\r\n", {big, "x"}, true},
+      {"blanks and a quote inside",
+       "q" + big + " \"" + big + ",x",
+       {"q" + big + " \"" + big, "x"},
+       true},
+      {"quoted, with a comma and a line end", "\"" + quoted + "\"junk,y", {quoted, "y"}, true},
+      {"last field, no line end", "1," + big, {"1", big}, true},
+      {"byte 26 right after", big + "\x1a\r\nb", {big}, true},
+      {"line end, then more", big + "\r\n" + big + "\r\n", {big, big}, true},
+  };
+  for (const field_case& c : cases) {
+    open_input(c.bytes);
+    str_desc* target = string_var("old");
+    for (const std::string& want : c.fields) {
+      file_input_string(1, target);
+      EXPECT_EQ(take_error(), 0u) << c.label;
+      EXPECT_TRUE(text_of(target) == want) << c.label << ": " << target->length;
+    }
+    EXPECT_EQ(file_eof(1), c.eof_after ? -1 : 0) << c.label;
+  }
+
+  // LINE INPUT # the same way.
+  open_input(big + "\r\n" + text(kept + 1) + "\x1a");
+  str_desc* line = string_var();
+  file_line_input(1, line);
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_TRUE(text_of(line) == big);
+  EXPECT_EQ(position(), static_cast<int64_t>(big.size() + 2));
+  file_line_input(1, line);
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_TRUE(text_of(line) == text(kept + 1));
+  EXPECT_EQ(file_eof(1), -1);
+
+  // The longest string is still the limit: one byte more is 14, and the
+  // target keeps its text.
+  str_set_length_limit(kept + 10);
+  for (size_t n : {kept + 10, kept + 11}) {
+    open_input(text(n) + ",x");
+    str_desc* target = string_var("old");
+    file_input_string(1, target);
+    EXPECT_EQ(take_error(), n <= kept + 10 ? 0u : 14u) << n;
+    EXPECT_EQ(static_cast<size_t>(target->length), n <= kept + 10 ? n : 3) << n;
+  }
+  str_set_length_limit(str_max_length);
 }
 
 TEST_F(file_input_test, position_after_a_line_is_past_its_line_end) {
@@ -159,13 +223,16 @@ TEST_F(file_input_test, files_a_statement_cannot_read) {
 }
 
 TEST_F(file_input_test, read_failure_inside_a_field_keeps_the_target) {
-  // A field longer than any read-ahead, so that the fault meets it midway.
-  open_input(std::string(100000, 'x') + ",y");
-  str_desc* target = string_var("keep");
-  plat_file_fail_next(plat_file_op::read, EIO);
-  file_input_string(1, target);
-  EXPECT_EQ(take_error(), 75u);
-  EXPECT_EQ(text_of(target), "keep");
+  // Fields longer than any read-ahead, so that the fault meets them midway,
+  // one of them past the first mebibyte, which INPUT # reads again.
+  for (size_t n : {size_t{100000}, size_t{(1 << 20) + 100000}}) {
+    open_input(std::string(n, 'x') + ",y");
+    str_desc* target = string_var("keep");
+    plat_file_fail_next(plat_file_op::read, EIO);
+    file_input_string(1, target);
+    EXPECT_EQ(take_error(), 75u) << n;
+    EXPECT_EQ(text_of(target), "keep") << n;
+  }
 }
 
 TEST_F(file_input_test, eof_asks_the_current_size) {

@@ -1,6 +1,8 @@
 // Sequential output over real files: PRINT # bytes and columns, zones,
 // errors and partial writes, and TAB and SPC for files.
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/plat_file.h"
 #include "runtime/control/error.h"
@@ -121,6 +123,57 @@ TEST_F(file_output_test, failed_writes_leave_no_cut_line) {
   }
 }
 
+// PRINT # of a concatenation written in parts: the same bytes and column
+// as PRINT # of the string the parts make, and 14 with nothing written
+// where that string would be longer than a string can be.
+TEST_F(file_output_test, joined_parts_print_as_their_concatenation) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> parts;
+    int64_t start_column;
+  };
+  const Case cases[] = {
+      {"a merge row", {"673.0", ",", "58.10"}, 1},
+      {"empty parts", {"", ",", ""}, 1},
+      {"one part", {"abc"}, 7},
+      {"four parts after text", {"a", "", "bc", "d"}, 5},
+      {"CR in a middle part", {"ab", "c\rd", "e"}, 9},
+      {"LF in the last part", {"ab", ",", "c\n"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string whole;
+    std::vector<str_desc*> parts;
+    for (const std::string& part : c.parts) {
+      whole += part;
+      parts.push_back(str_from_chars(part.data(), static_cast<uint32_t>(part.size())));
+    }
+    ASSERT_EQ(open("joined.txt", output_mode, 1), 0u);
+    ASSERT_EQ(open("whole.txt", output_mode, 2), 0u);
+    const std::string before(static_cast<size_t>(c.start_column - 1), 'x');
+    for (int32_t number : {1, 2})
+      if (!before.empty()) print(number, before, 0, 0, 0);
+    for (int32_t newline : {0, 1}) {
+      file_print_joined(1, parts.data(), static_cast<int32_t>(parts.size()), newline);
+      print(2, whole, 0, 0, newline);
+      EXPECT_EQ(take_error(), 0u);
+      EXPECT_EQ(column(1), column(2));
+    }
+    EXPECT_EQ(read_file("joined.txt.part"), read_file("whole.txt.part"));
+    file_close(0, 0);
+  }
+
+  ASSERT_EQ(open("long.txt", output_mode, 1), 0u);
+  str_set_length_limit(8);
+  str_desc* const row[] = {str_from_cstring("1234"), str_from_cstring(","),
+                           str_from_cstring("5678")};
+  file_print_joined(1, row, 3, 1);
+  EXPECT_EQ(take_error(), 14u);
+  str_set_length_limit(str_max_length);
+  EXPECT_EQ(read_file("long.txt.part"), "");
+  EXPECT_EQ(column(1), 1);
+}
+
 TEST_F(file_output_test, tab_and_spc_for_files) {
   ASSERT_EQ(open("out.txt", output_mode, 1), 0u);
   file_print_begin(1);
@@ -158,6 +211,11 @@ TEST_F(file_output_test, screen_device_prints_on_the_screen) {
   EXPECT_EQ(page_cell_char(write_page, 0), 'H');
   EXPECT_EQ(page_cell_char(write_page, 1), 'i');
   EXPECT_EQ(page_cell_char(write_page, 2), ' ');
+  // The parts of a concatenation are printed as the one string they make.
+  str_desc* const parts[] = {str_from_cstring("ab"), str_from_cstring(""), str_from_cstring("c")};
+  file_print_joined(1, parts, 3, 0);
+  EXPECT_EQ(take_error(), 0u);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(page_cell_char(write_page, 2 + i), "abc"[i]);
 }
 
 }  // namespace

@@ -173,6 +173,27 @@ class Scripted(unittest.TestCase):
         self.assertIn("NOLIST.CSV", run.stderr.decode())
         self.assertEqual(run.stdout, b"")
 
+    def test_piped_answers_naming_a_list_that_cannot_be_read(self):
+        """Answers on a pipe that name a list that cannot be read get the one
+        line a LIST argument gets, and status 1: no dialog, with or without
+        --yes (which would answer the boxes of the missing list for ever)."""
+        (self.work / "d").mkdir()
+        cases = [
+            (b"E\nd\nNOLIST\n", "E:\\d\\NOLIST.CSV", "No such file or directory"),
+            (b"E\nnone\nLIST\n", "E:\\none\\LIST.CSV", "No such file or directory"),
+            (b"Q\nd\nLIST\n", "Q:\\d\\LIST.CSV",
+             "drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder"),
+        ]
+        for stdin, name, reason in cases:
+            for args in ((), ("--yes",)):
+                with self.subTest(stdin=stdin, args=args):
+                    run = self.run_tool(*args, stdin=stdin + b"y\n" * 5)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(run.stderr.decode(),
+                                     f"wcmerge: cannot read the list file {name}: {reason}\n")
+                    # The transcript ends with the name the program printed.
+                    self.assertTrue(run.stdout.decode().endswith(f"\n{name}\n"))
+
     def test_merge_rules_and_x_mismatch(self):
         """Ties keep the earlier curve's spelling, the largest value wins,
         rows beyond 1,801 are ignored, an existing output is replaced, and an
@@ -319,8 +340,8 @@ class Scripted(unittest.TestCase):
             ("E\nd\nLOOP\nn\n",
              f"wcmerge: E:\\d\\LOOP_A02B.CSV: {os.strerror(errno.ELOOP)}\n"),
             ("Q\nd\nLIST\nn\n",
-             "Unhandled Error #68\n  Line: 22 (in main module)\n  Device unavailable\n  Continue?\n"
-             "wcmerge: Q:\\d\\LIST.CSV: drive Q: is not mapped; set WCMERGE_DRIVE_Q to a folder\n"),
+             "wcmerge: cannot read the list file Q:\\d\\LIST.CSV: drive Q: is not mapped; "
+             "set WCMERGE_DRIVE_Q to a folder\n"),
             ("E\nd\nCUT\nn\n",
              f"wcmerge: E:\\d\\CUT_A03B.CSV -> {d}/CUT_A03B.CSV, row {rows_before}, byte 1000\n"),
             ("E\nd\nSHORT\n",
@@ -461,12 +482,13 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "CUT-WC.CSV").read_bytes(), want.encode())
 
     def test_box_repeated_without_progress_ends_the_run(self):
-        """A list that cannot be opened, every box answered Yes: the program
-        would ask for ever (EOF and INPUT # of a file not open). The 10,000th
-        box alike with nothing read between is answered No (a group whose
-        curves are all cut short asks up to 1,801 times a row and goes on)."""
-        (self.work / "d").mkdir()
-        run = self.run_tool("--yes", stdin=b"E\nd\nNOLIST\n", timeout=120)
+        """A list that is a folder (it passes the look-up, and OPEN refuses
+        it), every box answered Yes: the program would ask for ever (EOF and
+        INPUT # of a file not open). The 10,000th box alike with nothing read
+        between is answered No (a group whose curves are all cut short asks
+        up to 1,801 times a row and goes on)."""
+        (self.work / "d" / "FOLDER.CSV").mkdir(parents=True)
+        run = self.run_tool("--yes", stdin=b"E\nd\nFOLDER\n", timeout=120)
         self.assertEqual(run.returncode, 1)
         self.assertIn(b"the same box came 10000 times with nothing read between", run.stderr)
         self.assertLess(len(run.stderr), 200000)  # a few groups, each summed up
@@ -493,8 +515,11 @@ class Scripted(unittest.TestCase):
 
     def test_huge_fields_cost_little_and_end_cleanly(self):
         """An X text of 5,000 characters is quoted in the mismatch hint by its
-        first 200; under a memory limit, a field of 200 MB ends the run with
-        the runtime's own out-of-memory error (no abort, status 1)."""
+        first 200. A field of 200 MB is held once: under a limit of 400 MB
+        of memory an X field that large is read and compared, and a Y field
+        that large is written as its row's largest; under 250 MB the X field
+        ends the run with the runtime's own out-of-memory error (no abort,
+        status 1)."""
         d = self.work / "d"
         d.mkdir()
         xs = [str(r) for r in range(ROWS)]
@@ -510,16 +535,37 @@ class Scripted(unittest.TestCase):
 
         binary = Path(EXE).read_bytes()
         if b"__asan_init" in binary or b"__tsan_init" in binary:
-            return  # a sanitizer's own reservations do not fit under the limit
+            return  # a sanitizer's own reservations do not fit under the limits
+
+        def run_limited(megabytes, listing):
+            limit = megabytes << 20
+            return subprocess.run(
+                [EXE, "--yes", str(listing)], env=self.env, stdin=subprocess.DEVNULL,
+                capture_output=True, timeout=300,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+        huge = 200 << 20
         with open(d / "LONGX_A02B.CSV", "w", newline="") as f:
             for r in range(ROWS):
-                f.write(("9" * (200 << 20) if r == 3 else str(r)) + f",{r}\r\n")
-        limit = 400 << 20
-        proc = subprocess.run([EXE, "--yes", str(d / "LIST.CSV")], env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                f.write(("9" * huge if r == 3 else str(r)) + f",{r}\r\n")
+        proc = run_limited(400, d / "LIST.CSV")
+        self.assertEqual(proc.returncode, 1, proc.stderr[-2000:])
+        self.assertIn(b"X values differ at row 4", proc.stderr)
+        self.assertNotIn(b"Out of memory", proc.stderr)
+        proc = run_limited(250, d / "LIST.CSV")
         self.assertEqual(proc.returncode, 1, proc.stderr[-2000:])
         self.assertIn(b"Out of memory", proc.stderr)
+        (d / "LONGX_A02B.CSV").unlink()
+
+        big_y = "0" * (huge - 1) + "9"  # 9, the largest Y of its row
+        for i in range(1, 5):
+            write_curve(d / f"LONGY_A0{i}B.CSV", [str(i)] * 3 + [big_y if i == 1 else str(i)] +
+                        [str(i)] * (ROWS - 4))
+        (d / "LONGY.CSV").write_bytes(b"LONGY_A01A.CSV,LONGY_A02A.CSV,LONGY_A03A.CSV,LONGY_A04A.CSV\r\n")
+        proc = run_limited(400, d / "LONGY.CSV")
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        rows = [f"{r},{big_y if r == 3 else 4}\r\n" for r in range(ROWS)]
+        self.assertTrue((d / "LON-WC.CSV").read_bytes() == "".join(rows).encode())
 
     def start_run_to_a_dialog(self, d):
         """A run whose group stops at row 1,001 (curve 4 ends early), over
@@ -766,7 +812,8 @@ class Scripted(unittest.TestCase):
         out = run.stdout.decode()
         self.assertIn("\n? " + "d" * 255 + "\n", out)
         self.assertIn("E:\\" + "d" * 255 + "\\FILELIST.CSV\n", out)
-        self.assertIn(b"Path not found", run.stderr)
+        self.assertIn(b"cannot read the list file E:\\" + b"d" * 255 + b"\\FILELIST.CSV: "
+                      b"No such file or directory\n", run.stderr)
 
     def test_signal_during_start_up_is_status_3(self):
         """A signal that comes before the program's handler is in place (here
