@@ -286,6 +286,8 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
+void window_expose() { display(); }
+
 // ---- the key connection's entry point ----
 
 void window_key(uint32_t code, bool down) { route(code, down); }

@@ -91,6 +91,17 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_SYSKEYUP:
       on_key(wparam, lparam, false);
       return 0;
+    case WM_PAINT:
+      // freeglut only notes that the window needs drawing, for its loop;
+      // while a box runs its own loop, the window is drawn here.
+      if (host_dialog_open()) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        window_expose();
+        return 0;
+      }
+      break;
     case WM_CHAR:
     case WM_SYSCHAR:
     case WM_DEADCHAR:

@@ -30,3 +30,8 @@ void window_wake();
 // (window coordinates, y up as OpenGL counts).
 bool window_can_copy_to_front();
 void window_copy_to_front(int x, int y, int width, int height);
+
+// Offered to the window system by gl_window.cpp: draws the newest render at
+// once, for a window that lost its picture while the event loop cannot run
+// (a message box of the display thread's own is open).
+void window_expose();
