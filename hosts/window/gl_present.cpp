@@ -9,11 +9,9 @@
 // it changed.
 #include "hosts/window/gl_present.h"
 
-#ifdef _WIN32
-#include <windows.h>  // before the OpenGL headers, which use its macros
-#endif
 #include <GL/glew.h>
-#include <GL/glu.h>
+// GLU through freeglut's header, which puts the system's own headers first.
+#include <GL/freeglut.h>
 
 #include "hosts/window/window_system.h"
 #include "runtime/control/message_box.h"
@@ -179,8 +177,8 @@ void present_draw(const render_canvas& canvas, const view_rect& view, int window
 
 bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w,
                      int window_h) {
-  if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) ||
-      !window_can_copy_to_front()) return false;
+  if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) || !window_can_copy_to_front())
+    return false;
   const window_box box = view_window_box(canvas.dirty, int(canvas.width), int(canvas.height), view,
                                          window_w, window_h);
   if (box.width == 0) {  // nothing changed that the window shows

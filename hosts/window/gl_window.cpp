@@ -17,9 +17,6 @@
 // only when a new render was published, a full-screen change waits or the
 // window was resized; freeglut calls the display callback on its own when
 // the window is exposed. So every display callback draws and presents.
-#ifdef _WIN32
-#include <windows.h>  // before the OpenGL headers, which use its macros
-#endif
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 

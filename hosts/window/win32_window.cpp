@@ -169,7 +169,8 @@ void window_system_start() {
   HWND window = WindowFromDC(wglGetCurrentDC());
   g_win.handle = window;
   // Title bar, system menu, minimise box; no sizing border, no maximise box.
-  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE) & ~LONG_PTR(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  const LONG_PTR style =
+      GetWindowLongPtrA(window, GWL_STYLE) & ~LONG_PTR(WS_THICKFRAME | WS_MAXIMIZEBOX);
   SetWindowLongPtrA(window, GWL_STYLE, style);
   g_win.glut_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc)));
