@@ -24,6 +24,13 @@ bool plat_keys_read(plat_keys_snapshot& out);
 // what the system last reported; asks nothing that waits for an answer.
 void plat_keys_read_locks(plat_keys_snapshot& out);
 
+#ifdef _WIN32
+// The thread that takes the keyboard's messages (the window's) tells the
+// lock states GetKeyState gives it there, in step with the keys it was
+// handed; other threads, which take no keys, read these from then on.
+void plat_keys_locks_seen(bool caps_lock, bool num_lock, bool scroll_lock);
+#endif
+
 // Test hook: while set, plat_keys_read answers *fake instead of asking the
 // system; nullptr returns to the system.
 void plat_keys_set_fake(const plat_keys_snapshot* fake);

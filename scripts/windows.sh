@@ -7,9 +7,7 @@
 #   bash scripts/windows.sh [--no-package] [--tests]
 #
 # --no-package leaves out the zip and the installer; --tests also builds the
-# Windows test binaries (as scripts/test.sh does) and leaves freeglut and
-# GLEW out: no Windows target links them yet (the window on Windows is the
-# next step; its target will need them, tests or not). WC_WIN_BUILD_DIR names
+# Windows test binaries (as scripts/test.sh does). WC_WIN_BUILD_DIR names
 # another build folder. The machine's apt configuration is not changed:
 # the source packages come through a private deb-src list for the mirror
 # and suite the machine's own sources name.
@@ -19,16 +17,17 @@ root=$(pwd)
 build=${WC_WIN_BUILD_DIR:-$root/build-win64}
 package=1
 tests=OFF
-need_deps=1
 for arg in "$@"; do
   case $arg in
     --no-package) package=0 ;;
-    --tests) tests=ON need_deps=0 ;;
+    --tests) tests=ON ;;
     *) echo "usage: bash scripts/windows.sh [--no-package] [--tests]" >&2; exit 2 ;;
   esac
 done
 . scripts/setup.sh
 wc_require_packages "${WC_WINDOWS_PACKAGES[@]}" >&2
+# The windowed test: its own X server, xdotool, and xwd for the screenshot.
+[ "$tests" = OFF ] || wc_require_packages xvfb xdotool x11-utils x11-apps >&2
 deps=$build/deps
 mingw=x86_64-w64-mingw32
 
@@ -79,9 +78,7 @@ build_deps() {
   rm -rf "$src" "$deps/freeglut-build" "$deps/glew-build" "$apt_dir/cache"
 }
 
-if [ $need_deps = 0 ]; then
-  echo "windows.sh: --tests: freeglut and GLEW left out (nothing links them yet)" >&2
-elif [ -f "$deps/lib/libfreeglut_static.a" ] && [ -f "$deps/lib/libglew32s.a" ]; then
+if [ -f "$deps/lib/libfreeglut_static.a" ] && [ -f "$deps/lib/libglew32s.a" ]; then
   echo "windows.sh: freeglut and GLEW for Windows are built already ($deps)" >&2
 else
   build_deps

@@ -4,16 +4,16 @@
 // rectangle, and black bars for the letterbox.
 //
 // A render drawn over the one the texture holds replaces only the texels
-// that changed; where the GLX driver can copy part of the back buffer to the
-// front, such a render is also drawn and shown only where it changed.
+// that changed; where the driver can copy part of the back buffer to the
+// front (window_system.h), such a render is also drawn and shown only where
+// it changed.
 #include "hosts/window/gl_present.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
-#include <GL/glx.h>
+// GLU through freeglut's header, which puts the system's own headers first.
+#include <GL/freeglut.h>
 
-#include <cstring>
-
+#include "hosts/window/window_system.h"
 #include "runtime/control/message_box.h"
 
 namespace {
@@ -25,8 +25,6 @@ struct present_state {
   int texture_h = 0;
   bool full_texture = false;   // the texture is exactly the render's size, made by glTexImage2D
   int64_t texture_order = -1;  // the render the texture holds; -1 for none
-  int copy_support = -1;       // partial copies to the front: -1 not asked yet, 0 no, 1 yes
-  void (*copy_sub_buffer)(Display*, GLXDrawable, int, int, int, int) = nullptr;
 };
 present_state g_present;
 
@@ -148,22 +146,6 @@ void draw_render(const render_canvas& canvas, const view_rect& view) {
   glDisable(GL_TEXTURE_2D);
 }
 
-// Whether the driver can copy part of the back buffer to the front.
-bool can_copy() {
-  if (g_present.copy_support < 0) {
-    g_present.copy_support = 0;
-    Display* display = glXGetCurrentDisplay();
-    const char* extensions =
-        display ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
-    if (extensions && std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) {
-      g_present.copy_sub_buffer = reinterpret_cast<decltype(g_present.copy_sub_buffer)>(
-          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
-      if (g_present.copy_sub_buffer) g_present.copy_support = 1;
-    }
-  }
-  return g_present.copy_support == 1;
-}
-
 }  // namespace
 
 void present_reset_mode() { g_present.mode_ready = false; }
@@ -195,7 +177,8 @@ void present_draw(const render_canvas& canvas, const view_rect& view, int window
 
 bool present_changes(const render_canvas& canvas, const view_rect& view, int window_w,
                      int window_h) {
-  if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) || !can_copy()) return false;
+  if (!g_present.mode_ready || !canvas.pixels || !holds_base(canvas) || !window_can_copy_to_front())
+    return false;
   const window_box box = view_window_box(canvas.dirty, int(canvas.width), int(canvas.height), view,
                                          window_w, window_h);
   if (box.width == 0) {  // nothing changed that the window shows
@@ -206,7 +189,6 @@ bool present_changes(const render_canvas& canvas, const view_rect& view, int win
   glScissor(box.x, box.y, box.width, box.height);
   draw_render(canvas, view);
   glDisable(GL_SCISSOR_TEST);
-  g_present.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.x, box.y,
-                            box.width, box.height);
+  window_copy_to_front(box.x, box.y, box.width, box.height);
   return true;
 }

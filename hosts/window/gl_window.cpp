@@ -1,16 +1,17 @@
 // The program window: freeglut with GLEW, 640 x 400, the render timer, the
 // display callback that presents the newest render, reshape, full screen,
-// the key callbacks, and the display thread's own event loop.
+// the key callbacks, and the display thread's own event loop. The same code
+// serves both systems; what freeglut leaves to the system (close button,
+// keys, icon, size limits, waiting) is in window_system.h.
 //
 // Sections: window state; key callbacks; full screen; callbacks; the event
 // loop; window creation.
 //
 // The display thread runs its own loop around glutMainLoopEvent (freeglut's
 // glutMainLoop would let it destroy the window on a close request): each
-// pass takes close requests, delivers key events from the key connection,
-// serves message boxes, lets freeglut handle its events and timers, then
-// waits on the X connections and the box channel until the render timer is
-// due.
+// pass takes close requests, delivers key events, serves message boxes,
+// lets freeglut handle its events and timers, then waits on the window
+// system and the box channel until the render timer is due.
 //
 // Idle costs nothing but the timer's ticks: the timer asks for a redisplay
 // only when a new render was published, a full-screen change waits or the
@@ -18,15 +19,8 @@
 // the window is exposed. So every display callback draws and presents.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <GL/glx.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/plat_process.h"
@@ -38,7 +32,7 @@
 #include "hosts/window/window_host.h"
 #include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_keys.h"
-#include "hosts/window/x11_extras.h"
+#include "hosts/window/window_system.h"
 #include "runtime/display/view_rect.h"
 #include "runtime/screen/keyboard.h"
 
@@ -78,16 +72,13 @@ void route(uint32_t code, bool down) {
 // ---- full screen ----
 
 void enter_fullscreen() {
-  x11_set_size_limits(0, 0, false);
-  if (g_x11.wm_fullscreen)
-    glutFullScreen();
-  else
-    x11_cover_screen();
+  window_set_size_limits(0, 0, false);
+  window_enter_fullscreen();
 }
 
 void leave_fullscreen(int render_w, int render_h) {
-  if (g_x11.wm_fullscreen) glutLeaveFullScreen();
-  x11_set_size_limits(render_w, render_h, true);
+  window_leave_fullscreen();
+  window_set_size_limits(render_w, render_h, true);
   glutReshapeWindow(render_w, render_h);
 }
 
@@ -116,7 +107,7 @@ void display() {
     w.render_w_seen = render_w;
     w.render_h_seen = render_h;
     if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h)) {
-      x11_set_size_limits(render_w, render_h, true);
+      window_set_size_limits(render_w, render_h, true);
       glutReshapeWindow(render_w, render_h);
       glutPostRedisplay();
       w.reshape_pending = true;
@@ -219,18 +210,6 @@ void timer(int) {
   g_window.next_tick_ms = glutGet(GLUT_ELAPSED_TIME) + interval_ms;
 }
 
-// Wakes the event loop from another thread: the screen update's hook
-// (main-loop thread) after a render is published, and a message box asked
-// for by the program thread.
-std::atomic<int> g_wake_fd{-1};
-void wake_event_loop() {
-  const int fd = g_wake_fd.load();
-  if (fd < 0) return;
-  const uint64_t one = 1;
-  ssize_t ignored = write(fd, &one, sizeof one);
-  (void)ignored;
-}
-
 void reshape(int width, int height) {
   g_window.window_w = width;
   g_window.window_h = height;
@@ -243,19 +222,13 @@ void reshape(int width, int height) {
 // ---- the event loop ----
 
 [[noreturn]] void event_loop() {
-  const int glut_fd = ConnectionNumber(g_x11.glut_display);
-  const int key_fd = g_x11.key_display ? ConnectionNumber(g_x11.key_display) : -1;
-  const int wake_fd = g_wake_fd.load();
   for (;;) {
-    x11_take_close_requests();
-    x11_pump_keys();
+    window_take_input();
     host_dialogs_serve();
     glutMainLoopEvent();
-    // Both queues were emptied above; what came since is in the queue (read
-    // while waiting for a reply) or waits on the socket for the poll below.
-    if (XEventsQueued(g_x11.glut_display, QueuedAlready) ||
-        (g_x11.key_display && XEventsQueued(g_x11.key_display, QueuedAlready)))
-      continue;
+    // The queues were emptied above; what came since and was read already
+    // would not wake the wait below.
+    if (window_events_waiting()) continue;
     if (!g_window.timer_armed && redraw_due()) {
       const int wait = g_window.next_tick_ms - glutGet(GLUT_ELAPSED_TIME);
       if (wait <= 0) {
@@ -264,26 +237,15 @@ void reshape(int width, int height) {
       }
       arm_timer(wait);
     }
-    XFlush(g_x11.glut_display);
-    if (g_x11.key_display) XFlush(g_x11.key_display);
-    // Sleep until an X event, a message box request, a published render or
-    // the armed render timer; at least 1 ms so that a timer freeglut finds
-    // not quite due yet is never waited for in a busy loop.
+    // Sleep until a window event, a message box request, a published render
+    // or the armed render timer; at least 1 ms so that a timer freeglut
+    // finds not quite due yet is never waited for in a busy loop.
     int wait_ms = -1;
     if (g_window.timer_armed) {
       wait_ms = g_window.timer_due_ms - glutGet(GLUT_ELAPSED_TIME);
       if (wait_ms < 1) wait_ms = 1;
     }
-    pollfd fds[4] = {{glut_fd, POLLIN, 0},
-                     {key_fd, POLLIN, 0},
-                     {host_dialogs_fd(), POLLIN, 0},
-                     {wake_fd, POLLIN, 0}};
-    poll(fds, 4, wait_ms);
-    if (fds[3].revents & POLLIN) {
-      uint64_t count = 0;
-      ssize_t ignored = read(wake_fd, &count, sizeof count);
-      (void)ignored;
-    }
+    window_wait(wait_ms);
   }
 }
 
@@ -295,10 +257,7 @@ void run(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
   int count = argc;
-  // A software OpenGL driver would wake its worker threads for each render
-  // of this one small rectangle; drawing it on the display thread costs
-  // less. Hardware drivers ignore the setting, and a user's own value stays.
-  setenv("LP_NUM_THREADS", "0", 0);
+  window_system_prepare();
   glutInit(&count, args.data());
   // No multisampling: the one rectangle is drawn without it anyway, and a
   // multisampled buffer would be resolved whole for every picture shown,
@@ -310,12 +269,7 @@ void run(int argc, char** argv) {
     plat_exit(1);
   }
   glutCreateWindow("Untitled");
-  g_x11.glut_display = glXGetCurrentDisplay();
-  g_x11.window = glXGetCurrentDrawable();
-  x11_extras_start();
-  x11_set_size_limits(640, 400, true);
-  g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  host_dialogs_start(XDisplayString(g_x11.glut_display), g_x11.window, wake_event_loop);
+  window_system_start();
 
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
@@ -329,20 +283,7 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-bool window_display_available(bool say_why) {
-  const char* name = std::getenv("DISPLAY");
-  Display* probe = XOpenDisplay(name);
-  if (!probe) {
-    if (say_why)
-      std::fprintf(stderr,
-                   "wcmerge: cannot open the X display \"%s\"; nothing to show the window on "
-                   "(use --terminal or --script)\n",
-                   name ? name : "");
-    return false;
-  }
-  XCloseDisplay(probe);
-  return true;
-}
+void window_expose() { display(); }
 
 // ---- the key connection's entry point ----
 
@@ -354,5 +295,5 @@ const display_host window_host = {
     .draws_pixels = true,
     .before_exit = nullptr,
     .dialog = host_dialogs_provide,
-    .render_published = wake_event_loop,
+    .render_published = window_wake,
 };

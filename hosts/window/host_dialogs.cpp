@@ -72,11 +72,11 @@ int host_dialogs_provide(const char* text, const char* caption, uint32_t style) 
   return dialog_request_ask(text, caption, style, dialog_stop::wait);
 }
 
-void host_dialogs_start(const char* display_name, unsigned long owner, void (*wake)()) {
+void host_dialogs_start(const char* display_name, uintptr_t owner, void (*wake)()) {
   on_display_thread = true;
   dialog_request_set_wake(wake);
   g_host_dialogs.display_name = display_name ? display_name : "";
-  g_host_dialogs.owner = owner;
+  g_host_dialogs.owner = static_cast<unsigned long>(owner);
   g_host_dialogs.ready.store(true, std::memory_order_release);
 }
 

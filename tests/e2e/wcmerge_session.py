@@ -210,6 +210,13 @@ class Session:
 
     # -- start and stop --
 
+    # Seconds the program may take to show its window.
+    start_timeout_s = 20
+
+    def command(self):
+        """What starts the program (a session of another kind may wrap it)."""
+        return [self.exe]
+
     def __enter__(self):
         self._start_xvfb()
         env = {k: v for k, v in os.environ.items()
@@ -221,10 +228,10 @@ class Session:
         self.stderr_path = self.workdir / "wcmerge.stderr"
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([self.exe], env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(self.command(), env=env, stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err,
                                      cwd=self.workdir)
-        self.window = int(_wait(lambda: self._search(MAIN_WINDOW_NAME), 20,
+        self.window = int(_wait(lambda: self._search(MAIN_WINDOW_NAME), self.start_timeout_s,
                                 "the program window").split()[0])
         # Without a window manager the window sits at (-1, -1) and a grab
         # would lose its first row and column to the screen edge.

@@ -1,0 +1,216 @@
+// The window system on Windows: freeglut's Win32 window with its window
+// procedure wrapped. The wrapper takes from freeglut what it would do
+// otherwise for this program: the close button (WM_CLOSE) becomes a close
+// request and the window stays; key messages go to the runtime with their
+// raw scan codes, Pause and Break included, and never to freeglut or the
+// system menu (Alt and F10 open no menu; Alt+F4 and Alt+Enter are the
+// program's own); the size stays fixed (WM_GETMINMAXINFO) except in full
+// screen. The window has no sizing border and no maximise box, and carries
+// the program's icon, drawn by the same code as on X.
+//
+// The display thread sleeps in MsgWaitForMultipleObjectsEx on its messages
+// and an event other threads set to wake it.
+#include <windows.h>
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "hosts/window/host_dialogs.h"
+#include "hosts/window/win32_keys.h"
+#include "hosts/window/window_host.h"
+#include "hosts/window/window_icon.h"
+#include "hosts/window/window_keys.h"
+#include "hosts/window/window_system.h"
+#include "platform/plat_keys.h"
+#include "runtime/control/program_state.h"
+#include "runtime/screen/keyboard.h"
+
+namespace {
+
+struct win32_window {
+  HWND handle = nullptr;
+  WNDPROC glut_proc = nullptr;  // freeglut's window procedure
+  std::atomic<HANDLE> wake{nullptr};
+  bool fixed = true;  // the client size is held at limit_w x limit_h
+  int limit_w = 640;
+  int limit_h = 400;
+  uint32_t key_of_scan[512] = {};  // the key code each held key went down as
+};
+win32_window g_win;
+
+// GetKeyState is in step with the key messages this thread was given.
+void report_locks() {
+  plat_keys_locks_seen((GetKeyState(VK_CAPITAL) & 1) != 0, (GetKeyState(VK_NUMLOCK) & 1) != 0,
+                       (GetKeyState(VK_SCROLL) & 1) != 0);
+}
+
+void on_key(WPARAM vk, LPARAM flags, bool down) {
+  const uint32_t scan = win32_scan_code(flags);
+  key_device_event(scan, down);
+  report_locks();
+  if (!down) {
+    // The key goes up as the code it went down as, whatever is held now.
+    const uint32_t code = g_win.key_of_scan[scan];
+    g_win.key_of_scan[scan] = 0;
+    if (code) window_key(code, false);
+    return;
+  }
+  const uint32_t code = win32_key_code(vk, flags);
+  if (code == 0) return;
+  // Held modifiers and locks repeat on Windows, not on X: once is enough.
+  const bool repeat = (flags & (1 << 30)) != 0;
+  if (repeat && code > 0xFFFF) return;
+  g_win.key_of_scan[scan] = code;
+  window_key(code, true);
+}
+
+// The outer size of a window whose client area is width x height.
+SIZE frame_size(HWND window, int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+                     DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE)));
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      // The program decides; a box open on the window does not close under it.
+      if (!host_dialog_open()) request_close(1);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      on_key(wparam, lparam, true);
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      on_key(wparam, lparam, false);
+      return 0;
+    case WM_PAINT:
+      // freeglut only notes that the window needs drawing, for its loop;
+      // while a box runs its own loop, the window is drawn here.
+      if (host_dialog_open()) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        window_expose();
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      return 0;  // characters were taken with their key
+    case WM_GETMINMAXINFO:
+      if (g_win.fixed) {
+        const SIZE size = frame_size(window, g_win.limit_w, g_win.limit_h);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        info->ptMinTrackSize = POINT{size.cx, size.cy};
+        info->ptMaxTrackSize = POINT{size.cx, size.cy};
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcA(g_win.glut_proc, window, message, wparam, lparam);
+}
+
+// The icon at size x size: 32-bit colour with alpha (the pixels' byte order
+// is a DIB's, blue first) over an empty mask.
+HICON make_icon(int size) {
+  const std::vector<uint32_t> argb = window_icon_argb(size);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!colour) return nullptr;
+  std::memcpy(bits, argb.data(), argb.size() * sizeof argb[0]);
+  const std::vector<uint8_t> mask_bits(size_t((size + 15) / 16 * 2) * size, 0);
+  HBITMAP mask = CreateBitmap(size, size, 1, 1, mask_bits.data());
+  ICONINFO icon_info{TRUE, 0, 0, mask, colour};
+  HICON icon = CreateIconIndirect(&icon_info);
+  DeleteObject(mask);
+  DeleteObject(colour);
+  return icon;
+}
+
+void set_icons(HWND window) {
+  if (HICON big = make_icon(GetSystemMetrics(SM_CXICON)))
+    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = make_icon(GetSystemMetrics(SM_CXSMICON)))
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+}  // namespace
+
+// Windows always has a desktop to show the window on.
+bool window_display_available(bool) { return true; }
+
+// freeglut measures the screen by the display a DISPLAY setting names, which
+// is no Windows display (Wine, and X servers for Windows, set it): the
+// program's own copy of the environment goes without it.
+void window_system_prepare() { _putenv_s("DISPLAY", ""); }
+
+void window_system_start() {
+  HWND window = WindowFromDC(wglGetCurrentDC());
+  g_win.handle = window;
+  // Title bar, system menu, minimise box; no sizing border, no maximise box.
+  const LONG_PTR style =
+      GetWindowLongPtrA(window, GWL_STYLE) & ~LONG_PTR(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  SetWindowLongPtrA(window, GWL_STYLE, style);
+  g_win.glut_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc)));
+  set_icons(window);
+  window_set_size_limits(640, 400, true);
+  const SIZE size = frame_size(window, 640, 400);
+  SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  g_win.wake.store(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  report_locks();
+  host_dialogs_start(nullptr, reinterpret_cast<uintptr_t>(window), window_wake);
+}
+
+void window_set_size_limits(int width, int height, bool fixed) {
+  g_win.fixed = fixed;
+  g_win.limit_w = width;
+  g_win.limit_h = height;
+}
+
+void window_enter_fullscreen() { glutFullScreen(); }
+
+void window_leave_fullscreen() { glutLeaveFullScreen(); }
+
+// Keys and close requests come through the window procedure.
+void window_take_input() {}
+
+// The wait below also returns for messages already in the queue.
+bool window_events_waiting() { return false; }
+
+void window_wait(int wait_ms) {
+  HANDLE wake = g_win.wake.load();
+  MsgWaitForMultipleObjectsEx(wake ? 1 : 0, &wake, wait_ms < 0 ? INFINITE : DWORD(wait_ms),
+                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void window_wake() {
+  if (HANDLE wake = g_win.wake.load()) SetEvent(wake);
+}
+
+// Whole pictures only: SwapBuffers has no partial form.
+bool window_can_copy_to_front() { return false; }
+
+void window_copy_to_front(int, int, int, int) {}

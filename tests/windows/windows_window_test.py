@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The Windows wcmerge.exe in its window, under Wine on its own Xvfb, driven
+as the Linux window tests drive wcmerge (tests/e2e): the example typed with
+xdotool into the Wine window, the screen read cell by cell, MessageBoxA
+boxes answered with a key, the close button (WM_DELETE_WINDOW, which Wine
+turns into WM_CLOSE) ending the run, every output compared byte for byte.
+The program's icon must reach the window. Screenshots are kept: the first
+box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png).
+
+    windows_window_test.py WCMERGE_EXE SCREENSHOT.png
+
+WINEPREFIX names the Wine prefix to run in; drive X is mapped to the test
+folder with WCMERGE_DRIVE_X as a Z: path. Under ctest (WC_WINE_SERVER_UP)
+the Wine server the Windows tests share is running, without a display: the
+test runs it on its own display meanwhile and leaves it as it found it.
+"""
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "e2e"))
+import wcmerge_e2e as e2e  # noqa: E402
+from wcmerge_session import E2EFailure, Session, _wait, new_workdir, require_tools  # noqa: E402
+
+SERVER = HERE / "wine_server.sh"
+SCREENSHOT = HERE.parent / "hosts" / "window" / "screenshot.py"
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive shows it."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def wine_server(action, display=None):
+    """Starts or stops the prefix's Wine server and background programs;
+    started with a display, they show windows on it."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    if display:
+        env["DISPLAY"] = display
+    subprocess.run(["sh", str(SERVER), action], env=env, stdin=subprocess.DEVNULL, check=True)
+
+
+class WineSession(Session):
+    """wcmerge.exe through wine, in its window. Wine's desktop program,
+    which the server's first run starts, chooses the display driver for the
+    whole prefix: the server is started again on this session's display,
+    and ended before the display is. `restore` starts it again without a
+    display afterwards (the server the other Windows tests share)."""
+    start_timeout_s = 60
+
+    def __init__(self, exe, drives, workdir, restore):
+        super().__init__(exe, drives, workdir)
+        self.restore = restore
+
+    def command(self):
+        return [os.environ.get("WC_WINE", "wine"), self.exe, "--window"]
+
+    def _start_xvfb(self):
+        super()._start_xvfb()
+        wine_server("stop")
+        wine_server("start", self.display)
+
+    def __exit__(self, *exc):
+        try:
+            if self.proc is not None and self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait(10)
+            wine_server("stop")
+        finally:
+            super().__exit__(*exc)
+        if self.restore:
+            wine_server("start")
+        return False
+
+    def icon_shown(self):
+        """Wine hands the icon the program set (WM_SETICON) to X as
+        _NET_WM_ICON: width, height, then the pixels."""
+        out = self._x("xprop", "-id", str(self.window), "_NET_WM_ICON", check=False).stdout
+        return b"_NET_WM_ICON(CARDINAL) = " in out
+
+    def screenshot(self, out):
+        dump = self._x("xwd", "-root", "-silent").stdout
+        subprocess.run([sys.executable, str(SCREENSHOT), str(out)], input=dump, check=True)
+
+
+def copy_curve(folder, source, target):
+    shutil.copyfile(folder / e2e.curve_name(source), folder / e2e.curve_name(target))
+
+
+def run(exe, work, screenshot):
+    """The example with a fourth group whose second curve is missing: the
+    three example outputs are written; the fourth group's File not found is
+    answered Yes and the read of the curve that failed (Bad file name or
+    number) Yes too, whose empty X then stops the merge; the close button
+    ends the run at the end prompt with exit code 0."""
+    curves = work / "curves"
+    shutil.copytree(e2e.EXAMPLES / "data", curves)
+    listed = (curves / "FILELIST.CSV").read_bytes()
+    firsts = [line.split(",")[0].strip() for line in listed.decode().splitlines() if line]
+    extra = [f"EXTRA_POS{k:02d}A.CSV" for k in range(1, 5)]
+    for k in (0, 2, 3):
+        copy_curve(curves, f"CHARGER_RE_HORIZ_POS{k + 1:02d}A.CSV", extra[k])
+    (curves / "FILELIST.CSV").write_bytes(listed + (",".join(extra) + "\r\n").encode())
+    answers = e2e.Answers()
+    restore = bool(os.environ.get("WC_WINE_SERVER_UP"))
+    with WineSession(exe, {"X": windows_path(work)}, work, restore) as s:
+        _wait(s.icon_shown, 20, "the program's icon on the window")
+        e2e.answer_prompts(s, answers)
+        s.wait_dialog("Unhandled Error #53")
+        s.screenshot(screenshot.with_name(screenshot.stem + "_dialog.png"))
+        e2e.check_dialog(s, "Unhandled Error #53", 58, "File not found", "y")
+        e2e.check_dialog(s, "Unhandled Error #52", 69, "Bad file name or number", "y")
+        screen = s.wait_end_prompt()
+        printed = [e2e.output_name(n) for n in firsts + extra[:1]] + [e2e.MISMATCH]
+        e2e.check_screen(s, screen, answers.transcript() + printed)
+        s.screenshot(screenshot)
+        s.close_window()
+        code = s.wait_exit(60)
+    e2e.check(code == 0, f"exit code {code}, want 0")
+    for path in sorted((e2e.EXAMPLES / "expected").iterdir()):
+        e2e.assert_bytes(curves / path.name, path.read_bytes(), "example output")
+    e2e.assert_bytes(curves / e2e.output_name(extra[0]), b"", "output of the failed group")
+
+
+def main():
+    exe, screenshot = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    require_tools()
+    work = new_workdir("windows-window")
+    try:
+        run(exe, work, screenshot)
+    except E2EFailure as e:
+        print(f"FAIL: {e}\n  files kept in {work}")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"PASS; screenshot {screenshot}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
