@@ -27,8 +27,7 @@ std::string plat_start_dir() { return g_moved ? g_start_dir : plat_current_dir()
 
 void plat_exit(int code) {
   std::fflush(nullptr);
-  plat_exit_begins();
-  std::_Exit(code);  // no exit handlers: other threads may still be running
+  plat_end_process(code);  // no exit handlers: other threads may still be running
 }
 
 bool plat_thread_start(void (*fn)()) {

@@ -5,6 +5,6 @@
 
 // Changes the working directory; false on failure.
 bool plat_change_dir(const std::string& path);
-// Called by plat_exit just before the process ends: a thread that waits
-// for the orderly exit (Windows's console close handler) wakes on it.
-void plat_exit_begins();
+// Ends the process at once with `code`: no exit handlers, whatever the
+// other threads are doing (plat_exit has flushed what must be written).
+[[noreturn]] void plat_end_process(int code);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <thread>
@@ -28,7 +29,7 @@ std::string plat_current_dir() {
 bool plat_change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 // Nothing waits for the exit on Linux: stop signals end in plat_exit itself.
-void plat_exit_begins() {}
+void plat_end_process(int code) { std::_Exit(code); }
 
 namespace {
 sigset_t stop_signal_set() {

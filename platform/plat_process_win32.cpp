@@ -90,7 +90,15 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-void plat_exit_begins() { SetEvent(g_exit_begun); }
+void plat_end_process(int code) {
+  SetEvent(g_exit_begun);  // a closing console's handler may return now
+  // The whole process at once. ExitProcess (and _Exit, which calls it)
+  // first ends every other thread one by one, and under Wine a thread
+  // slow to end then takes the whole process down with SIGKILL instead of
+  // the status (1 run in 12 of "E" then end of input).
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
+}
 
 void plat_hold_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 

@@ -37,6 +37,7 @@ def windows_path(path):
 
 class WineRun(linux.Scripted):
     """A scripted run through wine; the Linux tests are taken one by one."""
+    UNIX_MODES = False
 
     def setUp(self):
         super().setUp()

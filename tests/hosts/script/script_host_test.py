@@ -49,6 +49,9 @@ def write_curve(path, ys, xs=None, extra_rows=0):
 
 
 class Scripted(unittest.TestCase):
+    # Whether the system keeps a file's Unix permission bits (Windows has none).
+    UNIX_MODES = True
+
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="wcmerge-script-"))
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("WCMERGE_DRIVE_")}
@@ -603,7 +606,8 @@ class Scripted(unittest.TestCase):
         want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
         self.assertEqual((d / "R-WC.CSV.part").read_bytes(), want)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), b"")
-        self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
+        if self.UNIX_MODES:
+            self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
         second = self.run_tool("--yes", str(d / "LIST.CSV"), stdin=None)
         self.assertEqual(second.returncode, 1, second.stderr)
         self.assertIn(b"Permission denied", second.stderr)
@@ -613,7 +617,8 @@ class Scripted(unittest.TestCase):
         proc.stderr.read()
         self.assertEqual(proc.wait(timeout=60), 1)
         self.assertEqual((d / "R-WC.CSV").read_bytes(), want)
-        self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
+        if self.UNIX_MODES:
+            self.assertEqual((d / "R-WC.CSV").stat().st_mode & 0o777, 0o640)
         self.assertFalse((d / "R-WC.CSV.part").exists())
 
     def test_signal_while_a_dialog_waits_is_no_answer(self):
