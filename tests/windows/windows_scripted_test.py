@@ -93,6 +93,23 @@ class WindowsOwn(WineRun):
                          "wcmerge: --terminal is a Linux front end; on Windows run wcmerge in "
                          "its window, or --script\n")
 
+    def test_drive_c_set_to_wines_root(self):
+        """WCMERGE_DRIVE_C=Z:\\ makes C: the Linux root, as it is on Linux:
+        the answers a Linux run takes (C, the folder's absolute path)
+        merge the example with the Linux run's transcript."""
+        self.copy_examples()
+        self.env.pop("WCMERGE_DRIVE_E")
+        self.env["WCMERGE_DRIVE_C"] = "Z:\\"
+        folder = str(self.work / "data").lstrip("/").replace("/", "\\")
+        run = self.run_tool(stdin=f"C\n{folder}\nFILELIST\n".encode())
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        self.assert_example_outputs()
+        want = linux.PROMPTS.format(drive="C", folder=folder, name="FILELIST") + (
+            "CHARGER_RE_HORIZ-WC.CSV\nCHARGER_RE_VERT-WC.CSV\nMOTORDRIVE_RE_HORIZ-WC.CSV\n"
+            "\nPress any key to continue\n")
+        self.assertEqual(run.stdout.decode(), want)
+
     def test_list_argument_as_a_windows_path(self):
         """Absolute with a drive and backslashes, in another case than the
         file, and relative with "..": the outputs land next to the list."""

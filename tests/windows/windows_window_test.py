@@ -4,7 +4,8 @@ as the Linux window tests drive wcmerge (tests/e2e): the example typed with
 xdotool into the Wine window, the screen read cell by cell, MessageBoxA
 boxes answered with a key, the close button (WM_DELETE_WINDOW, which Wine
 turns into WM_CLOSE) ending the run, every output compared byte for byte.
-The program's icon must reach the window. Screenshots are kept: the first
+The program's icon must reach the window. The Linux window tests'
+acceptance cases run first, as they stand. Screenshots are kept: the first
 box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png).
 
     windows_window_test.py WCMERGE_EXE SCREENSHOT.png
@@ -125,9 +126,37 @@ def run(exe, work, screenshot):
     e2e.assert_bytes(curves / e2e.output_name(extra[0]), b"", "output of the failed group")
 
 
+# The Linux window tests' acceptance cases, run as they stand through the
+# Wine window: the example, the merge rules, the X mismatch and a missing
+# curve answered with keys, outputs byte for byte.
+ACCEPTANCE = ("examples", "merge_rules", "x_mismatch", "missing_curve")
+
+
+def wine_cases_session(exe, drives, workdir):
+    """What the Linux cases open as their Session: the Wine window, drives
+    as Z: paths; the shared server is started again by the last run."""
+    return WineSession(exe, {k: windows_path(v) for k, v in drives.items()}, workdir, False)
+
+
 def main():
     exe, screenshot = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     require_tools()
+    linux_session = e2e.Session
+    e2e.Session = wine_cases_session
+    try:
+        for name in ACCEPTANCE:
+            work = new_workdir(f"windows-{name}")
+            try:
+                e2e.CASES[name](exe, work)
+            except E2EFailure as e:
+                print(f"FAIL {name}: {e}\n  files kept in {work}")
+                if os.environ.get("WC_WINE_SERVER_UP"):
+                    wine_server("start")  # as the other Windows tests expect it
+                return 1
+            print(f"PASS {name}")
+            shutil.rmtree(work, ignore_errors=True)
+    finally:
+        e2e.Session = linux_session
     work = new_workdir("windows-window")
     try:
         run(exe, work, screenshot)
