@@ -15,6 +15,7 @@
 # finds a fault (the reproducer is left in that folder; run the target
 # binary with the reproducer's path to replay it).
 set -euo pipefail
+. "$(dirname "$0")/setup.sh"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
@@ -63,11 +64,12 @@ rm -rf "$objects"
 mkdir -p "$objects"
 echo "== compiling the runtime for fuzzing"
 printf '%s\n' "${core[@]}" "${files[@]}" | sort -u |
-  xargs -P "$(nproc)" -I{} sh -c 'dir=$1 src=$2 top=$3; shift 3
+  xargs -P "$(wc_build_jobs)" -I{} sh -c 'dir=$1 src=$2 top=$3; shift 3
     exec clang++ "$@" -c "$src" -o "$dir/$(echo "${src#"$top"/}" | tr / _).o"' \
     sh "$objects" {} "$root" "${flags[@]}" \
     -fsanitize=fuzzer-no-link,address,undefined
 
+running=()
 for target in "${targets[@]}"; do
   out="$root/build-fuzz-$target"
   mkdir -p "$out/corpus"
@@ -106,9 +108,22 @@ for target in "${targets[@]}"; do
       exit 2
       ;;
   esac
-  echo "== fuzzing $target for $seconds s"
   clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
     "$source" "$objects"/*.o -lpthread -ldl -o "$out/fuzz_$target"
+  # The targets fuzz side by side, each for the time given; their output is
+  # shown in turn once all have ended.
   (cd "$out" && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 corpus)
+    "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 corpus \
+    >fuzz.log 2>&1) &
+  running+=("$!:$target")
 done
+failed=0
+for entry in "${running[@]}"; do
+  target=${entry#*:}
+  status=0
+  wait "${entry%%:*}" || status=$?
+  echo "== fuzzing $target for $seconds s"
+  cat "$root/build-fuzz-$target/fuzz.log"
+  [ "$status" -eq 0 ] || { echo "== $target found a fault (status $status)"; failed=1; }
+done
+exit "$failed"

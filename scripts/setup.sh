@@ -34,3 +34,7 @@ WC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip
 WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux time)
 
 wc_jobs() { nproc 2>/dev/null || echo 2; }
+# Compiler jobs: two more than the processors, so a build keeps them busy
+# while some of its jobs wait on the disk (and holds its share beside other
+# work on a busy machine).
+wc_build_jobs() { echo $(($(wc_jobs) + 2)); }

@@ -41,6 +41,10 @@ begin 0
 wc_require_packages "${WC_BUILD_PACKAGES[@]}" "${WC_TEST_PACKAGES[@]}" "${WC_WINDOWS_PACKAGES[@]}"
 unset DISPLAY
 jobs=$(wc_jobs)
+build_jobs=$(wc_build_jobs)
+# Tests side by side: one more than the processors, since many of them
+# wait on their windows, terminals and child processes more than they compute.
+test_jobs=$((jobs + 1))
 
 # The Windows edition, beside the Linux stages: its build and its Wine
 # tests wait on the network, Wine's start-up and their own Xvfb as much as
@@ -58,18 +62,18 @@ begin 1
 export CCACHE_DIR=$PWD/build-ccache CCACHE_BASEDIR=$PWD CCACHE_IGNOREOPTIONS=-Werror
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWC_WERROR=ON \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --build build -j"$build_jobs"
+ctest --test-dir build --output-on-failure -j"$test_jobs"
 
 begin 2
 cmake -S . -B build-asan -DWC_WERROR=ON -DWC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan -j"$jobs"
+cmake --build build-asan -j"$build_jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|package'
+  ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE 'e2e|package'
 
 begin 3
 cmake -S . -B build-tsan -DWC_WERROR=ON -DWC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan -j"$jobs" --target tests_threads
+cmake --build build-tsan -j"$build_jobs" --target tests_threads
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 begin 4

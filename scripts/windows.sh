@@ -68,7 +68,7 @@ build_deps() {
   cmake -S "$glut_dir" -B "$deps/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
         -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_GLES=OFF >&2
-  cmake --build "$deps/freeglut-build" -j"$(wc_jobs)" >&2
+  cmake --build "$deps/freeglut-build" -j"$(wc_build_jobs)" >&2
   cmake --install "$deps/freeglut-build" >&2
 
   mkdir -p "$deps/include/GL" "$deps/lib" "$deps/glew-build"
@@ -92,7 +92,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCM
       -DWC_TESTS=$tests "${launcher[@]}" >/dev/null
 targets=(--target wcmerge)
 [ "$tests" = ON ] && targets+=(--target wcmerge_windows_tests)
-cmake --build "$build" -j"$(wc_jobs)" "${targets[@]}" >&2
+cmake --build "$build" -j"$(wc_build_jobs)" "${targets[@]}" >&2
 if [ "$tests" = ON ] && [ ! -f "$build/wineprefix/system.reg" ]; then
   # The tests' Wine prefix, made once, before tests run side by side in it.
   WINEPREFIX="$build/wineprefix" WINEDEBUG=-all wineboot --init >&2

@@ -3,6 +3,7 @@
 // and modifiers, characters as the layout gives them.
 #include "hosts/window/win32_keys.h"
 
+#include "hosts/window/window_keys.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
@@ -73,16 +74,6 @@ uint32_t special_key(WPARAM vk, LPARAM flags) {
   }
 }
 
-uint32_t character_key(uint8_t c, bool ctrl, bool shift) {
-  if (ctrl) {
-    if (c == 10)
-      c = 13;
-    else if (c >= 1 && c <= 26)
-      c = static_cast<uint8_t>(c + (shift ? 64 : 96));
-  }
-  return c == 127 ? key_delete : c;
-}
-
 }  // namespace
 
 uint32_t win32_scan_code(LPARAM flags) {
@@ -97,6 +88,6 @@ uint32_t win32_key_code(WPARAM vk, LPARAM flags) {
   WORD chars = 0;
   const int length = ToAscii(UINT(vk), (UINT(flags) >> 16) & 0xFF, state, &chars, 0);
   if (length <= 0) return 0;  // no character, or a dead key waiting for the next
-  return character_key(static_cast<uint8_t>(chars & 0xFF), (state[VK_CONTROL] & 0x80) != 0,
-                       (state[VK_SHIFT] & 0x80) != 0);
+  return window_character_key(static_cast<uint8_t>(chars & 0xFF), (state[VK_CONTROL] & 0x80) != 0,
+                              (state[VK_SHIFT] & 0x80) != 0);
 }

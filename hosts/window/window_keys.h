@@ -5,3 +5,8 @@
 // A key code to key_down / key_up; while a message box is open the program
 // window takes no key presses.
 void window_key(uint32_t code, bool down);
+
+// The key code of a character the keyboard layout gave (X's or Windows's):
+// Ctrl with a letter is its control code, Ctrl+Enter is Enter, and DEL is
+// the Delete key.
+uint32_t window_character_key(uint8_t c, bool ctrl, bool shift);

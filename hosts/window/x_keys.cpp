@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "hosts/window/window_keys.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
@@ -84,16 +85,6 @@ uint32_t special_key(KeySym sym) {
   }
 }
 
-uint32_t character_key(uint8_t c, bool ctrl, bool shift) {
-  if (ctrl) {
-    if (c == 10)
-      c = 13;
-    else if (c >= 1 && c <= 26)
-      c = static_cast<uint8_t>(c + (shift ? 64 : 96));
-  }
-  return c == 127 ? key_delete : c;
-}
-
 }  // namespace
 
 uint32_t x_key_code(XKeyEvent& event) {
@@ -102,7 +93,7 @@ uint32_t x_key_code(XKeyEvent& event) {
   const int length = XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
   if (const uint32_t code = named_key(sym, event.state)) return code;
   if (length > 0)
-    return character_key(static_cast<uint8_t>(chars[0]), (event.state & ControlMask) != 0,
-                         (event.state & ShiftMask) != 0);
+    return window_character_key(static_cast<uint8_t>(chars[0]), (event.state & ControlMask) != 0,
+                                (event.state & ShiftMask) != 0);
   return special_key(sym);
 }
