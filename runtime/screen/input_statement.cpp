@@ -28,7 +28,10 @@ void* input_var_refs[input_max_vars + 1] = {};
 
 namespace {
 
-constexpr uint32_t poll_interval_ms = 10;
+// The longest wait for a key between looks at the queue: a stored key and
+// the stop wake the wait at once, so this is only a safety net, and at an
+// idle prompt it is what wakes the program thread (ten times a second).
+constexpr uint32_t poll_interval_ms = 100;
 
 // The working state of one INPUT; everything lives only during the call.
 struct input_state {
