@@ -10,6 +10,7 @@
 #include "envelope/envelope_number.h"
 #include "envelope/envelope_output.h"
 #include "envelope/envelope_plain.h"
+#include "envelope/envelope_plain_run.h"
 #include "envelope/envelope_reader.h"
 #include "envelope/envelope_unit.h"
 #include "program/merge_rules.h"
@@ -117,20 +118,42 @@ int read_rows(lockstep& s, std::string& error) {
   return -1;
 }
 
+// Y as written, signed, where it is kept as written (envelope_row::y_pending).
+int64_t written_y(const envelope_row& row) {
+  const envelope_decimal& d = row.y_decimal;
+  return d.negative ? -static_cast<int64_t>(d.digits) : static_cast<int64_t>(d.digits);
+}
+
 // The curve whose Y the row takes (ties: the earlier, as the merge keeps
-// them); false with `error` set where a curve's X is not the first's.
+// them); false with `error` set where a curve's X is not the first's. Y
+// kept as written with as many decimals in every curve (the common case)
+// compare as integers, with no branch on which curve wins.
 bool pick(const lockstep& s, size_t& best, std::string& error) {
   const std::vector<envelope_row>& rows = s.rows;
-  best = 0;
+  const envelope_row& first = rows[0];
+  bool alike = first.y_pending;
   for (size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].x != rows[0].x) {
+    if (rows[i].x != first.x) {
       error = at_line(*s.r[i], rows[i].line) + " has X " + std::string(rows[i].x_text) + " where " +
-              at_line(*s.r[0], rows[0].line) + " has X " + std::string(rows[0].x_text) +
+              at_line(*s.r[0], first.line) + " has X " + std::string(first.x_text) +
               " (--grid first or union puts curves on one grid)";
       return false;
     }
-    if (merge_replaces(rows[i].y, rows[best].y)) best = i;
+    alike = alike && rows[i].y_pending && rows[i].y_decimal.decimals == first.y_decimal.decimals;
   }
+  best = 0;
+  if (alike) {
+    int64_t kept = written_y(first);
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const int64_t y = written_y(rows[i]);
+      const bool take = merge_replaces(y, kept);
+      best = take ? i : best;
+      kept = take ? y : kept;
+    }
+    return true;
+  }
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (merge_replaces(envelope_row_y(rows[i]), envelope_row_y(rows[best]))) best = i;
   return true;
 }
 
@@ -145,7 +168,15 @@ bool merge_same(const envelope_options& o, readers& curves, envelope_output& out
   s.rows.resize(n);
   s.got.resize(n);
   const bool comma_0 = s.r[0]->layout.decimal_comma;
+  // Plain runs take the bulk; a row they leave is read here, and after a
+  // row they could not start with, a few more before they try again.
+  const bool runs = o.plain_runs && !o.winner && envelope_plain_run_fits(s.r);
+  int rows_before_run = 0;
   for (;;) {
+    if (runs && rows_before_run > 0)
+      --rows_before_run;
+    else if (runs && envelope_plain_run(s.r, out) == 0)
+      rows_before_run = 16;
     const int read = read_rows(s, error);
     if (read != 0) return read > 0;
     size_t best = 0;

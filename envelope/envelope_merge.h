@@ -18,6 +18,7 @@ struct envelope_options {
   envelope_grid_mode grid = envelope_grid_mode::same;
   bool winner = false;   // a third column: the curve that gave Y, from 1
   bool verbose = false;  // layouts and units on standard error
+  bool plain_runs = true;  // tests: false reads every row of a same grid in lockstep
 };
 
 // Reads the curves and writes the envelope. Notes (--verbose, the spans of

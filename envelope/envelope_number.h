@@ -2,7 +2,15 @@
 // written as the shortest text that reads back to it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+// A number as written: (-1)^negative * digits / 10^decimals.
+struct envelope_decimal {
+  uint64_t digits = 0;
+  int decimals = 0;
+  bool negative = false;
+};
 
 enum class envelope_scan {
   ok,          // a finite number or an infinity

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "envelope/envelope_number.h"
 #include "envelope/envelope_reader.h"
 
 // ---- Digits eight at a time ----
@@ -74,13 +75,11 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 }
 
 // A plain number at p: [sign] digits [point digits] ('.' or `point`), 1 to
-// 15 digits, its value the digits as an exact integer scaled once by an
-// exact power of ten (`shift` decades added), so rounded once as
-// from_chars rounds. nullptr when it is not one. A number that ends within
-// the eight bytes after its sign is read from one word.
-[[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point,
-                                                                int shift, std::string_view& text,
-                                                                double& value) {
+// 15 digits. nullptr when it is not one. A number that ends within the
+// eight bytes after its sign is read from one word.
+[[gnu::always_inline]] inline const char* envelope_plain_decimal(const char* p, char point,
+                                                                 std::string_view& text,
+                                                                 envelope_decimal& number) {
   const char* const start = p;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
@@ -104,6 +103,26 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
     if (count > 0) digits = envelope_eight_digits(joined << (64 - 8 * count));
     fraction = end - first - 1;
     p += end;
+  } else if (first == 8) {
+    // eight digits or more (frequencies in Hz): the rest from a second word
+    const envelope_digit_word w2 = envelope_digit_word_at(p + 8);
+    const int more = w2.not_digit ? std::countr_zero(w2.not_digit) >> 3 : 8;
+    if (more == 8 || p[8 + more] == point || p[8 + more] == '.') {
+      p = envelope_plain_digits(p, digits, count);
+      if (count > 15) return nullptr;
+      if (*p == point || *p == '.') {
+        const char* const first_fraction = ++p;
+        p = envelope_plain_digits(p, digits, count);
+        fraction = static_cast<int>(p - first_fraction);
+      }
+    } else {
+      digits = envelope_eight_digits(w.digits);
+      if (more > 0)
+        digits = digits * envelope_integer_powers[more] +
+                 envelope_eight_digits(w2.digits << (64 - 8 * more));
+      count = 8 + more;
+      p += count;
+    }
   } else {
     p = envelope_plain_digits(p, digits, count);
     if (count > 15) return nullptr;
@@ -114,38 +133,86 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
     }
   }
   if (count == 0 || count > 15) return nullptr;
-  const int scale = shift - fraction;
-  if (scale < -22 || scale > 22) return nullptr;
-  double v = static_cast<double>(digits);
-  v = scale >= 0 ? v * envelope_exact_powers[scale] : v / envelope_exact_powers[-scale];
-  value = negative ? -v : v;
+  number = {digits, fraction, negative};
   text = std::string_view(start, p - start);
   return p;
 }
 
+// The value of a plain number with `shift` decades added: the digits are
+// an exact integer scaled once by an exact power of ten, so rounded once as
+// from_chars rounds. False where the scale is past the exact powers.
+inline bool envelope_decimal_value(const envelope_decimal& number, int shift, double& value) {
+  const int scale = shift - number.decimals;
+  if (scale < -22 || scale > 22) return false;
+  double v = static_cast<double>(number.digits);
+  v = scale >= 0 ? v * envelope_exact_powers[scale] : v / envelope_exact_powers[-scale];
+  value = number.negative ? -v : v;
+  return true;
+}
+
+// Y of a row as a double.
+inline double envelope_row_y(const envelope_row& row) {
+  double y = row.y;
+  if (row.y_pending) envelope_decimal_value(row.y_decimal, 0, y);
+  return y;
+}
+
+// A plain number at p with its value (see the two above).
+[[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point,
+                                                                int shift, std::string_view& text,
+                                                                double& value) {
+  envelope_decimal number;
+  p = envelope_plain_decimal(p, point, text, number);
+  return p && envelope_decimal_value(number, shift, value) ? p : nullptr;
+}
+
 // ---- A plain row ----
+
+// A text of 1 to 16 bytes with 16 bytes readable from its start, held as
+// two words and masks, to be compared with many others.
+struct envelope_text_16 {
+  uint64_t word0 = 0, word1 = 0, mask0 = 0, mask1 = 0;
+  explicit envelope_text_16(const char* text, size_t size) {
+    std::memcpy(&word0, text, 8);
+    std::memcpy(&word1, text + 8, 8);
+    mask0 = size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * size)) - 1;
+    mask1 = size >= 16 ? ~uint64_t(0) : size > 8 ? (uint64_t(1) << (8 * (size - 8))) - 1 : 0;
+  }
+  // Whether the text's bytes are at p (16 bytes readable there).
+  bool at(const char* p) const {
+    uint64_t a0, a1;
+    std::memcpy(&a0, p, 8);
+    std::memcpy(&a1, p + 8, 8);
+    return (((a0 ^ word0) & mask0) | ((a1 ^ word1) & mask1)) == 0;
+  }
+};
 
 // Whether the `size` bytes at a and b are the same, size 1 to 16; both
 // have 16 bytes readable.
 inline bool envelope_same_16(const char* a, const char* b, size_t size) {
-  uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b1, b + 8, 8);
-  const uint64_t mask0 = size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * size)) - 1;
-  const uint64_t mask1 = size >= 16 ? ~uint64_t(0)
-                         : size > 8 ? (uint64_t(1) << (8 * (size - 8))) - 1
-                                    : 0;
-  return (((a0 ^ b0) & mask0) | ((a1 ^ b1) & mask1)) == 0;
+  return envelope_text_16(b, size).at(a);
+}
+
+// Where the next line starts after a plain row's Y at p: after the line
+// end, or after a separator and the rest of the line; nullptr otherwise.
+[[gnu::always_inline]] inline const char* envelope_plain_line_end(const char* p,
+                                                                  const char* const end, char brk,
+                                                                  char sep) {
+  if (*p == brk) return p + 1;
+  if (*p == '\r' && p[1] == '\n') return p + 2;  // brk is '\n' here: CR LF
+  if (*p != sep) return nullptr;
+  const char* hit = static_cast<const char*>(std::memchr(p, brk, end - p));
+  return hit ? hit + 1 : nullptr;
 }
 
 // The plain row at p, with at least envelope_plain_room bytes before `end`.
 // Where `same_x` is given and the row starts with its X text followed by
 // the separator, X is that row's value without reading it again (the
 // caller vouches that both files read X alike: envelope_reads_x_alike; the
-// same whole cell then has the same value on any path). Returns where the
-// next line starts, or nullptr for any other row.
+// same whole cell then has the same value on any path). With `keep_y`, Y
+// stays as written (envelope_row::y_pending). Returns where the next line
+// starts, or nullptr for any other row.
+template <bool keep_y = false>
 [[gnu::always_inline]] inline const char* envelope_plain_row(const envelope_reader& r,
                                                              const char* p, const char* const end,
                                                              const envelope_row* same_x,
@@ -162,20 +229,20 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
     p = envelope_plain_number(p, point, r.x_shift, row.x_text, row.x);
     if (!p || *p != sep) return nullptr;
   }
-  p = envelope_plain_number(p + 1, point, 0, row.y_text, row.y);
+  if constexpr (keep_y)
+    p = envelope_plain_decimal(p + 1, point, row.y_text, row.y_decimal);
+  else
+    p = envelope_plain_number(p + 1, point, 0, row.y_text, row.y);
   if (!p) return nullptr;
-  const char brk = r.line_break;
-  if (*p == brk) return p + 1;
-  if (*p == '\r' && p[1] == '\n') return p + 2;  // brk is '\n' here: CR LF
-  if (*p != sep) return nullptr;
-  const char* hit = static_cast<const char*>(std::memchr(p, brk, end - p));
-  return hit ? hit + 1 : nullptr;
+  row.y_pending = keep_y;
+  return envelope_plain_line_end(p, end, r.line_break, sep);
 }
 
 // ---- The next plain row of a reader ----
 
-// The reader's next row where it is a plain one whose X does not fall;
-// false (nothing taken) otherwise, and envelope_next then reads the row
+// The reader's next row where it is a plain one whose X does not fall, its
+// Y kept as written (envelope_row_y gives its value); false (nothing
+// taken) otherwise, and envelope_next then reads the row
 // (or refuses it).
 [[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
                                                        const envelope_row* same_x) {
@@ -184,7 +251,7 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
   const char* const end = base + r.end;
   const char* const from = base + r.at;
   if (end - from < envelope_plain_room) return false;
-  const char* const next = envelope_plain_row(r, from, end, same_x, row);
+  const char* const next = envelope_plain_row<true>(r, from, end, same_x, row);
   if (!next || row.x < r.last_x) return false;
   r.last_x = row.x;
   r.at = next - base;

@@ -552,6 +552,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
 }
 
 bool envelope_next(envelope_reader& r, envelope_row& row, const envelope_row* same_x) {
+  row.y_pending = false;
   if (r.done) return false;
   if (r.has_pending) {
     r.has_pending = false;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "envelope/envelope_number.h"
+
 // What the reader found (for --verbose and the unit checks).
 struct envelope_layout {
   char separator = ',';         // ',', ';', '\t', or ' ' for blanks
@@ -43,8 +45,12 @@ struct envelope_row {
   std::string_view x_text;  // as written, trimmed (may hold a decimal comma)
   std::string_view y_text;
   double x = 0;  // X in the unit the merge asked for (envelope_reader::x_shift)
-  double y = 0;
-  long line = 0;  // line number in the file, from 1
+  double y = 0;  // unset while y_pending (envelope_row_y)
+  // A plain row read in lockstep keeps Y as written until a value is
+  // needed: two such Y with as many decimals compare as integers.
+  envelope_decimal y_decimal;
+  bool y_pending = false;  // y not computed: y_decimal holds Y
+  long line = 0;           // line number in the file, from 1
 };
 
 struct envelope_reader {

@@ -34,7 +34,7 @@ struct Reading {
 std::string row_text(const envelope_row& row) {
   return std::to_string(row.line) + "|" + std::string(row.x_text) + "|" + std::string(row.y_text) +
          "|" + std::to_string(std::bit_cast<uint64_t>(row.x)) + "|" +
-         std::to_string(std::bit_cast<uint64_t>(row.y));
+         std::to_string(std::bit_cast<uint64_t>(envelope_row_y(row)));
 }
 
 class EnvelopeReader : public ::testing::Test {
