@@ -52,7 +52,7 @@ for lib in libc6 libstdc++6 libglut3.12 libglew2.2 libncursesw6 libx11-6; do
   echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
 done
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/wcmerge ./usr/share/man/man1/wcmerge.1.gz \
+for path in ./usr/bin/wcmerge ./usr/libexec/wcmerge/wcmerge-frontend ./usr/share/man/man1/wcmerge.1.gz \
   ./usr/share/applications/wcmerge.desktop ./usr/share/icons/hicolor/48x48/apps/wcmerge.png \
   ./usr/share/icons/hicolor/16x16/apps/wcmerge.png ./usr/share/doc/wcmerge/README.md \
   ./usr/share/doc/wcmerge/limit_class_b_10m.csv ./usr/share/doc/wcmerge/copyright; do
@@ -113,6 +113,11 @@ rc=$?
 for f in "$examples"/expected/*.CSV; do
   cmp "$f" "$work/data/$(basename "$f")" || fail "$(basename "$f") differs"
 done
+echo "== the envelope of the example's first group"
+first=$(ls "$work"/data/*POS01B.CSV | head -n1)
+/usr/bin/wcmerge envelope "$first" "${first%01B.CSV}02B.CSV" -o "$work/envelope.csv" 2>"$work/err" ||
+  { cat "$work/err" >&2; fail "wcmerge envelope"; }
+[ -s "$work/envelope.csv" ] || fail "no envelope written"
 if command -v gnuplot >/dev/null; then
   echo "== the report against the packaged limit file"
   /usr/bin/wcmerge report "$work/data/FILELIST.CSV" --limit "$doc/limit_class_b_10m.csv" \

@@ -74,6 +74,49 @@ class Scripted(unittest.TestCase):
             self.assertTrue(got.exists(), f"{want.name} not written")
             self.assertEqual(got.read_bytes(), want.read_bytes(), want.name)
 
+    def test_the_front_end_executable_starts_in_wcmerge_s_place(self):
+        """On Linux the merge runs in wcmerge-frontend, found beside wcmerge
+        (or in ../libexec/wcmerge): started in wcmerge's place, the same
+        process. A wcmerge without it still runs report and envelope, and
+        says where it looked for the merge."""
+        frontend = Path(EXE).parent / "wcmerge-frontend"
+        if not frontend.exists():
+            self.skipTest("the front ends are linked into wcmerge here")
+        # The same process: the shell's exec keeps its process id, and
+        # wcmerge's keeps it again, so the shell's id ends up running the
+        # front end, waiting at the first prompt.
+        proc = subprocess.Popen(["sh", "-c", f'echo $$; exec "{EXE}" --script'], env=self.env,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        try:
+            pid = proc.stdout.readline().decode().strip()
+            deadline = time.monotonic() + 60
+            while True:
+                try:
+                    running = os.readlink(f"/proc/{pid}/exe")
+                except OSError:
+                    running = ""
+                if running == str(frontend.resolve()) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.01)
+            self.assertEqual(running, str(frontend.resolve()))
+        finally:
+            proc.communicate(b"", timeout=60)
+        lone = self.work / "lone"
+        lone.mkdir()
+        shutil.copy(EXE, lone / "wcmerge")
+        run = subprocess.run([lone / "wcmerge", "--version"], env=self.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.stderr.decode(),
+                         f"wcmerge: cannot find {lone}/wcmerge-frontend or {self.work}/libexec/wcmerge/"
+                         "wcmerge-frontend, which run the merge; reinstall wcmerge\n")
+        run = subprocess.run([lone / "wcmerge", "envelope", "--help"], env=self.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(run.stdout.startswith(b"usage: wcmerge envelope"))
+
     def test_piped_answers_merge_the_example(self):
         self.copy_examples()
         run = self.run_tool(stdin=b"E\r\ndata\nFILELIST\n")
