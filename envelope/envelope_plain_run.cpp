@@ -1,5 +1,7 @@
 #include "envelope/envelope_plain_run.h"
 
+#include <array>
+
 #include "envelope/envelope_plain.h"
 #include "program/merge_rules.h"
 
@@ -27,33 +29,77 @@ uint64_t low_bytes(size_t count) { return count >= 8 ? ~uint64_t(0) : (uint64_t(
 // and two such compare as their bytes do: big-endian words, reversed for
 // negative numbers, so no digit is converted.
 struct y_shape {
-  bool fits = false;     // the text is at most seven bytes
-  uint64_t fixed = 0;    // bytes that are not digits, the byte after the text included
-  uint64_t word = 0;     // the text and the byte after it
-  uint64_t text = 0;     // the text's bytes
-  bool negative = false;
+  bool fits = false;       // the text is at most seven bytes
+  uint64_t fixed = 0;      // bytes that are not digits, the byte after the text included
+  uint64_t word = 0;       // the text and the byte after it, less '0' in every byte
+  uint64_t text = 0;       // the text's bytes
+  uint64_t digits = 0;     // the high bit of each byte that must be a digit
+  uint64_t flip = 0;       // all ones for a negative number: its order is reversed
 };
 
 y_shape shape_of(std::string_view y, bool negative) {
   y_shape s;
   if (y.size() > 7) return s;
   s.fits = true;
-  s.negative = negative;
-  s.word = envelope_digit_word_at(y.data()).digits ^ 0x3030303030303030;
-  const uint64_t not_digit = envelope_digit_word_at(y.data()).not_digit;
-  s.fixed = ((not_digit >> 7) * 0xFF) & low_bytes(y.size() + 1);
+  const envelope_digit_word w = envelope_digit_word_at(y.data());
+  s.word = w.digits;
+  s.fixed = ((w.not_digit >> 7) * 0xFF) & low_bytes(y.size() + 1);
   s.text = low_bytes(y.size());
+  s.digits = s.text & ~s.fixed & 0x8080808080808080;
+  s.flip = negative ? ~uint64_t(0) : 0;
   return s;
 }
 
 // The order key of a Y of the shape at p; false where p is not of it.
 bool shaped_key(const y_shape& s, const char* p, uint64_t& key) {
   const envelope_digit_word w = envelope_digit_word_at(p);
-  const uint64_t word = w.digits ^ 0x3030303030303030;
-  if (((word ^ s.word) & s.fixed) != 0 || ((w.not_digit >> 7) * 0xFF & s.text & ~s.fixed) != 0)
+  if ((((w.digits ^ s.word) & s.fixed) | (w.not_digit & s.digits)) != 0) return false;
+  key = __builtin_bswap64(w.digits & s.text) ^ s.flip;
+  return true;
+}
+
+// The first curve's X as the row before had it: while X keeps the shape of
+// that text (its non-digit bytes, the separator after it included, in the
+// same places; no sign), a later X does not fall exactly when its bytes,
+// read as big-endian words, are not below the earlier ones; X is then not
+// converted at all.
+struct x_shape {
+  bool known = false;
+  size_t size = 0;                    // the text's length
+  uint64_t word[2] = {0, 0};          // the 16 bytes, less '0' in every byte
+  uint64_t fixed[2] = {0, 0};         // bytes that are not digits, up to the separator
+  uint64_t digits[2] = {0, 0};        // the high bit of each byte that must be a digit
+  uint64_t text[2] = {0, 0};          // the text's bytes
+  uint64_t key[2] = {0, 0};           // the order key of the X before
+};
+
+// The shape of a plain X text of `size` bytes at p, the separator after it.
+void shape_x(x_shape& s, const char* p, size_t size) {
+  s.known = size <= 15 && *p != '-';
+  if (!s.known) return;
+  s.size = size;
+  for (int k = 0; k < 2; ++k) {
+    const envelope_digit_word w = envelope_digit_word_at(p + 8 * k);
+    const size_t bytes = size + 1 > size_t(8 * k) ? size + 1 - 8 * k : 0;
+    s.word[k] = w.digits;
+    s.fixed[k] = ((w.not_digit >> 7) * 0xFF) & low_bytes(bytes);
+    s.text[k] = low_bytes(size > size_t(8 * k) ? size - 8 * k : 0);
+    s.digits[k] = s.text[k] & ~s.fixed[k] & 0x8080808080808080;
+    s.key[k] = __builtin_bswap64(w.digits & s.text[k]);
+  }
+}
+
+// Whether the X at p has the shape and does not fall; its key is kept then.
+bool shaped_x_rises(x_shape& s, const char* p) {
+  const envelope_digit_word a = envelope_digit_word_at(p), b = envelope_digit_word_at(p + 8);
+  if ((((a.digits ^ s.word[0]) & s.fixed[0]) | (a.not_digit & s.digits[0]) |
+       ((b.digits ^ s.word[1]) & s.fixed[1]) | (b.not_digit & s.digits[1])) != 0)
     return false;
-  key = __builtin_bswap64(word & s.text);
-  if (s.negative) key = ~key;
+  const uint64_t k0 = __builtin_bswap64(a.digits & s.text[0]);
+  const uint64_t k1 = __builtin_bswap64(b.digits & s.text[1]);
+  if (k0 < s.key[0] || (k0 == s.key[0] && k1 < s.key[1])) return false;
+  s.key[0] = k0;
+  s.key[1] = k1;
   return true;
 }
 
@@ -66,9 +112,30 @@ bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves) {
   return true;
 }
 
-size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
-  const size_t n = curves.size();
-  std::vector<cursor> c(n);
+namespace {
+
+// The cursors of the curves: a fixed array where the count is known when
+// compiling (so the loop over the curves unrolls and the cursors stay in
+// registers), else a vector.
+template <size_t N>
+struct cursors {
+  std::array<cursor, N> c;
+  explicit cursors(size_t) {}
+  static constexpr size_t size() { return N; }
+  cursor& operator[](size_t i) { return c[i]; }
+};
+template <>
+struct cursors<0> {
+  std::vector<cursor> c;
+  explicit cursors(size_t n) : c(n) {}
+  size_t size() const { return c.size(); }
+  cursor& operator[](size_t i) { return c[i]; }
+};
+
+template <size_t N>
+size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
+  cursors<N> c(curves.size());
+  const size_t n = c.size();
   for (size_t i = 0; i < n; ++i) {
     const envelope_reader& r = *curves[i];
     if (r.has_pending || r.done || !r.line_break || r.end - r.at < size_t(envelope_plain_room))
@@ -79,15 +146,29 @@ size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_
   envelope_reader& first = *curves[0];
   const char sep = first.layout.separator;
   double last_x = first.last_x;
+  const char* last_x_at = nullptr;  // the X text of the last row merged
+  x_shape shape_of_x;
   size_t rows = 0;
   for (;;) {
-    // The first curve: X read as a number (it must not fall), then Y.
+    // The first curve: X (it must not fall), then Y.
     cursor& c0 = c[0];
     if (c0.at > c0.limit) break;
     std::string_view x_text, y_text;
-    double x = 0;
-    const char* p = envelope_plain_number(c0.at, '.', first.x_shift, x_text, x);
-    if (!p || *p != sep || x < last_x || x_text.size() > envelope_text_slack) break;
+    const char* p = nullptr;
+    if (shape_of_x.known && shaped_x_rises(shape_of_x, c0.at)) {
+      x_text = std::string_view(c0.at, shape_of_x.size);
+      p = c0.at + shape_of_x.size;
+    } else {
+      // Read as a number, against the X before read so too.
+      double x = 0;
+      p = envelope_plain_number(c0.at, '.', first.x_shift, x_text, x);
+      if (last_x_at) {
+        std::string_view before;
+        envelope_plain_number(last_x_at, '.', first.x_shift, before, last_x);
+      }
+      if (!p || *p != sep || x < last_x || x_text.size() > envelope_text_slack) break;
+      shape_x(shape_of_x, c0.at, x_text.size());
+    }
     envelope_decimal y;
     p = envelope_plain_decimal(p + 1, '.', y_text, y);
     if (!p || !(c0.next = envelope_plain_line_end(p, c0.end, c0.line_break, sep))) break;
@@ -97,46 +178,49 @@ size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_
     const envelope_text_16 x_same(x_text.data(), x_size);
     const y_shape shape = shape_of(y_text, y.negative);
     std::string_view kept_text = y_text;
-    size_t i = 1;
+    bool all = true;
     if (shape.fits) {
       uint64_t kept = 0;
       shaped_key(shape, y_text.data(), kept);
-      for (; i < n; ++i) {
+      const char* kept_at = y_text.data();
+      for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
         const char* const yi = ci.at + x_size + 1;
-        uint64_t key;
-        if (ci.at > ci.limit || ci.at[x_size] != sep || !x_same.at(ci.at) ||
-            !shaped_key(shape, yi, key) ||
-            !(ci.next = envelope_plain_line_end(yi + y_text.size(), ci.end, ci.line_break, sep)))
-          break;
+        uint64_t key = 0;
+        all = ci.at <= ci.limit && ci.at[x_size] == sep && x_same.at(ci.at) &&
+              shaped_key(shape, yi, key) &&
+              (ci.next = envelope_plain_line_end(yi + y_text.size(), ci.end, ci.line_break, sep));
         const bool take = merge_replaces(key, kept);  // ties keep the earlier curve
         kept = take ? key : kept;
-        kept_text = take ? std::string_view(yi, y_text.size()) : kept_text;
+        kept_at = take ? yi : kept_at;
       }
+      kept_text = std::string_view(kept_at, y_text.size());
     } else {
       int64_t kept = signed_digits(y);
-      for (; i < n; ++i) {
+      for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
-        if (ci.at > ci.limit || ci.at[x_size] != sep || !x_same.at(ci.at)) break;
         std::string_view text;
         envelope_decimal d;
-        const char* q = envelope_plain_decimal(ci.at + x_size + 1, '.', text, d);
-        if (!q || d.decimals != y.decimals ||
-            !(ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep)))
-          break;
+        const char* q = nullptr;
+        all = ci.at <= ci.limit && ci.at[x_size] == sep && x_same.at(ci.at) &&
+              (q = envelope_plain_decimal(ci.at + x_size + 1, '.', text, d)) &&
+              d.decimals == y.decimals &&
+              (ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep));
         const int64_t value = signed_digits(d);
-        const bool take = merge_replaces(value, kept);
+        const bool take = all && merge_replaces(value, kept);
         kept = take ? value : kept;
         kept_text = take ? text : kept_text;
       }
     }
-    if (i < n) break;
+    if (!all) break;
     envelope_output_row(out, x_text, kept_text);
-    for (cursor& ci : c) ci.at = ci.next;
-    last_x = x;
+    last_x_at = x_text.data();
+    for (size_t i = 0; i < n; ++i) c[i].at = c[i].next;
     ++rows;
   }
   if (rows == 0) return 0;
+  std::string_view text;
+  envelope_plain_number(last_x_at, '.', first.x_shift, text, last_x);
   for (size_t i = 0; i < n; ++i) {
     envelope_reader& r = *curves[i];
     r.at = static_cast<size_t>(c[i].at - r.buffer.data());
@@ -144,4 +228,15 @@ size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_
     r.last_x = last_x;
   }
   return rows;
+}
+
+}  // namespace
+
+size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
+  switch (curves.size()) {
+    case 2: return run<2>(curves, out);
+    case 3: return run<3>(curves, out);
+    case 4: return run<4>(curves, out);  // the merge's groups, and most envelopes
+    default: return run<0>(curves, out);
+  }
 }

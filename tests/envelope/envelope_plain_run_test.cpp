@@ -74,16 +74,17 @@ const char* const y_texts[] = {"-25.31", "-35.56", "-25.31", "-5.31", "-105.31",
                                "7",      "-7",     "-0.00",  "0.00",  "+3.10",   "-25.3",
                                "-52.4512345",      "99.99",  "-99.99", ".5",     "-25.310"};
 
-// Four curves of `rows` rows on one grid, each row's Y drawn at random from
+// `count` curves (four unless said) of `rows` rows on one grid, each row's Y drawn at random from
 // y_texts (mostly the bulk shape), with `tweak` changing a curve's bytes.
 std::vector<std::string> curves(unsigned seed, int rows, int bulk_percent,
-                                void (*tweak)(std::vector<std::string>&, int row, std::mt19937&)) {
+                                void (*tweak)(std::vector<std::string>&, int row, std::mt19937&),
+                                int count = 4) {
   std::mt19937 rng(seed);
-  std::vector<std::string> out(4);
+  std::vector<std::string> out(count);
   for (int row = 0; row < rows; ++row) {
-    std::vector<std::string> lines(4);
+    std::vector<std::string> lines(count);
     const std::string x = std::to_string(30000000 + row * 970);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < count; ++k) {
       char y[16];
       if (static_cast<int>(rng() % 100) < bulk_percent)
         std::snprintf(y, sizeof y, "-%02u.%02u", static_cast<unsigned>(20 + rng() % 70),
@@ -93,7 +94,7 @@ std::vector<std::string> curves(unsigned seed, int rows, int bulk_percent,
       lines[k] = x + "," + y + "\n";
     }
     if (tweak) tweak(lines, row, rng);
-    for (int k = 0; k < 4; ++k) out[k] += lines[k];
+    for (int k = 0; k < count; ++k) out[k] += lines[k];
   }
   return out;
 }
@@ -103,6 +104,10 @@ TEST_F(EnvelopePlainRun, WritesWhatTheLockstepWrites) {
   expect_same("bulk", curves(1, 30000, 98, nullptr));
   expect_same("mixed", curves(2, 20000, 50, nullptr));
   expect_same("rare", curves(3, 5000, 5, nullptr));
+  // Two curves, three, and more than four.
+  expect_same("two", curves(14, 8000, 90, nullptr, 2));
+  expect_same("three", curves(15, 8000, 90, nullptr, 3));
+  expect_same("seven", curves(16, 8000, 90, nullptr, 7));
   // Ties: every curve's Y the same text.
   expect_same("ties", curves(4, 5000, 100, [](std::vector<std::string>& l, int, std::mt19937&) {
                 for (auto& line : l) line = l[0];
@@ -123,10 +128,15 @@ TEST_F(EnvelopePlainRun, WritesWhatTheLockstepWrites) {
 }
 
 TEST_F(EnvelopePlainRun, RefusesWhereTheLockstepRefuses) {
-  // X that falls in every curve alike, then in one of them.
+  // X that falls in every curve alike (to fewer digits, and to as many:
+  // the run compares X of one shape as text), then in one of them.
   expect_same("falls", curves(8, 12000, 95, [](std::vector<std::string>& l, int row, std::mt19937&) {
                 if (row == 9000)
                   for (auto& line : l) line = "100" + line.substr(line.find(','));
+              }));
+  expect_same("falls in shape", curves(13, 12000, 95, [](std::vector<std::string>& l, int row, std::mt19937&) {
+                if (row == 9000)
+                  for (auto& line : l) line = "30097000" + line.substr(line.find(','));
               }));
   expect_same("falls later", curves(9, 12000, 95, [](std::vector<std::string>& l, int row, std::mt19937&) {
                 if (row == 9000) l[3] = "100" + l[3].substr(l[3].find(','));
