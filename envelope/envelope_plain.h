@@ -172,6 +172,12 @@ inline double envelope_row_y(const envelope_row& row) {
 // two words and masks, to be compared with many others.
 struct envelope_text_16 {
   uint64_t word0 = 0, word1 = 0, mask0 = 0, mask1 = 0;
+  // The text at `text` whose bytes are those of `mask0` and `mask1`.
+  envelope_text_16(const char* text, uint64_t mask0_, uint64_t mask1_)
+      : mask0(mask0_), mask1(mask1_) {
+    std::memcpy(&word0, text, 8);
+    std::memcpy(&word1, text + 8, 8);
+  }
   explicit envelope_text_16(const char* text, size_t size) {
     std::memcpy(&word0, text, 8);
     std::memcpy(&word1, text + 8, 8);

@@ -30,6 +30,7 @@ uint64_t low_bytes(size_t count) { return count >= 8 ? ~uint64_t(0) : (uint64_t(
 // negative numbers, so no digit is converted.
 struct y_shape {
   bool fits = false;       // the text is at most seven bytes
+  size_t size = 0;         // its length
   uint64_t fixed = 0;      // bytes that are not digits, the byte after the text included
   uint64_t word = 0;       // the text and the byte after it, less '0' in every byte
   uint64_t text = 0;       // the text's bytes
@@ -41,6 +42,7 @@ y_shape shape_of(std::string_view y, bool negative) {
   y_shape s;
   if (y.size() > 7) return s;
   s.fits = true;
+  s.size = y.size();
   const envelope_digit_word w = envelope_digit_word_at(y.data());
   s.word = w.digits;
   s.fixed = ((w.not_digit >> 7) * 0xFF) & low_bytes(y.size() + 1);
@@ -51,7 +53,7 @@ y_shape shape_of(std::string_view y, bool negative) {
 }
 
 // The order key of a Y of the shape at p; false where p is not of it.
-bool shaped_key(const y_shape& s, const char* p, uint64_t& key) {
+[[gnu::always_inline]] inline bool shaped_key(const y_shape& s, const char* p, uint64_t& key) {
   const envelope_digit_word w = envelope_digit_word_at(p);
   if ((((w.digits ^ s.word) & s.fixed) | (w.not_digit & s.digits)) != 0) return false;
   key = __builtin_bswap64(w.digits & s.text) ^ s.flip;
@@ -90,7 +92,7 @@ void shape_x(x_shape& s, const char* p, size_t size) {
 }
 
 // Whether the X at p has the shape and does not fall; its key is kept then.
-bool shaped_x_rises(x_shape& s, const char* p) {
+[[gnu::always_inline]] inline bool shaped_x_rises(x_shape& s, const char* p) {
   const envelope_digit_word a = envelope_digit_word_at(p), b = envelope_digit_word_at(p + 8);
   if ((((a.digits ^ s.word[0]) & s.fixed[0]) | (a.not_digit & s.digits[0]) |
        ((b.digits ^ s.word[1]) & s.fixed[1]) | (b.not_digit & s.digits[1])) != 0)
@@ -148,6 +150,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   double last_x = first.last_x;
   const char* last_x_at = nullptr;  // the X text of the last row merged
   x_shape shape_of_x;
+  y_shape shape;  // of the first curve's Y in the row before
   size_t rows = 0;
   for (;;) {
     // The first curve: X (it must not fall), then Y.
@@ -169,19 +172,30 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
       if (!p || *p != sep || x < last_x || x_text.size() > envelope_text_slack) break;
       shape_x(shape_of_x, c0.at, x_text.size());
     }
+    // Y: of the shape the row before had, or read as a number (and its
+    // shape taken).
+    const char* const y0 = p + 1;
     envelope_decimal y;
-    p = envelope_plain_decimal(p + 1, '.', y_text, y);
-    if (!p || !(c0.next = envelope_plain_line_end(p, c0.end, c0.line_break, sep))) break;
+    uint64_t kept_key = 0;
+    if (shape.fits && shaped_key(shape, y0, kept_key)) {
+      y_text = std::string_view(y0, shape.size);
+      p = y0 + shape.size;
+    } else {
+      p = envelope_plain_decimal(y0, '.', y_text, y);
+      if (!p) break;
+      shape = shape_of(y_text, y.negative);
+      if (shape.fits) shaped_key(shape, y0, kept_key);
+    }
+    if (!(c0.next = envelope_plain_line_end(p, c0.end, c0.line_break, sep))) break;
     // The others: the same X text, then a Y of the first one's shape, or
     // else one with as many decimals.
     const size_t x_size = x_text.size();
-    const envelope_text_16 x_same(x_text.data(), x_size);
-    const y_shape shape = shape_of(y_text, y.negative);
+    const envelope_text_16 x_same =
+        shape_of_x.known ? envelope_text_16(c0.at, shape_of_x.text[0], shape_of_x.text[1])
+                         : envelope_text_16(x_text.data(), x_size);
     std::string_view kept_text = y_text;
     bool all = true;
     if (shape.fits) {
-      uint64_t kept = 0;
-      shaped_key(shape, y_text.data(), kept);
       const char* kept_at = y_text.data();
       for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
@@ -190,13 +204,13 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
         all = ci.at <= ci.limit && ci.at[x_size] == sep && x_same.at(ci.at) &&
               shaped_key(shape, yi, key) &&
               (ci.next = envelope_plain_line_end(yi + y_text.size(), ci.end, ci.line_break, sep));
-        const bool take = merge_replaces(key, kept);  // ties keep the earlier curve
-        kept = take ? key : kept;
+        const bool take = merge_replaces(key, kept_key);  // ties keep the earlier curve
+        kept_key = take ? key : kept_key;
         kept_at = take ? yi : kept_at;
       }
       kept_text = std::string_view(kept_at, y_text.size());
     } else {
-      int64_t kept = signed_digits(y);
+      int64_t kept_value = signed_digits(y);
       for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
         std::string_view text;
@@ -207,8 +221,8 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
               d.decimals == y.decimals &&
               (ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep));
         const int64_t value = signed_digits(d);
-        const bool take = all && merge_replaces(value, kept);
-        kept = take ? value : kept;
+        const bool take = all && merge_replaces(value, kept_value);
+        kept_value = take ? value : kept_value;
         kept_text = take ? text : kept_text;
       }
     }

@@ -153,6 +153,9 @@ TEST_F(EnvelopePlainRun, RefusesWhereTheLockstepRefuses) {
   expect_same("not a number", curves(12, 12000, 95, [](std::vector<std::string>& l, int row, std::mt19937&) {
                 if (row == 8000) l[1] = l[1].substr(0, l[1].find(',')) + ",-2x.51\n";
               }));
+  expect_same("not a number first", curves(17, 12000, 100, [](std::vector<std::string>& l, int row, std::mt19937&) {
+                if (row == 8000) l[0] = l[0].substr(0, l[0].find(',')) + ",-2x.51\n";
+              }));
 }
 
 }  // namespace
