@@ -15,6 +15,7 @@ is the median less the same command's median on an empty list (start-up and
 exit). Every tool's outputs are compared byte for byte with wcmerge's.
 """
 import argparse
+import functools
 import os
 import random
 import select
@@ -92,6 +93,18 @@ def run(argv, env=None, stdout=subprocess.DEVNULL):
     return Result(seconds, usage.ru_utime, usage.ru_stime, usage.ru_maxrss, proc.returncode)
 
 
+@functools.cache
+def pandas_python():
+    """A Python that has pandas: this one, else Debian's (python3-pandas), so
+    that a Python of one's own on the PATH does not hide the peer; None when
+    neither has it."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if Path(python).exists() and subprocess.run([python, "-c", "import pandas"],
+                                                    capture_output=True).returncode == 0:
+            return python
+    return None
+
+
 # ---- the merge table ----------------------------------------------------------
 
 
@@ -111,8 +124,8 @@ def tools(args, data, out):
     if shutil.which("gawk"):
         found.append(("gawk", lambda lst: ["gawk", "-f", str(here / "peer_merge.awk"), "-v", f"list={lst}",
                                            "-v", f"out={out / 'gawk'}"], out / "gawk", "peer"))
-    if subprocess.run([sys.executable, "-c", "import pandas"], capture_output=True).returncode == 0:
-        found.append(("pandas", lambda lst: [sys.executable, str(here / "peer_pandas.py"), str(lst),
+    if pandas_python():
+        found.append(("pandas", lambda lst: [pandas_python(), str(here / "peer_pandas.py"), str(lst),
                                              str(out / "pandas")], out / "pandas", "peer"))
     found.append(("wcmerge", lambda lst: [args.wcmerge, str(lst)], data, "wcmerge"))
     return found
@@ -263,8 +276,8 @@ def envelope_section(args, work):
              ("wcmerge envelope", [args.wcmerge, "envelope", *curves, "-o", str(out / "wcmerge.csv")]),
              ("wcmerge envelope, 1 row", [args.wcmerge, "envelope", str(one_row), "-o",
                                           str(out / "one-row.csv")])]
-    if subprocess.run([sys.executable, "-c", "import pandas"], capture_output=True).returncode == 0:
-        table.append(("pandas", [sys.executable, str(here / "peer_envelope_pandas.py"),
+    if pandas_python():
+        table.append(("pandas", [pandas_python(), str(here / "peer_envelope_pandas.py"),
                                  str(out / "pandas.csv"), *curves]))
     else:
         print("(pandas is not installed: its peer is left out)")
@@ -314,7 +327,8 @@ def startup(args):
         proc.stdin.write(b"W\n")
         proc.stdin.flush()
         seen = b""
-        while b"Enter disk letter" not in seen or not seen.endswith(b"\n"):
+        # The prompt, then the answer's line (later text may come in the same read).
+        while b"W\n" not in seen.partition(b"Enter disk letter")[2]:
             if not select.select([proc.stdout], [], [], 10)[0]:
                 proc.kill()
                 sys.exit("wcmerge --script showed no prompt within 10 s")

@@ -30,8 +30,9 @@ WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev ccache
 # fetching and unpacking Debian's source packages of freeglut and GLEW takes.
 WC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip
   g++ cmake make console-data dpkg-dev xz-utils python3)
-# What the benchmark needs on top of the build (pandas is used where installed).
-WC_BENCH_PACKAGES=(gawk python3 xvfb xdotool tmux time)
+# What the benchmark needs on top of the build: the peers (gawk, pandas for
+# Debian's python3) and the tools that drive the window and the terminal.
+WC_BENCH_PACKAGES=(gawk python3 python3-pandas xvfb xdotool tmux time)
 
 wc_jobs() { nproc 2>/dev/null || echo 2; }
 # Compiler jobs: two more than the processors, so a build keeps them busy
