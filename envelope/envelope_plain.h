@@ -103,11 +103,19 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
     if (count > 0) digits = envelope_eight_digits(joined << (64 - 8 * count));
     fraction = end - first - 1;
     p += end;
-  } else if (first == 8) {
-    // eight digits or more (frequencies in Hz): the rest from a second word
+  } else {
+    // Eight digits or more: where they end in a second word with no point
+    // (frequencies in Hz), from the two words; otherwise digit runs in turn.
     const envelope_digit_word w2 = envelope_digit_word_at(p + 8);
-    const int more = w2.not_digit ? std::countr_zero(w2.not_digit) >> 3 : 8;
-    if (more == 8 || p[8 + more] == point || p[8 + more] == '.') {
+    const int more = first == 8 && w2.not_digit ? std::countr_zero(w2.not_digit) >> 3 : 8;
+    if (more < 8 && p[8 + more] != point && p[8 + more] != '.') {
+      digits = envelope_eight_digits(w.digits);
+      if (more > 0)
+        digits = digits * envelope_integer_powers[more] +
+                 envelope_eight_digits(w2.digits << (64 - 8 * more));
+      count = 8 + more;
+      p += count;
+    } else {
       p = envelope_plain_digits(p, digits, count);
       if (count > 15) return nullptr;
       if (*p == point || *p == '.') {
@@ -115,21 +123,6 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
         p = envelope_plain_digits(p, digits, count);
         fraction = static_cast<int>(p - first_fraction);
       }
-    } else {
-      digits = envelope_eight_digits(w.digits);
-      if (more > 0)
-        digits = digits * envelope_integer_powers[more] +
-                 envelope_eight_digits(w2.digits << (64 - 8 * more));
-      count = 8 + more;
-      p += count;
-    }
-  } else {
-    p = envelope_plain_digits(p, digits, count);
-    if (count > 15) return nullptr;
-    if (*p == point || *p == '.') {
-      const char* const first_fraction = ++p;
-      p = envelope_plain_digits(p, digits, count);
-      fraction = static_cast<int>(p - first_fraction);
     }
   }
   if (count == 0 || count > 15) return nullptr;
