@@ -1,6 +1,7 @@
 // The envelope's output: a file written whole or not at all, or standard
 // output, which also gets nothing from a run that is refused part-way.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,6 +64,38 @@ inline void envelope_output_row(envelope_output& out, std::string_view x, std::s
   }
   at[size - 1] = '\n';
   out.used += size;
+}
+
+// A word with every ',' byte made '.'.
+inline uint64_t envelope_commas_to_points(uint64_t word) {
+  const uint64_t x = word ^ 0x2C2C2C2C2C2C2C2C;  // ',' bytes are 0 now, and only they
+  const uint64_t not_comma = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
+  return word ^ (((~not_comma & 0x8080808080808080) >> 7) * (',' ^ '.'));
+}
+
+// envelope_output_row for texts written with a decimal comma: the commas
+// in X and Y become points.
+inline void envelope_output_row_points(envelope_output& out, std::string_view x,
+                                       std::string_view y) {
+  if (x.size() > 16 || y.size() > 16) {
+    std::string xs(x), ys(y);
+    for (char& c : xs) c = c == ',' ? '.' : c;
+    for (char& c : ys) c = c == ',' ? '.' : c;
+    envelope_output_row(out, xs, ys);
+    return;
+  }
+  char row[64];
+  for (int k = 0; k < 2; ++k) {
+    uint64_t w;
+    std::memcpy(&w, x.data() + 8 * k, 8);
+    w = envelope_commas_to_points(w);
+    std::memcpy(row + 8 * k, &w, 8);
+    std::memcpy(&w, y.data() + 8 * k, 8);
+    w = envelope_commas_to_points(w);
+    std::memcpy(row + 32 + 8 * k, &w, 8);
+  }
+  // The converted texts keep 16 readable bytes each, as the row asks.
+  envelope_output_row(out, std::string_view(row, x.size()), std::string_view(row + 32, y.size()));
 }
 
 // Puts the whole output in place: the temporary file renamed over the

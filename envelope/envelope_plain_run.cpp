@@ -109,7 +109,7 @@ void shape_x(x_shape& s, const char* p, size_t size) {
 
 bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves) {
   for (const envelope_reader* r : curves)
-    if (!r->plain || r->layout.decimal_comma || !envelope_reads_x_alike(*r, *curves[0]))
+    if (!r->plain || !envelope_reads_x_alike(*r, *curves[0]))
       return false;
   return true;
 }
@@ -147,6 +147,10 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   }
   envelope_reader& first = *curves[0];
   const char sep = first.layout.separator;
+  // Every curve reads its numbers alike (envelope_reads_x_alike): with a
+  // decimal comma, the output's texts have points.
+  const bool comma = first.layout.decimal_comma;
+  const char point = comma ? ',' : '.';
   double last_x = first.last_x;
   const char* last_x_at = nullptr;  // the X text of the last row merged
   x_shape shape_of_x;
@@ -164,10 +168,10 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
     } else {
       // Read as a number, against the X before read so too.
       double x = 0;
-      p = envelope_plain_number(c0.at, '.', first.x_shift, x_text, x);
+      p = envelope_plain_number(c0.at, point, first.x_shift, x_text, x);
       if (last_x_at) {
         std::string_view before;
-        envelope_plain_number(last_x_at, '.', first.x_shift, before, last_x);
+        envelope_plain_number(last_x_at, point, first.x_shift, before, last_x);
       }
       if (!p || *p != sep || x < last_x || x_text.size() > envelope_text_slack) break;
       shape_x(shape_of_x, c0.at, x_text.size());
@@ -181,7 +185,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
       y_text = std::string_view(y0, shape.size);
       p = y0 + shape.size;
     } else {
-      p = envelope_plain_decimal(y0, '.', y_text, y);
+      p = envelope_plain_decimal(y0, point, y_text, y);
       if (!p) break;
       shape = shape_of(y_text, y.negative);
       if (shape.fits) shaped_key(shape, y0, kept_key);
@@ -217,7 +221,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
         envelope_decimal d;
         const char* q = nullptr;
         all = ci.at <= ci.limit && ci.at[x_size] == sep && x_same.at(ci.at) &&
-              (q = envelope_plain_decimal(ci.at + x_size + 1, '.', text, d)) &&
+              (q = envelope_plain_decimal(ci.at + x_size + 1, point, text, d)) &&
               d.decimals == y.decimals &&
               (ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep));
         const int64_t value = signed_digits(d);
@@ -227,14 +231,17 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
       }
     }
     if (!all) break;
-    envelope_output_row(out, x_text, kept_text);
+    if (comma)
+      envelope_output_row_points(out, x_text, kept_text);
+    else
+      envelope_output_row(out, x_text, kept_text);
     last_x_at = x_text.data();
     for (size_t i = 0; i < n; ++i) c[i].at = c[i].next;
     ++rows;
   }
   if (rows == 0) return 0;
   std::string_view text;
-  envelope_plain_number(last_x_at, '.', first.x_shift, text, last_x);
+  envelope_plain_number(last_x_at, point, first.x_shift, text, last_x);
   for (size_t i = 0; i < n; ++i) {
     envelope_reader& r = *curves[i];
     r.at = static_cast<size_t>(c[i].at - r.buffer.data());

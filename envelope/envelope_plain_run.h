@@ -11,7 +11,8 @@
 #include "envelope/envelope_reader.h"
 
 // Whether plain runs may serve these curves at all: every curve reads its
-// first Y column and X as the first curve does, with a decimal point.
+// first Y column, and X as the first curve does (the same separator,
+// decimal point or comma, and unit); a decimal comma is written as a point.
 bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves);
 
 // Merges rows while every curve's next row is plain (envelope_plain.h), has

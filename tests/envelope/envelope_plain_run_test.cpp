@@ -1,7 +1,7 @@
 // Plain runs against the row-by-row lockstep: curves on one grid written
 // with every kind of row the runs take or leave (Y of other shapes and
 // decimals, ties, signed zeros, long texts, X written otherwise, CR LF,
-// trailing cells), long enough to cross many read buffers; both ways must
+// trailing cells, decimal commas), long enough to cross many read buffers; both ways must
 // write the same bytes or refuse with the same line.
 #include <gtest/gtest.h>
 
@@ -121,6 +121,11 @@ TEST_F(EnvelopePlainRun, WritesWhatTheLockstepWrites) {
                 l[1].insert(l[1].size() - 1, "\r");
                 l[3].insert(l[3].size() - 1, ",dBm,");
               }));
+  // Decimal commas beside semicolons, written with points.
+  std::vector<std::string> comma = curves(18, 10000, 90, nullptr);
+  for (auto& c : comma)
+    for (char& ch : c) ch = ch == ',' ? ';' : ch == '.' ? ',' : ch;
+  expect_same("decimal comma", comma);
   // A header line and a first row as the readers take them.
   std::vector<std::string> headed = curves(7, 3000, 90, nullptr);
   for (auto& c : headed) c = "Freq,Amp\n" + c;
