@@ -80,8 +80,8 @@ class Scripted(unittest.TestCase):
         process. A wcmerge without it still runs report and envelope, and
         says where it looked for the merge."""
         frontend = Path(EXE).parent / "wcmerge-frontend"
-        if not frontend.exists():
-            self.skipTest("the front ends are linked into wcmerge here")
+        if b"wcmerge-frontend" not in Path(EXE).read_bytes():
+            self.skipTest("the front ends are linked into wcmerge here (Windows, sanitizer builds)")
         # The same process: the shell's exec keeps its process id, and
         # wcmerge's keeps it again, so the shell's id ends up running the
         # front end, waiting at the first prompt.
