@@ -118,12 +118,6 @@ int read_rows(lockstep& s, std::string& error) {
   return -1;
 }
 
-// Y as written, signed, where it is kept as written (envelope_row::y_pending).
-int64_t written_y(const envelope_row& row) {
-  const envelope_decimal& d = row.y_decimal;
-  return d.negative ? -static_cast<int64_t>(d.digits) : static_cast<int64_t>(d.digits);
-}
-
 // The curve whose Y the row takes (ties: the earlier, as the merge keeps
 // them); false with `error` set where a curve's X is not the first's. Y
 // kept as written with as many decimals in every curve (the common case)
@@ -143,9 +137,9 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
   }
   best = 0;
   if (alike) {
-    int64_t kept = written_y(first);
+    int64_t kept = envelope_decimal_signed(first.y_decimal);
     for (size_t i = 1; i < rows.size(); ++i) {
-      const int64_t y = written_y(rows[i]);
+      const int64_t y = envelope_decimal_signed(rows[i].y_decimal);
       const bool take = merge_replaces(y, kept);
       best = take ? i : best;
       kept = take ? y : kept;

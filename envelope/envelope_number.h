@@ -12,6 +12,12 @@ struct envelope_decimal {
   bool negative = false;
 };
 
+// The number's digits with its sign: two numbers with as many decimals
+// compare as these do.
+inline int64_t envelope_decimal_signed(const envelope_decimal& d) {
+  return d.negative ? -static_cast<int64_t>(d.digits) : static_cast<int64_t>(d.digits);
+}
+
 enum class envelope_scan {
   ok,          // a finite number or an infinity
   not_number,  // not wholly a decimal number (or out of the double's range)

@@ -161,6 +161,11 @@ inline double envelope_row_y(const envelope_row& row) {
 
 // ---- A plain row ----
 
+// The first `count` bytes of a word (8 or more: all of it).
+inline uint64_t envelope_low_bytes(size_t count) {
+  return count >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+}
+
 // A text of 1 to 16 bytes with 16 bytes readable from its start, held as
 // two words and masks, to be compared with many others.
 struct envelope_text_16 {
@@ -174,8 +179,8 @@ struct envelope_text_16 {
   explicit envelope_text_16(const char* text, size_t size) {
     std::memcpy(&word0, text, 8);
     std::memcpy(&word1, text + 8, 8);
-    mask0 = size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * size)) - 1;
-    mask1 = size >= 16 ? ~uint64_t(0) : size > 8 ? (uint64_t(1) << (8 * (size - 8))) - 1 : 0;
+    mask0 = envelope_low_bytes(size);
+    mask1 = envelope_low_bytes(size > 8 ? size - 8 : 0);
   }
   // Whether the text's bytes are at p (16 bytes readable there).
   bool at(const char* p) const {

@@ -16,13 +16,6 @@ struct cursor {
   char line_break = '\n';
 };
 
-int64_t signed_digits(const envelope_decimal& d) {
-  return d.negative ? -static_cast<int64_t>(d.digits) : static_cast<int64_t>(d.digits);
-}
-
-// The first `count` bytes of a word (0 to 8).
-uint64_t low_bytes(size_t count) { return count >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1; }
-
 // The first curve's Y when it is short: its text and the byte after it fill
 // one word. Another curve's Y of the same shape (the same bytes where this
 // one has no digit, digits where it has them) is the same kind of number,
@@ -45,8 +38,8 @@ y_shape shape_of(std::string_view y, bool negative) {
   s.size = y.size();
   const envelope_digit_word w = envelope_digit_word_at(y.data());
   s.word = w.digits;
-  s.fixed = ((w.not_digit >> 7) * 0xFF) & low_bytes(y.size() + 1);
-  s.text = low_bytes(y.size());
+  s.fixed = ((w.not_digit >> 7) * 0xFF) & envelope_low_bytes(y.size() + 1);
+  s.text = envelope_low_bytes(y.size());
   s.digits = s.text & ~s.fixed & 0x8080808080808080;
   s.flip = negative ? ~uint64_t(0) : 0;
   return s;
@@ -84,8 +77,8 @@ void shape_x(x_shape& s, const char* p, size_t size) {
     const envelope_digit_word w = envelope_digit_word_at(p + 8 * k);
     const size_t bytes = size + 1 > size_t(8 * k) ? size + 1 - 8 * k : 0;
     s.word[k] = w.digits;
-    s.fixed[k] = ((w.not_digit >> 7) * 0xFF) & low_bytes(bytes);
-    s.text[k] = low_bytes(size > size_t(8 * k) ? size - 8 * k : 0);
+    s.fixed[k] = ((w.not_digit >> 7) * 0xFF) & envelope_low_bytes(bytes);
+    s.text[k] = envelope_low_bytes(size > size_t(8 * k) ? size - 8 * k : 0);
     s.digits[k] = s.text[k] & ~s.fixed[k] & 0x8080808080808080;
     s.key[k] = __builtin_bswap64(w.digits & s.text[k]);
   }
@@ -214,7 +207,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
       }
       kept_text = std::string_view(kept_at, y_text.size());
     } else {
-      int64_t kept_value = signed_digits(y);
+      int64_t kept_value = envelope_decimal_signed(y);
       for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
         std::string_view text;
@@ -224,7 +217,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
               (q = envelope_plain_decimal(ci.at + x_size + 1, point, text, d)) &&
               d.decimals == y.decimals &&
               (ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep));
-        const int64_t value = signed_digits(d);
+        const int64_t value = envelope_decimal_signed(d);
         const bool take = all && merge_replaces(value, kept_value);
         kept_value = take ? value : kept_value;
         kept_text = take ? text : kept_text;
