@@ -23,6 +23,9 @@ void plat_on_fpe(void (*fn)());
 // comes during start-up waits for plat_on_stop_signals instead of ending
 // the process. Called first thing in main, before any thread starts.
 void plat_hold_stop_signals();
+// Gives the stop signals back to the system's default handling, for a
+// command that has none of its own: one held back meanwhile acts at once.
+void plat_release_stop_signals();
 // From now on fn takes the signals that ask a process to end (SIGINT,
 // SIGTERM, SIGHUP), one held back meanwhile at once: a thread of its own
 // waits for them, so fn runs as ordinary code, never in the middle of

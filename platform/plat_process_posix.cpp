@@ -45,6 +45,11 @@ void plat_hold_stop_signals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void plat_release_stop_signals() {
+  const sigset_t set = stop_signal_set();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void plat_on_stop_signals(void (*fn)(int signal_number)) {
   // Held back in every thread, the signals are taken by this one alone: a
   // handler would run in whichever thread the signal hit, and a thread that

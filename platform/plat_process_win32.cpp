@@ -102,6 +102,12 @@ void plat_end_process(int code) {
 
 void plat_hold_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
+void plat_release_stop_signals() {
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  // An event that came meanwhile ends the process as the console would have.
+  if (g_pending_stop.exchange(0) != 0) plat_end_process(static_cast<int>(STATUS_CONTROL_C_EXIT));
+}
+
 void plat_on_stop_signals(void (*fn)(int signal_number)) {
   plat_hold_stop_signals();
   g_stop_handler.store(fn);

@@ -6,15 +6,38 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/plat_exec.h"
 #include "platform/plat_process.h"
 #include "program/frontend_main.h"
 
+namespace {
+
+// The places to look, all absolute: beside wcmerge and in the libexec
+// folder next to its own; where the system cannot say where wcmerge is,
+// the installed places alone, never a name taken from the current folder.
+std::vector<std::filesystem::path> frontend_places() {
+  const std::string exe = plat_exe_path();
+  const std::filesystem::path own(exe);
+  if (!exe.empty() && own.is_absolute()) {
+    const std::filesystem::path folder = own.parent_path();
+    return {folder / "wcmerge-frontend",
+            (folder / WCMERGE_FRONTEND_INSTALLED / "wcmerge-frontend").lexically_normal()};
+  }
+  std::vector<std::filesystem::path> places{std::filesystem::path(WCMERGE_FRONTEND_PREFIX) /
+                                            "wcmerge-frontend"};
+  const std::filesystem::path package =
+      std::filesystem::path(WCMERGE_FRONTEND_PACKAGE) / "wcmerge-frontend";
+  if (package != places.front()) places.push_back(package);
+  return places;
+}
+
+}  // namespace
+
 int frontend_start(int argc, char** argv) {
-  const std::filesystem::path folder = std::filesystem::path(plat_exe_path()).parent_path();
-  const std::filesystem::path places[] = {folder / "wcmerge-frontend",
-                                          folder / WCMERGE_FRONTEND_INSTALLED / "wcmerge-frontend"};
+  (void)argc;
+  const std::vector<std::filesystem::path> places = frontend_places();
   for (const std::filesystem::path& path : places) {
     if (!plat_exec_exists(path.string())) continue;
     std::string reason;
@@ -22,7 +45,9 @@ int frontend_start(int argc, char** argv) {
     std::fprintf(stderr, "wcmerge: cannot start %s: %s\n", path.string().c_str(), reason.c_str());
     return 1;
   }
-  std::fprintf(stderr, "wcmerge: cannot find %s or %s, which run the merge; reinstall wcmerge\n",
-               places[0].string().c_str(), places[1].lexically_normal().string().c_str());
+  std::string looked = places.front().string();
+  if (places.size() > 1) looked += " or " + places.back().string();
+  std::fprintf(stderr, "wcmerge: cannot find %s, which run the merge; reinstall wcmerge\n",
+               looked.c_str());
   return 1;
 }

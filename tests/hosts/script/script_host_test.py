@@ -117,6 +117,63 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.stdout.startswith(b"usage: wcmerge envelope"))
 
+    def lone_copy_with(self, frontend_text):
+        """A copy of wcmerge in a folder of its own beside a stand-in
+        wcmerge-frontend script; skips where the front ends are linked in."""
+        if b"wcmerge-frontend" not in Path(EXE).read_bytes():
+            self.skipTest("the front ends are linked into wcmerge here (Windows, sanitizer builds)")
+        lone = self.work / "lone"
+        lone.mkdir()
+        shutil.copy(EXE, lone / "wcmerge")
+        stand_in = lone / "wcmerge-frontend"
+        stand_in.write_text(frontend_text)
+        stand_in.chmod(0o755)
+        return lone
+
+    def test_the_front_end_starts_with_the_stop_signals_held(self):
+        """wcmerge holds SIGINT, SIGTERM and SIGHUP back from the first line
+        of its main, so one that comes before the front end has installed its
+        handling waits for it instead of killing the run: the front end
+        starts with them blocked."""
+        lone = self.lone_copy_with(
+            "#!/usr/bin/env python3\n"
+            "import signal\n"
+            "print(sorted(s.name for s in signal.pthread_sigmask(signal.SIG_BLOCK, [])))\n")
+        run = subprocess.run([lone / "wcmerge", "--version"], env=self.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, b"['SIGHUP', 'SIGINT', 'SIGTERM']\n")
+
+    def test_no_front_end_is_run_from_the_current_folder(self):
+        """Where the system cannot tell wcmerge its own path (no /proc, as in
+        a container), a wcmerge-frontend in the current folder is never run:
+        only the installed places are looked at."""
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root for a mount namespace")
+        lone = self.lone_copy_with("#!/bin/sh\necho planted\n")
+        os.unlink(lone / "wcmerge-frontend")
+        here = self.work / "here"
+        (here / "../libexec/wcmerge").mkdir(parents=True)
+        for planted in (here / "wcmerge-frontend", here / "../libexec/wcmerge/wcmerge-frontend"):
+            planted.write_text(f"#!/bin/sh\necho planted > {self.work}/ran\n")
+            planted.chmod(0o755)
+        for args in (["--version"], [str(self.work / "LIST.CSV")]):
+            with self.subTest(args=args):
+                run = subprocess.run(
+                    ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                     'mount -t tmpfs none /proc && cd "$1" && shift && exec "$@"', "sh",
+                     str(here), str(lone / "wcmerge"), *args],
+                    env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                if b"mount" in run.stderr and run.returncode != 1:
+                    self.skipTest(f"no private /proc here: {run.stderr!r}")
+                self.assertFalse((self.work / "ran").exists())
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertRegex(run.stderr.decode(),
+                                 r"^wcmerge: cannot find /\S+/libexec/wcmerge/wcmerge-frontend"
+                                 r"( or /\S+/libexec/wcmerge/wcmerge-frontend)?, "
+                                 r"which run the merge; reinstall wcmerge\n$")
+
     def test_piped_answers_merge_the_example(self):
         self.copy_examples()
         run = self.run_tool(stdin=b"E\r\ndata\nFILELIST\n")
