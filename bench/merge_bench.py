@@ -1,7 +1,7 @@
 """The merge benchmark: wcmerge against the floors and the peers a user
 would pick instead, side by side in one run.
 
-    python3 bench/merge_bench.py --wcmerge EXE --floor-buffered EXE --floor-lines EXE
+    python3 bench/merge_bench.py --wcmerge EXE --floor-buffered EXE --floor-lines EXE --floor-synced EXE
                                  [--work DIR] [--runs N] [--idle-seconds S] [--no-idle]
 
 Sections: the data set; running one command; the merge table; peak memory;
@@ -116,6 +116,8 @@ def tools(args, data, out):
                   None, "floor"))
     found.append(("C++ buffered reads+writes",
                   lambda lst: [args.floor_buffered, str(lst), str(out / "buffered")], out / "buffered", "floor"))
+    found.append(("C++ buffered, synced",
+                  lambda lst: [args.floor_synced, str(lst), str(out / "synced")], out / "synced", "floor"))
     found.append(("C++ one write per line",
                   lambda lst: [args.floor_lines, str(lst), str(out / "lines")], out / "lines", "floor"))
     here = Path(__file__).resolve().parent
@@ -140,7 +142,7 @@ def merge_table(args, work):
     write_list(data / "EMPTY.CSV", [])
     out = work / "out"
     shutil.rmtree(out, ignore_errors=True)
-    for name in ("buffered", "lines", "python", "gawk", "pandas"):
+    for name in ("buffered", "synced", "lines", "python", "gawk", "pandas"):
         (out / name).mkdir(parents=True)
     table = tools(args, data, out)
     times = {name: [] for name, *_ in table}
@@ -184,6 +186,8 @@ def merge_table(args, work):
     fastest_time, fastest = min(peers)
     print(f"target: wcmerge / fastest peer ({fastest}) = {wc / fastest_time:.2f}x (at most 1.0x)")
     print(f"target: wcmerge / C++ buffered floor = {wc / net['C++ buffered reads+writes']:.2f}x (at most 2.0x)")
+    print(f"(wcmerge syncs every output before it takes its name: against the floor with the same "
+          f"syncs {wc / net['C++ buffered, synced']:.2f}x)")
     print()
     return data, names, max(peaks)
 
@@ -568,6 +572,7 @@ def main():
     p.add_argument("--wcmerge", required=True)
     p.add_argument("--floor-buffered", required=True)
     p.add_argument("--floor-lines", required=True)
+    p.add_argument("--floor-synced", required=True)
     p.add_argument("--work", default="/tmp/wcmerge-bench")
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--idle-seconds", type=float, default=10)

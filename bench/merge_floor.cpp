@@ -1,6 +1,9 @@
 // The C++ floor of the merge benchmark: the same job as wcmerge with plain
-// buffered reads. Built twice: with buffered writes (one write per output
-// file) and with -DLINE_WRITES (one write call per output line).
+// buffered reads. Built three times: with buffered writes (one write per
+// output file), with -DLINE_WRITES (one write call per output line), and
+// with -DSYNCED (buffered writes to a part file that is synced and renamed
+// over the output, the folder synced after: what wcmerge does for a power
+// cut).
 //   merge_floor LIST.CSV OUTPUT_FOLDER
 // Names: a listed entry less its last 5 characters plus B.CSV is a curve; a
 // group's output is its first entry less 11 characters plus -WC.CSV.
@@ -108,7 +111,14 @@ int main(int argc, char** argv) {
     }
     const std::string& first = names[g];
     const std::string out_path = out_folder + "/" + first.substr(0, first.size() - 11) + "-WC.CSV";
+#ifdef SYNCED
+    // As a careful program writes a file whole: a part file, its data
+    // synced, renamed over the output, the folder synced.
+    const std::string part_path = out_path + ".part";
+    const int fd = open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#else
     const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#endif
     if (fd < 0) return 1;
     out.clear();
     for (int r = 0; r < rows_per_curve; ++r) {
@@ -133,6 +143,12 @@ int main(int argc, char** argv) {
     }
 #ifndef LINE_WRITES
     if (!write_all(fd, out.data(), out.size())) return 1;
+#endif
+#ifdef SYNCED
+    if (fdatasync(fd) != 0 || std::rename(part_path.c_str(), out_path.c_str()) != 0) return 1;
+    const int folder_fd = open(out_folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder_fd < 0 || fsync(folder_fd) != 0) return 1;
+    close(folder_fd);
 #endif
     close(fd);
     std::puts(out_path.c_str() + out_path.rfind('/') + 1);

@@ -122,16 +122,32 @@ bool plat_file_same(plat_file_handle a, plat_file_handle b);
 void plat_file_close(plat_file_handle handle);
 
 // A file that takes the new contents of `target` (a file open for writing)
-// until plat_file_replace puts it in the target's place: "<name>.part" in
-// the target's real folder, new and empty, with the target's permission
-// bits. A part file left behind by a run that was killed is replaced;
-// anything else of that name (a link, a folder) makes it fail. Returns 0,
-// or a code when the folder takes no new file.
+// until plat_file_replace puts it in the target's place, in the target's
+// real folder, new and empty, with the target's permission bits:
+// "<name>.part", or where that name holds something no run may remove (a
+// folder, a link, a file with more names) "<name>.1.part" to
+// "<name>.9.part"; a name too long with the ending is shortened to its
+// first bytes and a check value. Part files left behind by a run that was
+// killed (plain files of one name) are removed first. Returns 0, or a code
+// when no name is free (-7) or the folder takes no new file.
 int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part);
-// Renames the part file over its target's name in one step: the name holds
-// the old file or the new one, never a part of the new one. The part's
-// handle stays open; the target's may only be closed after it.
+// Closes and removes a part file that will not take its target's place
+// (nothing for plat_file_no_handle).
+void plat_file_discard_part(plat_file_handle part);
+// Puts the part file in its target's place: its data reach the disk, it
+// takes the target's name in one step, and the folder reaches the disk, so
+// the name holds the old file or the whole new one, also after a power
+// cut. Takes both handles: they are closed by it. On Linux the work is
+// done beside the caller (syncs wait for the disk): until it is done an
+// open of the target waits for it, and plat_file_settle waits for all of
+// it and tells whether it failed. A failure leaves the name unchanged and
+// the part file under its own name. The faults injected for
+// plat_file_op::sync apply.
 int32_t plat_file_replace(plat_file_handle part, plat_file_handle target);
+// Waits until every plat_file_replace is done. Returns 0, or the code of
+// the first that failed since the last call, with its target's path (the
+// system error is kept for diagnostics).
+int32_t plat_file_settle(std::string& failed_target);
 // The ending a part file's name adds to its target's name.
 constexpr const char* plat_file_part_ending = ".part";
 
@@ -143,12 +159,13 @@ constexpr const char* plat_file_part_ending = ".part";
 // run is cut with plat_file_truncate instead. The faults injected for
 // plat_file_op::truncate apply.
 // On Linux a new empty file takes the name in one step and `handle`
-// becomes its handle; the old file, with no name left, is closed on a
-// thread of its own: giving its disk room back can wait for the disk (ext4
+// becomes its handle; the old file is cut to nothing and closed on a
+// thread of its own, so that its disk room comes back also while another
+// program holds it open: giving the room back can wait for the disk (ext4
 // mounted with "discard" waits for each discard of the blocks it frees),
-// and the caller goes on at once. The exit closes whatever still waits.
-// Where the folder takes no new file, and on Windows, the file is cut in
-// place.
+// and the caller goes on at once. A write or a reservation that finds the
+// disk full meanwhile waits for the cuts and tries again. Where the folder
+// takes no new file, and on Windows, the file is cut in place.
 int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share);
 
 // From now on every file opened for writing must lie inside `folder` (a
@@ -169,7 +186,8 @@ int32_t plat_file_code(int system_error, int32_t fallback);
 // Fault injection for tests: the next call of the operation fails with the
 // system error number given (0 clears it), or the next write stops after
 // `max_bytes` bytes as a full disk does. `write_reserved` is
-// plat_file_write_reserved, the write of a buffer of PRINT # statements.
+// plat_file_write_reserved, the write of a buffer of PRINT # statements;
+// `sync` is the sync of a part file before it takes its name.
 enum class plat_file_op : uint8_t {
   open,
   read,
@@ -180,6 +198,7 @@ enum class plat_file_op : uint8_t {
   unlock,
   truncate,
   write_reserved,
+  sync,
   count
 };
 void plat_file_fail_next(plat_file_op op, int system_error);

@@ -41,7 +41,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/plat_file_beside_posix.h"
+#include "platform/plat_file_part_names.h"
 #include "platform/plat_file_path.h"
 
 namespace {
@@ -266,9 +269,14 @@ int open_or_create(const plat_path& where, int flags, bool create, bool confine)
 
 }  // namespace
 
-int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
-                       plat_file_handle& handle) {
+namespace {
+
+// One try of plat_file_open. When the file it reached is being replaced
+// beside the run, it is closed again and `replacing` is its identity.
+int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t disposition,
+                  plat_file_handle& handle, uint64_t& replacing) {
   handle = plat_file_no_handle;
+  replacing = 0;
   if (fault(plat_file_op::open)) return fail(errno);
   plat_path where;
   int32_t code = plat_path_resolve(name, where);
@@ -315,6 +323,12 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
     close(fd);
     return refuse(EMLINK);  // the same bytes under another name: not written through
   }
+  // A file whose part file is taking its name is met once that is done.
+  if (const uint64_t identity = plat_file_identity(fd); beside_replacing(identity)) {
+    close(fd);
+    replacing = identity;
+    return handle_ok;
+  }
   // O_NONBLOCK stays: it changes nothing for a regular file.
   if (!claim_sharing(fd, access, share)) {
     close(fd);
@@ -328,6 +342,18 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   }
   handle = fd;
   return 0;
+}
+
+}  // namespace
+
+int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
+                       plat_file_handle& handle) {
+  for (;;) {
+    uint64_t replacing = 0;
+    const int32_t code = open_file(name, access, share, disposition, handle, replacing);
+    if (replacing == 0) return code;
+    beside_wait_for_replace_of(replacing);
+  }
 }
 
 int32_t plat_file_read(plat_file_handle handle, void* buffer, uint32_t count, uint32_t& done) {
@@ -386,6 +412,8 @@ int32_t write_pieces(plat_file_handle handle, const plat_file_piece* pieces, int
     ssize_t put = writev(fd_of(handle), parts, n);
     if (put < 0) {
       if (errno == EINTR) continue;
+      // Room an emptied output is still giving back comes first.
+      if (errno == ENOSPC && beside_wait_for_cuts()) continue;
       return fail(errno, handle_io_failure);  // `done` tells how much went out before
     }
     if (put == 0) break;
@@ -444,7 +472,8 @@ bool plat_file_write_fault_armed() {
 int32_t plat_file_reserve(plat_file_handle handle, int64_t offset, int64_t length) {
   while (fallocate(fd_of(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                    static_cast<off_t>(length)) != 0)
-    if (errno != EINTR) return fail(errno, handle_io_failure);
+    if (errno != EINTR && !(errno == ENOSPC && beside_wait_for_cuts()))
+      return fail(errno, handle_io_failure);
   return 0;
 }
 
@@ -543,99 +572,64 @@ bool path_of(plat_file_handle handle, std::string& path) {
 
 namespace {
 
-// Handles closed beside the run (the old file of plat_file_empty, a part
-// file left by a killed run), by a few threads of their own: a disk takes
-// several discards at once faster than one after another. Never
-// destroyed: plat_exit ends the process without exit handlers while the
-// threads may still wait here.
-struct closer {
-  std::mutex lock;
-  std::condition_variable more;
-  std::deque<int> waiting;  // descriptors to close, oldest first
-  int threads = 0;          // threads started
-  int idle = 0;             // threads waiting for a descriptor
-};
-constexpr int closer_threads = 4;
-// Beyond this many waiting handles the caller closes its own: a disk that
-// cannot keep up must not run the process out of descriptors.
-constexpr size_t closer_backlog = 64;
+// ---- Part files ----
 
-void closer_main(closer* c) {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are other threads' business
-  std::unique_lock<std::mutex> hold(c->lock);
-  for (;;) {
-    ++c->idle;
-    c->more.wait(hold, [c] { return !c->waiting.empty(); });
-    --c->idle;
-    const int fd = c->waiting.front();
-    c->waiting.pop_front();
-    hold.unlock();
-    close(fd);
-    hold.lock();
-  }
+// Removes a part file a killed run left under `part` in `folder`: a
+// regular file with no other name. False when the name holds anything else.
+bool clear_stale_part(int folder, const std::string& part) {
+  struct stat old {};
+  if (fstatat(folder, part.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return false;
+  // Its name goes now, its room beside the run.
+  const int stale = openat(folder, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool removed = unlinkat(folder, part.c_str(), 0) == 0 || errno == ENOENT;
+  if (stale >= 0) beside_close(stale);
+  return removed;
 }
 
-void close_beside(int fd) {
-  static closer* const c = new closer;
-  {
-    std::lock_guard<std::mutex> hold(c->lock);
-    if (c->idle == 0 && c->threads < closer_threads) {
-      try {
-        std::thread(closer_main, c).detach();
-        ++c->threads;
-      } catch (...) {
-      }
-    }
-    if (c->threads > 0 && c->waiting.size() < closer_backlog) {
-      c->waiting.push_back(fd);
-      c->more.notify_one();
-      return;
-    }
-  }
-  close(fd);
-}
-
-// "<name>.part" beside the file `target` has open (in its real folder):
-// the folder, the two names, and a descriptor of the new empty file opened
-// with `access_flags`, with the target's permission bits.
+// A new empty file beside the file `target` has open (in its real folder),
+// under the first free name a part file may take, opened with
+// `access_flags` and given the target's permission bits.
 struct beside_file {
   int folder = -1;
   std::string name;  // the target's
-  std::string part;  // name + plat_file_part_ending
+  std::string made;  // the new file's
   int fd = -1;
   ~beside_file() {
     if (folder >= 0) close(folder);
   }
 };
 
-// Creates the file beside `target`. A part file left by a run that was
-// killed is removed first; anything else of that name makes it fail.
-int32_t create_beside(plat_file_handle target, int access_flags, beside_file& made) {
+// Creates the file. With `clear_stale`, the part files a killed run left
+// under any of the names go first. Returns 0, or a code when no name is
+// free (-7) or the folder takes no new file.
+int32_t create_beside(plat_file_handle target, int access_flags, bool clear_stale,
+                      beside_file& made) {
   std::string path;
   struct stat info {};
   if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
   const size_t cut = path.find_last_of('/');
-  const std::string folder_path = cut == 0 ? "/" : path.substr(0, cut);
-  made.name = path.substr(cut + 1);
-  made.part = made.name + plat_file_part_ending;
-  made.folder = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  made.folder =
+      open(cut == 0 ? "/" : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (made.folder < 0) return fail(errno);
-  struct stat old {};
-  if (fstatat(made.folder, made.part.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(old.st_mode) && old.st_nlink == 1) {
-    // Left by a run that was killed: its name goes now, its room beside the run.
-    const int stale =
-        openat(made.folder, made.part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    unlinkat(made.folder, made.part.c_str(), 0);
-    if (stale >= 0) close_beside(stale);
+  made.name = path.substr(cut + 1);
+  const std::vector<std::string> names = plat_file_part_names(made.name, NAME_MAX);
+  std::vector<bool> free_names(names.size(), true);
+  if (clear_stale)
+    for (size_t i = 0; i < names.size(); ++i)
+      free_names[i] = clear_stale_part(made.folder, names[i]);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!free_names[i]) continue;
+    made.fd = openat(made.folder, names[i].c_str(),
+                     access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made.fd >= 0) {
+      made.made = names[i];
+      fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
+      return 0;
+    }
+    if (errno != EEXIST) return fail(errno);  // the folder takes no new file
   }
-  made.fd = openat(made.folder, made.part.c_str(),
-                   access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (made.fd < 0) return errno == EEXIST ? refuse(errno) : fail(errno);
-  fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
-  return 0;
+  return refuse(EEXIST);
 }
 
 }  // namespace
@@ -643,40 +637,56 @@ int32_t create_beside(plat_file_handle target, int access_flags, beside_file& ma
 int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
   part = plat_file_no_handle;
   beside_file made;
-  const int32_t code = create_beside(target, O_WRONLY, made);
+  const int32_t code = create_beside(target, O_WRONLY, true, made);
   if (code != 0) return code;
   part = made.fd;
   return 0;
 }
 
+void plat_file_discard_part(plat_file_handle part) {
+  if (part == plat_file_no_handle) return;
+  std::string path;
+  if (path_of(part, path)) unlink(path.c_str());
+  close(fd_of(part));
+}
+
 int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share) {
   if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
   // A new empty file, under the same sharing claims before anyone can open
-  // it by the name, takes the name; the old one goes with its handle.
+  // it by the name, takes the name at once; the old one is cut to nothing
+  // and closed beside the run, so its room comes back also while another
+  // program holds it open.
   beside_file made;
   const int flags = (access & plat_file_access_read) ? O_RDWR : O_WRONLY;
-  if (create_beside(handle, flags, made) == 0) {
+  if (create_beside(handle, flags, false, made) == 0) {
     if (claim_sharing(made.fd, access, share) &&
-        renameat(made.folder, made.part.c_str(), made.folder, made.name.c_str()) == 0) {
+        renameat(made.folder, made.made.c_str(), made.folder, made.name.c_str()) == 0) {
       std::string path;
       if (path_of(made.fd, path)) plat_path_note_created(path);
-      close_beside(fd_of(handle));
+      beside_cut(fd_of(handle));
       handle = made.fd;
       return 0;
     }
-    unlinkat(made.folder, made.part.c_str(), 0);
+    unlinkat(made.folder, made.made.c_str(), 0);
     close(made.fd);
   }
   // The folder takes no new file: cut in place.
-  while (ftruncate(fd_of(handle), 0) != 0)
-    if (errno != EINTR) return fail(errno, handle_io_failure);
-  return 0;
+  return plat_file_truncate(handle, 0);
 }
 
 int32_t plat_file_replace(plat_file_handle part, plat_file_handle target) {
   std::string from, to;
-  if (!path_of(part, from) || !path_of(target, to)) return fail(ENOENT, handle_io_failure);
-  if (rename(from.c_str(), to.c_str()) != 0) return fail(errno, handle_io_failure);
-  plat_path_note_created(to);
+  if (!path_of(part, from) || !path_of(target, to)) {
+    close(fd_of(part));
+    close(fd_of(target));
+    return fail(ENOENT, handle_io_failure);
+  }
+  const int injected = fault(plat_file_op::sync) ? errno : 0;
+  beside_replace(fd_of(part), fd_of(target), from, to, plat_file_identity(target), injected);
   return 0;
+}
+
+int32_t plat_file_settle(std::string& failed_target) {
+  const int error = beside_settle(failed_target);
+  return error == 0 ? 0 : fail(error, handle_io_failure);
 }

@@ -12,8 +12,8 @@
 //
 // A part file takes its output's name when the output closes. Windows
 // (and Wine) will not rename over a file that is still open without delete
-// sharing, so plat_file_replace closes the output's handle itself, just
-// before the rename, and the close that follows it is then a no-op.
+// sharing, so plat_file_replace closes the output's handle just before the
+// rename.
 #include "platform/plat_file.h"
 
 #include <windows.h>
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_file_part_names.h"
 #include "platform/plat_file_path.h"
 
 namespace {
@@ -427,57 +428,83 @@ int32_t plat_file_unlock(plat_file_handle handle, uint64_t offset, uint64_t leng
   return 0;
 }
 
-namespace {
-// Targets plat_file_replace closed; their next plat_file_close does nothing.
-std::mutex g_replaced_lock;
-std::vector<plat_file_handle> g_replaced;
-}  // namespace
-
 void plat_file_close(plat_file_handle handle) {
   if (handle == plat_file_no_handle) return;
-  {
-    std::lock_guard<std::mutex> hold(g_replaced_lock);
-    auto at = std::find(g_replaced.begin(), g_replaced.end(), handle);
-    if (at != g_replaced.end()) {
-      g_replaced.erase(at);
-      return;
-    }
-  }
   CloseHandle(handle_of(handle));
 }
 
 // ---- Part files ----
 
+namespace {
+
+// Removes a part file a killed run left under `name`: a plain file (not a
+// folder, link or junction). False when the name holds anything else.
+bool clear_stale_part(const std::string& name) {
+  const DWORD old = GetFileAttributesA(name.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES) return true;
+  if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return DeleteFileA(name.c_str()) != 0;
+}
+
+}  // namespace
+
 int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
   part = plat_file_no_handle;
   const std::string path = final_path(handle_of(target));
   if (path.empty()) return fail(ERROR_FILE_NOT_FOUND);
-  const std::string name = path + plat_file_part_ending;
-  const DWORD old = GetFileAttributesA(name.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES &&
-      !(old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    DeleteFileA(name.c_str());  // left by a run that was killed
-  const HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? refuse(error)
-                                                                       : fail(error);
+  const size_t cut = path.find_last_of("\\/");
+  const std::string folder = path.substr(0, cut + 1);
+  // Every part file a killed run left goes; the first free name is taken.
+  const std::vector<std::string> names = plat_file_part_names(path.substr(cut + 1), 255);
+  std::vector<bool> free_names;
+  for (const std::string& name : names) free_names.push_back(clear_stale_part(folder + name));
+  DWORD error = ERROR_FILE_EXISTS;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!free_names[i]) continue;
+    const HANDLE h =
+        CreateFileA((folder + names[i]).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      part = static_cast<plat_file_handle>(reinterpret_cast<intptr_t>(h));
+      return 0;
+    }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  part = static_cast<plat_file_handle>(reinterpret_cast<intptr_t>(h));
-  return 0;
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? refuse(error) : fail(error);
+}
+
+void plat_file_discard_part(plat_file_handle part) {
+  if (part == plat_file_no_handle) return;
+  FILE_DISPOSITION_INFO gone{};
+  gone.DeleteFile = TRUE;
+  SetFileInformationByHandle(handle_of(part), FileDispositionInfo, &gone, sizeof gone);
+  CloseHandle(handle_of(part));
 }
 
 int32_t plat_file_replace(plat_file_handle part, plat_file_handle target) {
   const std::string from = final_path(handle_of(part));
   const std::string to = final_path(handle_of(target));
-  if (from.empty() || to.empty()) return fail(ERROR_FILE_NOT_FOUND, handle_io_failure);
-  {
-    std::lock_guard<std::mutex> hold(g_replaced_lock);
-    g_replaced.push_back(target);
-    CloseHandle(handle_of(target));
+  // Windows will not rename over a file open without delete sharing: the
+  // target's handle goes first.
+  CloseHandle(handle_of(target));
+  int32_t code = 0;
+  if (from.empty() || to.empty()) {
+    code = fail(ERROR_FILE_NOT_FOUND, handle_io_failure);
+  } else if (fault(plat_file_op::sync) || !FlushFileBuffers(handle_of(part))) {
+    // On disk before it has the name.
+    code = fail(GetLastError(), handle_io_failure);
+  } else if (!MoveFileExA(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The rename reaches the disk before MoveFileEx returns.
+    code = fail(GetLastError(), handle_io_failure);
   }
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return fail(GetLastError(), handle_io_failure);
+  CloseHandle(handle_of(part));
+  return code;
+}
+
+// Replacements are done by the time plat_file_replace returns.
+int32_t plat_file_settle(std::string& failed_target) {
+  failed_target.clear();
   return 0;
 }

@@ -25,8 +25,10 @@ $cxx -std=c++20 -O2 -I"$root" -I"$build/generated" "$root/bench/bench_input.cpp"
   -Wl,--start-group "${runtime_libraries[@]}" -Wl,--end-group -lpthread -ldl -o "$build/bench_input"
 $cxx -std=c++20 -O2 "$root/bench/merge_floor.cpp" -o "$build/merge_floor_buffered"
 $cxx -std=c++20 -O2 -DLINE_WRITES "$root/bench/merge_floor.cpp" -o "$build/merge_floor_lines"
+$cxx -std=c++20 -O2 -DSYNCED "$root/bench/merge_floor.cpp" -o "$build/merge_floor_synced"
 echo "== sequential input: INPUT # against a buffered read loop, and a 2 GiB field"
 "$build/bench_input" 3
 echo
 python3 "$root/bench/merge_bench.py" --wcmerge "$build/program/wcmerge" \
-  --floor-buffered "$build/merge_floor_buffered" --floor-lines "$build/merge_floor_lines" "$@"
+  --floor-buffered "$build/merge_floor_buffered" --floor-lines "$build/merge_floor_lines" \
+  --floor-synced "$build/merge_floor_synced" "$@"

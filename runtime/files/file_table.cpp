@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "platform/plat_file.h"
+#include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/files/file_hint.h"
 #include "runtime/files/file_store.h"
@@ -216,7 +218,21 @@ void file_close(int32_t number, int32_t number_given) {
   if (code != 0) file_raise_slot_error(code);
 }
 
-void file_flush_all() { slot_flush_all(); }
+void file_flush_all() {
+  slot_flush_all();
+  file_settle();
+}
+
+bool file_settle() {
+  std::string failed;
+  if (plat_file_settle(failed) == 0) return true;
+  // The dialog of the CLOSE has come and gone: the run's outcome says it.
+  g_diagnostics.work_incomplete.store(true);
+  diagnostic_line(failed + " could not be put in place (" +
+                  plat_file_error_text(plat_file_last_error()) + "); its lines are in its " +
+                  plat_file_part_ending + " file beside it");
+  return false;
+}
 
 // The characters of a string being read cannot be held: the same
 // critical error as a string pool that cannot grow.

@@ -17,6 +17,10 @@ void file_close(int32_t number, int32_t number_given);
 // Writes the PRINT # lines still held in buffers: before anything can be
 // seen or the run can stop (a dialog, a wait for a key, the exit).
 void file_flush_all();
+// Waits until every output closed so far has taken its name on disk (the
+// system does that beside the run). False, after a line on standard error
+// and with the run's work marked incomplete, when one could not.
+bool file_settle();
 int32_t file_free_number();
 int64_t file_lof(int32_t number);
 int64_t file_loc(int32_t number);

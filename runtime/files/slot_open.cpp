@@ -53,11 +53,10 @@ bool open_elsewhere(int32_t slot, plat_file_handle handle, uint64_t identity, bo
 // An output's lines go to a part file that takes the output's name at the
 // close, so that however the process ends (even killed, or the power lost)
 // the name never holds a line cut in two: it holds the emptied file until
-// the close and the whole of what was written after it. Where the folder
-// takes no new file, the output is written in place.
-void write_to_part(slot_entry& e) {
-  plat_file_handle part = plat_file_no_handle;
-  if (plat_file_open_part(e.handle, part) != 0) return;
+// the close and the whole of what was written after it. The part file is
+// made before the output is emptied: where none can be made the open
+// fails, and the output stays as it was.
+void write_to_part(slot_entry& e, plat_file_handle part) {
   e.target = e.handle;
   e.handle = part;
 }
@@ -82,8 +81,7 @@ void system_access(int32_t access, int32_t lock, uint32_t& desired, uint32_t& sh
 // the file the sharing rules allowed, without opening its name a second
 // time. A new empty file takes the name, so that the old one's disk room
 // is given back beside the run; the file is cut in place while another
-// slot has it open, so that slot sees it emptied. On failure the handle is
-// closed.
+// slot has it open, so that slot sees it emptied.
 int32_t empty_opened(int32_t slot, plat_file_handle& handle, uint64_t& identity, uint32_t desired,
                      uint32_t share) {
   int64_t size = 0;
@@ -95,10 +93,6 @@ int32_t empty_opened(int32_t slot, plat_file_handle& handle, uint64_t& identity,
   } else {
     code = plat_file_empty(handle, desired, share);
     identity = plat_file_identity(handle);
-  }
-  if (code != 0) {
-    plat_file_close(handle);
-    handle = plat_file_no_handle;
   }
   // Emptying the file changes bytes other slots may have read ahead.
   drop_ahead_of_file(code == 0 ? old_identity : 0);
@@ -127,13 +121,13 @@ bool next_fallback(int32_t& creation, uint32_t& desired, file_slot& record) {
 
 }  // namespace
 
-// Puts an output's part file in its place and closes the output's own
-// handle; returns the code of a failed rename (the part file then stays).
+// Puts an output's part file in its place, which closes both its handles;
+// returns the code of a failed rename (the part file then stays).
 int32_t slot_internal::put_part_in_place(slot_entry& e) {
   if (e.target == plat_file_no_handle) return handle_ok;
   const int32_t code = plat_file_replace(e.handle, e.target);
-  plat_file_close(e.target);
   e.target = plat_file_no_handle;
+  e.handle = plat_file_no_handle;
   return code;
 }
 
@@ -184,6 +178,8 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
     plat_file_handle handle = plat_file_no_handle;
     int32_t code = plat_file_open(os_text, desired, share, disposition, handle);
     uint64_t identity = code == 0 ? plat_file_identity(handle) : 0;
+    const bool output = creation == create_truncate && access == 2;  // OUTPUT
+    plat_file_handle part = plat_file_no_handle;
     if (code == 0 && creation == create_truncate) {
       if (open_elsewhere(slot, handle, identity, true)) {
         // Emptying a file this run is reading would lose what is still to be read.
@@ -191,7 +187,13 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
         give_back(slot);
         return handle_denied;
       }
-      code = empty_opened(slot, handle, identity, desired, share);
+      if (output) code = plat_file_open_part(handle, part);
+      if (code == 0) code = empty_opened(slot, handle, identity, desired, share);
+      if (code != 0) {
+        plat_file_discard_part(part);
+        plat_file_close(handle);
+        handle = plat_file_no_handle;
+      }
     }
     if (code == 0) {
       slot_entry& e = g_slots.entries[slot];
@@ -201,7 +203,7 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
       e.identity = identity;
       e.os_position = 0;
       record.is_open = 1;
-      if (creation == create_truncate && access == 2) write_to_part(e);  // OUTPUT
+      if (output) write_to_part(e, part);
       return slot;
     }
     if (!next_fallback(creation, desired, record)) {

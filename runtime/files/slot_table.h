@@ -101,8 +101,8 @@ int32_t flush_file(uint64_t identity);
 // Gives back the room reserved past the file's end (the file is closing).
 void unreserve(slot_entry& e);
 
-// Puts an output's part file in its place and closes the output's own
-// handle; returns the code of a failed rename (the part file then stays).
+// Puts an output's part file in its place, which closes both its handles;
+// returns the code of a failed rename (the part file then stays).
 int32_t put_part_in_place(slot_entry& e);
 
 }  // namespace slot_internal

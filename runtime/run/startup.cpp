@@ -191,6 +191,9 @@ void exit_sequence() {
 }
 
 void process_exit(int code) {
+  // Outputs closed beside the run have their names on disk before the run
+  // reports how it went.
+  file_settle();
   message_box_log_flush();  // the count of boxes alike since the last group ended
   if (const display_host* host = g_host.load(); host && host->before_exit)
     code = host->before_exit(code);

@@ -53,6 +53,7 @@ std::string files_fixture::read_file(const std::string& name) const {
 }
 
 bool files_fixture::exists(const std::string& name) const {
+  file_settle();  // outputs closed so far have taken their names
   return std::filesystem::exists(folder_ / name);
 }
 

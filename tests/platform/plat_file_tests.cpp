@@ -1,12 +1,15 @@
 // The operating-system file layer: error translation, drive letters,
 // names matched ignoring case, sharing, emptying a file, byte-range locks and
 // injected faults.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -263,8 +266,12 @@ TEST_F(plat_file_test, emptying_gives_the_name_an_empty_file_under_the_same_rule
   EXPECT_EQ(read_file("out.csv"), "1,2\r\n");
   plat_file_close(h);
 
-  // No new file beside it ("<name>.part" is a folder): cut in place.
-  std::filesystem::create_directories(folder_ / "out.csv.part");
+  // No new file beside it (every name a part file may take is a folder):
+  // cut in place.
+  for (const char* taken :
+       {"out.csv.part", "out.csv.1.part", "out.csv.2.part", "out.csv.3.part", "out.csv.4.part",
+        "out.csv.5.part", "out.csv.6.part", "out.csv.7.part", "out.csv.8.part", "out.csv.9.part"})
+    std::filesystem::create_directories(folder_ / taken);
   ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_write, 3, plat_file_open_always, h), 0);
   const uint64_t identity = plat_file_identity(h);
   ASSERT_EQ(plat_file_empty(h, plat_file_access_write, 3), 0);
@@ -316,6 +323,127 @@ TEST_F(plat_file_test, emptied_files_are_all_closed) {
   EXPECT_EQ(old_files_open(), 0);
   for (int i = 0; i < 150; ++i) EXPECT_EQ(read_file("f" + std::to_string(i) + ".csv"), "") << i;
   for (plat_file_handle h : handles) plat_file_close(h);
+}
+
+// The room of an emptied file comes back also while another program holds
+// it open: the old file is cut to nothing, not only given up by name.
+TEST_F(plat_file_test, emptying_gives_the_room_back_while_a_reader_holds_the_file) {
+  write_file("held.csv", std::string(1 << 20, 'x'));
+  const int reader = ::open(path("held.csv").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  plat_file_handle h = plat_file_no_handle;
+  ASSERT_EQ(
+      plat_file_open(path("held.csv").c_str(), plat_file_access_write, 3, plat_file_open_always, h),
+      0);
+  ASSERT_EQ(plat_file_empty(h, plat_file_access_write, 3), 0);
+  EXPECT_EQ(read_file("held.csv"), "");
+  struct stat info {};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::fstat(reader, &info) == 0 && info.st_blocks != 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(info.st_blocks, 0);
+  ::close(reader);
+  plat_file_close(h);
+}
+
+// A part file takes the first free name beside its output; what a killed
+// run left is removed, what it did not make (a folder, a link, a file with
+// another name) is left alone; a name too long for the ending is
+// shortened; with no name free the part file is refused.
+TEST_F(plat_file_test, part_files_take_a_free_name_beside_the_output) {
+  namespace fs = std::filesystem;
+  auto part_for = [&](const std::string& output, std::string& made) -> int32_t {
+    plat_file_handle target = plat_file_no_handle, part = plat_file_no_handle;
+    EXPECT_EQ(plat_file_open(path(output).c_str(), plat_file_access_write, 3, plat_file_open_always,
+                             target),
+              0);
+    const int32_t code = plat_file_open_part(target, part);
+    made.clear();
+    if (code == 0) {
+      made = fs::read_symlink("/proc/self/fd/" + std::to_string(part)).filename().string();
+      plat_file_discard_part(part);
+    }
+    plat_file_close(target);
+    return code;
+  };
+  std::string made;
+  write_file("out.csv", "old");
+  // Left by killed runs: removed, and the first name is taken.
+  write_file("out.csv.part", "cut li");
+  write_file("out.csv.4.part", "cut li");
+  EXPECT_EQ(part_for("out.csv", made), 0);
+  EXPECT_EQ(made, "out.csv.part");
+  EXPECT_FALSE(exists("out.csv.4.part"));
+  // Not the run's to remove: a folder, a link (its file kept), a file with
+  // two names.
+  fs::create_directory(folder_ / "out.csv.part");
+  write_file("elsewhere.txt", "keep");
+  fs::create_symlink(folder_ / "elsewhere.txt", folder_ / "out.csv.1.part");
+  write_file("two.txt", "keep");
+  fs::create_hard_link(folder_ / "two.txt", folder_ / "out.csv.2.part");
+  EXPECT_EQ(part_for("out.csv", made), 0);
+  EXPECT_EQ(made, "out.csv.3.part");
+  EXPECT_EQ(read_file("elsewhere.txt"), "keep");
+  EXPECT_EQ(read_file("out.csv.2.part"), "keep");
+  EXPECT_TRUE(fs::is_directory(folder_ / "out.csv.part"));
+  EXPECT_EQ(read_file("out.csv"), "old");
+  // Every name taken: refused, the output as it was.
+  for (int n = 3; n <= 9; ++n)
+    fs::create_directory(folder_ / ("out.csv." + std::to_string(n) + ".part"));
+  EXPECT_EQ(part_for("out.csv", made), -7);
+  EXPECT_EQ(read_file("out.csv"), "old");
+  // A name of 255 bytes has no room for ".part": its first bytes and a check.
+  const std::string long_name = std::string(251, 'n') + ".csv";
+  write_file(long_name, "old");
+  EXPECT_EQ(part_for(long_name, made), 0);
+  EXPECT_LE(made.size(), 255u);
+  EXPECT_EQ(made.substr(0, 200), long_name.substr(0, 200));
+  EXPECT_EQ(made.substr(made.size() - 5), ".part");
+}
+
+// Replacing: the part file takes the name once its data are on disk; the
+// work is done beside the caller, and settling waits for it and says
+// whether it failed (then the name keeps the old file and the part file
+// stays).
+TEST_F(plat_file_test, replacing_syncs_and_settling_reports_a_failure) {
+  auto replace = [&](const std::string& output, const std::string& text) {
+    plat_file_handle target = plat_file_no_handle, part = plat_file_no_handle;
+    EXPECT_EQ(plat_file_open(path(output).c_str(), plat_file_access_write, 3, plat_file_open_always,
+                             target),
+              0);
+    EXPECT_EQ(plat_file_open_part(target, part), 0);
+    const plat_file_piece piece[] = {{text.data(), static_cast<uint32_t>(text.size())}};
+    uint32_t done = 0;
+    EXPECT_EQ(plat_file_write(part, piece, 1, done), 0);
+    return plat_file_replace(part, target);
+  };
+  write_file("a.csv", "old");
+  ASSERT_EQ(replace("a.csv", "new\r\n"), 0);
+  // An open of the output meets the new file.
+  plat_file_handle h = plat_file_no_handle;
+  ASSERT_EQ(
+      plat_file_open(path("a.csv").c_str(), plat_file_access_read, 3, plat_file_open_existing, h),
+      0);
+  char bytes[8] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(plat_file_read(h, bytes, sizeof bytes, got), 0);
+  EXPECT_EQ(std::string(bytes, got), "new\r\n");
+  plat_file_close(h);
+  std::string failed = "?";
+  EXPECT_EQ(plat_file_settle(failed), 0);
+  EXPECT_EQ(failed, "");
+  EXPECT_FALSE(exists("a.csv.part"));
+
+  write_file("b.csv", "old");
+  plat_file_fail_next(plat_file_op::sync, EIO);
+  ASSERT_EQ(replace("b.csv", "new\r\n"), 0);
+  EXPECT_EQ(plat_file_settle(failed), -9);
+  EXPECT_EQ(plat_file_last_error(), EIO);
+  EXPECT_EQ(std::filesystem::path(failed).filename(), "b.csv");
+  EXPECT_EQ(read_file("b.csv"), "old");
+  EXPECT_EQ(read_file("b.csv.part"), "new\r\n");
+  EXPECT_EQ(plat_file_settle(failed), 0);  // reported once
 }
 
 TEST_F(plat_file_test, byte_range_locks_conflict_between_handles) {

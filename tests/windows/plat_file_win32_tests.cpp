@@ -203,12 +203,10 @@ TEST_F(plat_file_win32_test, part_file_replaces_its_output) {
   uint32_t done = 0;
   ASSERT_EQ(plat_file_write(part, line, 1, done), 0);
   EXPECT_EQ(read_file("out.csv"), "");
-  ASSERT_EQ(plat_file_replace(part, target), 0);
-  plat_file_close(target);
-  plat_file_close(part);
+  ASSERT_EQ(plat_file_replace(part, target), 0);  // closes both handles
   EXPECT_EQ(read_file("out.csv"), "1,2\r\n");
   EXPECT_FALSE(exists("out.csv.part"));
-  // A handle opened after it is not touched by the replaced one's close.
+  // A handle opened after it is a handle of its own.
   plat_file_handle later = plat_file_no_handle;
   ASSERT_EQ(plat_file_open(name.c_str(), plat_file_access_read, 3, plat_file_open_existing, later),
             0);

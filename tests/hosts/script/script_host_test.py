@@ -163,7 +163,8 @@ class Scripted(unittest.TestCase):
                     ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                      'mount -t tmpfs none /proc && cd "$1" && shift && exec "$@"', "sh",
                      str(here), str(lone / "wcmerge"), *args],
-                    env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                    env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=60)
                 if b"mount" in run.stderr and run.returncode != 1:
                     self.skipTest(f"no private /proc here: {run.stderr!r}")
                 self.assertFalse((self.work / "ran").exists())
