@@ -24,7 +24,7 @@ WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev ccache
   xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
-  openbox dpkg-dev desktop-file-utils man-db file poppler-utils)
+  openbox dpkg-dev desktop-file-utils man-db file poppler-utils strace)
 # What the Windows edition needs: the MinGW-w64 cross compiler (posix
 # threads), Wine to run and test it, NSIS for the installer, zip, and what
 # fetching and unpacking Debian's source packages of freeglut and GLEW takes.

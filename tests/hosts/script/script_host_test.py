@@ -7,6 +7,7 @@ compared byte for byte. Runs in every build, the sanitizer builds included.
     script_host_test.py PATH_TO_wcmerge [unittest options]
 """
 import errno
+import re
 import os
 import resource
 import select
@@ -671,22 +672,27 @@ class Scripted(unittest.TestCase):
         rows = [f"{r},{big_y if r == 3 else 4}\r\n" for r in range(ROWS)]
         self.assertTrue((d / "LON-WC.CSV").read_bytes() == "".join(rows).encode())
 
-    def start_run_to_a_dialog(self, d):
+    def start_run_to_a_dialog(self, d, prefix="RUN", before=None):
         """A run whose group stops at row 1,001 (curve 4 ends early), over
-        the output of an earlier run: returns the process, waiting at the
-        dialog with 1,000 lines written."""
+        the output of an earlier run (named `prefix[:1]` + "-WC.CSV"), with
+        `before(output_path)` called before it starts: returns the process,
+        waiting at the dialog with 1,000 lines written."""
         d.mkdir()
         for i in range(1, 5):
-            write_curve(d / f"RUN_A0{i}B.CSV", [f"{i}.5"] * ROWS)
-        lines = (d / "RUN_A04B.CSV").read_bytes().split(b"\r\n")
-        (d / "RUN_A04B.CSV").write_bytes(b"\r\n".join(lines[:1000]) + b"\r\n")
+            write_curve(d / f"{prefix}_A0{i}B.CSV", [f"{i}.5"] * ROWS)
+        lines = (d / f"{prefix}_A04B.CSV").read_bytes().split(b"\r\n")
+        (d / f"{prefix}_A04B.CSV").write_bytes(b"\r\n".join(lines[:1000]) + b"\r\n")
         # Larger than the new lines, so that none of it may show through.
-        (d / "R-WC.CSV").write_bytes(b"9,earlier run\r\n" * 4000)
-        (d / "R-WC.CSV").chmod(0o640)
-        (d / "LIST.CSV").write_bytes(b"RUN_A01A.CSV,RUN_A02A.CSV,RUN_A03A.CSV,RUN_A04A.CSV\r\n")
+        output = d / (prefix[:len(prefix) - 2] + "-WC.CSV")
+        output.write_bytes(b"9,earlier run\r\n" * 4000)
+        output.chmod(0o640)
+        if before:
+            before(output)
+        (d / "LIST.CSV").write_bytes(",".join(f"{prefix}_A0{i}A.CSV" for i in range(1, 5)).encode()
+                                     + b"\r\n")
         proc = subprocess.Popen([EXE], env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        proc.stdin.write(b"E\nd\nLIST\n")
+        proc.stdin.write(b"E\n" + d.name.encode() + b"\nLIST\n")
         proc.stdin.flush()
         seen = b""
         while b"Continue?" not in seen:
@@ -755,6 +761,111 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "R-WC.CSV").read_bytes(),
                          "".join(f"{r},4.5\r\n" for r in range(ROWS)).encode())
         self.assertFalse((d / "R-WC.CSV.part").exists())
+
+    def test_kill_safety_holds_where_the_part_file_name_is_taken(self):
+        """Where "<output>.part" cannot be made (a folder, a link, a file with
+        two names, a name past 255 bytes), the part file takes another free
+        name: killed at a dialog, the output's name holds the emptied file
+        and the 1,000 lines are in the part file; what held the name is
+        untouched."""
+        def folder(output):
+            Path(f"{output}.part").mkdir()
+
+        def link(output):
+            (self.work / "elsewhere").write_bytes(b"keep")
+            os.symlink(self.work / "elsewhere", f"{output}.part")
+
+        def two_names(output):
+            (self.work / "elsewhere").write_bytes(b"keep")
+            os.link(self.work / "elsewhere", f"{output}.part")
+
+        want = "".join(f"{r},4.5\r\n" for r in range(1000)).encode()
+        cases = (("folder", "RUN", folder), ("link", "RUN", link),
+                 ("two names", "RUN", two_names), ("long name", "L" * 246, None))
+        for what, prefix, before in cases:
+            with self.subTest(what):
+                d = self.work / what.replace(" ", "_")
+                proc = self.start_run_to_a_dialog(d, prefix, before)
+                proc.kill()
+                proc.wait(timeout=60)
+                proc.stdin.close()
+                proc.stderr.close()
+                output = d / (prefix[:-2] + "-WC.CSV")
+                self.assertEqual(output.read_bytes(), b"")
+                parts = [p for p in d.iterdir() if p.name.endswith(".part") and p.is_file()
+                         and not p.is_symlink() and p.stat().st_nlink == 1]
+                self.assertEqual([p.read_bytes() for p in parts], [want])
+                self.assertLessEqual(len(parts[0].name), 255)
+                if before:
+                    self.assertTrue(Path(f"{output}.part").is_symlink() or
+                                    Path(f"{output}.part").exists())
+                if (self.work / "elsewhere").exists():
+                    self.assertEqual((self.work / "elsewhere").read_bytes(), b"keep")
+                    (self.work / "elsewhere").unlink()
+
+    def test_a_rerun_needs_room_for_one_copy_of_its_outputs(self):
+        """On a disk with room for the outputs once and a little more, a run
+        again over the same outputs merges in full, also while another
+        program holds an old output open: each old output gives its room
+        back before the new one is written."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to mount a small file system")
+        disk = self.work / "disk"
+        disk.mkdir()
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", str(disk)],
+                          capture_output=True).returncode != 0:
+            self.skipTest("cannot mount a tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", "-l", str(disk)], capture_output=True)
+        shutil.copytree(EXAMPLES / "data", disk / "data")
+        run = self.run_tool(str(disk / "data" / "FILELIST.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        fs = os.statvfs(disk)
+        used = (fs.f_blocks - fs.f_bfree) * fs.f_frsize
+        # Less room left than one output takes (each is about 35 KB).
+        self.assertEqual(subprocess.run(["mount", "-o", f"remount,size={used + 16384}", str(disk)],
+                                        capture_output=True).returncode, 0)
+        held = [open(disk / "data" / want.name, "rb") for want in (EXAMPLES / "expected").iterdir()]
+        try:
+            for attempt in range(3):
+                run = self.run_tool(str(disk / "data" / "FILELIST.CSV"), stdin=None)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stderr, b"")
+                for want in sorted((EXAMPLES / "expected").iterdir()):
+                    self.assertEqual((disk / "data" / want.name).read_bytes(), want.read_bytes())
+                self.assertEqual(sorted(p.name for p in (disk / "data").glob("*.part")), [])
+        finally:
+            for f in held:
+                f.close()
+
+    def test_outputs_reach_the_disk_before_they_take_their_names(self):
+        """Each output's part file is synced before it is renamed over the
+        output, and the folder after (seen with strace): a power cut leaves
+        the old output or the whole new one."""
+        if not shutil.which("strace"):
+            self.skipTest("strace is not installed")
+        self.copy_examples()
+        log = self.work / "trace"
+        run = subprocess.run(["strace", "-f", "-qq", "-y", "-o", str(log), "-e",
+                              "trace=fdatasync,fsync,rename", EXE,
+                              str(self.work / "data" / "FILELIST.CSV")],
+                             env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        if run.returncode != 0 and b"ptrace" in run.stderr:
+            self.skipTest(f"strace cannot trace here: {run.stderr!r}")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assert_example_outputs()
+        order = []  # ("sync", path) and ("rename", new name), in the order they began
+        for line in log.read_text().splitlines():
+            if m := re.search(r"(?:fdatasync|fsync)\(\d+<([^>]*)>", line):
+                order.append(("sync", m.group(1)))
+            elif m := re.search(r'rename\("[^"]*", "([^"]*)"', line):
+                order.append(("rename", m.group(1)))
+        for want in sorted((EXAMPLES / "expected").iterdir()):
+            output = str(self.work / "data" / want.name)
+            renamed = order.index(("rename", output))
+            synced = [i for i, (kind, path) in enumerate(order)
+                      if kind == "sync" and path.startswith(output) and path.endswith(".part")]
+            self.assertTrue(synced and synced[0] < renamed, order)
+            self.assertIn(("sync", str(self.work / "data")), order[renamed + 1:], order)
 
     def test_a_transcript_that_cannot_be_written_ends_the_run(self):
         """Standard output on a full disk, or a pipe whose reader has gone:
