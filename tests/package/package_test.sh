@@ -96,6 +96,7 @@ doc=/usr/share/doc/wcmerge
 [ -f "$doc/copyright" ] || fail "$doc/copyright is not installed"
 grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$doc/copyright" ||
   fail "$doc/copyright is not in Debian's copyright format"
+grep -q "^License: GPL-2+" "$doc/copyright" || fail "$doc/copyright does not name the licence"
 if [ ! -e "$doc/README.md" ] && grep -rqs '^path-exclude.*/usr/share/doc' /etc/dpkg/dpkg.cfg.d; then
   # This machine's dpkg leaves documentation out (but for the copyright).
   echo "dpkg here drops documentation; reading it from the package"

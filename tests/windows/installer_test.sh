@@ -19,7 +19,7 @@ for _ in $(seq 1 300); do
 done
 out=$(wine "$unix_target/wcmerge.exe" --version)
 [ "$out" = "wcmerge $version" ] || { echo "installed wcmerge --version said: $out" >&2; exit 1; }
-for f in README.txt examples/data/FILELIST.CSV Uninstall.exe; do
+for f in README.txt LICENSE.txt examples/data/FILELIST.CSV Uninstall.exe; do
   [ -f "$unix_target/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 # The Start-menu entry.
