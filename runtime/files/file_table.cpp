@@ -164,12 +164,18 @@ void file_open(str_desc* name, int32_t mode, int32_t access_clause, int32_t lock
     if (size > 0) slot_seek(slot, size);
   }
   if (mode == 3) {
-    if (slot_size(slot) == 0) return;
-    uint8_t first = 0;
-    int32_t code = slot_read(slot, slot_here, &first, 1);
+    // A text saved with a UTF-8 byte order mark (as Notepad saves it) is
+    // read from after the mark; a Ctrl+Z where the text starts ends it.
+    const int64_t size = slot_size(slot);
+    if (size == 0) return;
+    uint8_t first[4] = {};
+    const int64_t looked = size < 4 ? size : 4;
+    int32_t code = slot_read(slot, slot_here, first, looked);
     if (code != 0) return raise_error(file_error_of(code, file_action::first_read));
-    if (first == 26) slot_at(slot).past_end = 1;
-    slot_seek(slot, 0);
+    const bool marked = looked >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF;
+    const int64_t text_start = marked ? 3 : 0;
+    if (text_start < looked && first[text_start] == 26) slot_at(slot).past_end = 1;
+    slot_seek(slot, text_start);
   }
 }
 

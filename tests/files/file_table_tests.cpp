@@ -128,6 +128,29 @@ TEST_F(file_table_test, input_first_byte) {
   ASSERT_EQ(open("plain.txt", input_mode, 3), 0u);
   EXPECT_EQ(file_eof(3), 0);
   EXPECT_EQ(slot_of(3).position, 0);
+  // A UTF-8 byte order mark is skipped; the text after it is read as it
+  // would be without it (a Ctrl+Z there ends it; a mark alone is empty).
+  write_file("bom.txt",
+             "\xef\xbb\xbf"
+             "RUN_A01A.CSV,RUN_A02A.CSV\r\n");
+  write_file("bom_marker.txt",
+             "\xef\xbb\xbf\x1a"
+             "abc");
+  write_file("bom_only.txt", "\xef\xbb\xbf");
+  write_file("short.txt", "\xef\xbb");
+  ASSERT_EQ(open("bom.txt", input_mode, 6), 0u);
+  EXPECT_EQ(slot_of(6).position, 3);
+  str_desc* field = string_var();
+  file_input_string(6, field);
+  EXPECT_EQ(text_of(field), "RUN_A01A.CSV");
+  ASSERT_EQ(open("bom_marker.txt", input_mode, 7), 0u);
+  EXPECT_EQ(file_eof(7), -1);
+  ASSERT_EQ(open("bom_only.txt", input_mode, 8), 0u);
+  EXPECT_EQ(file_eof(8), -1);
+  ASSERT_EQ(open("short.txt", input_mode, 9), 0u);
+  EXPECT_EQ(slot_of(9).position, 0);
+  EXPECT_EQ(file_eof(9), 0);
+  file_close(0, 0);
 
   // A failing first read raises its error with the number left open.
   plat_file_fail_next(plat_file_op::read, EIO);

@@ -58,7 +58,8 @@ KEEP = {"test_piped_answers_merge_the_example", "test_list_argument_answers_the_
         "test_each_question_is_shown_before_its_answer_is_read",
         "test_end_of_input_at_a_prompt_is_status_3",
         "test_lines_are_on_disk_while_a_dialog_waits",
-        "test_killed_run_leaves_no_cut_line_under_the_output_name"}
+        "test_killed_run_leaves_no_cut_line_under_the_output_name",
+        "test_a_list_saved_with_a_byte_order_mark_merges"}
 for name in [n for n in dir(linux.Scripted) if n.startswith("test_")]:
     setattr(WineRun, name, None)
 

@@ -176,6 +176,17 @@ class Scripted(unittest.TestCase):
                                  r"( or /\S+/libexec/wcmerge/wcmerge-frontend)?, "
                                  r"which run the merge; reinstall wcmerge\n$")
 
+    def test_a_list_saved_with_a_byte_order_mark_merges(self):
+        """A list saved as UTF-8 with a byte order mark (Notepad's way) reads
+        as the same list without it."""
+        self.copy_examples()
+        listed = self.work / "data" / "FILELIST.CSV"
+        listed.write_bytes(b"\xef\xbb\xbf" + listed.read_bytes())
+        run = self.run_tool(str(listed), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        self.assert_example_outputs()
+
     def test_piped_answers_merge_the_example(self):
         self.copy_examples()
         run = self.run_tool(stdin=b"E\r\ndata\nFILELIST\n")
