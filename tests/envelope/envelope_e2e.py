@@ -121,6 +121,15 @@ class Layouts(Folder):
                 self.assertEqual(out.decode(), want)
                 self.assertEqual(err, "")
 
+    def test_a_last_line_ending_in_cr(self):
+        # the file's only line end, and the CR of a CR LF cut short
+        out, err = self.envelope({"a.csv": b"1,2\r", "b.csv": b"x,y\r\n1,3\r"}, "a.csv")
+        self.assertEqual((out, err), (b"1,2\n", ""))
+        out, err = self.envelope({}, "--verbose", "a.csv", "b.csv")
+        self.assertEqual(out, b"1,3\n")
+        self.assertIn("a.csv: separator ',', 0 header lines, 1 Y column, reading column 1, "
+                      "X unit not stated, Y unit not stated, CR line ends", err)
+
     def test_one_curve_is_copied(self):
         out, _ = self.envelope({"a.csv": "30,1\r\n40,2.50\r\n"}, "a.csv")
         self.assertEqual(out, b"30,1\n40,2.50\n")
@@ -255,6 +264,13 @@ class Refusals(Folder):
              'e.csv line 2: no number where Y should be: "abc"'),
             ("Y missing", {"e.csv": "30,1\n40\n"}, [], "e.csv line 2: no number where Y should be"),
             ("NaN", {"e.csv": "30,1\n40,NaN\n"}, [], "e.csv line 2: Y is NaN"),
+            # beyond a double's range: in the first row too, never a header line
+            ("Y beyond range", {"e.csv": "30,1\n40,1e400\n"}, [],
+             'e.csv line 2: Y is beyond a double\'s range: "1e400"'),
+            ("first Y beyond range", {"e.csv": "30,1e400\n40,1\n"}, [],
+             'e.csv line 1: Y is beyond a double\'s range: "1e400"'),
+            ("first X beyond range", {"e.csv": "Freq,Amp\n1e-400,1\n40,1\n"}, [],
+             'e.csv line 2: X is beyond a double\'s range: "1e-400"'),
             ("X falls", {"e.csv": "30,1\n40,1\n35,1\n"}, [], "e.csv line 3: X falls: 35"),
             ("text after the data", {"e.csv": "30,1\nEnd of data\n"}, [],
              'e.csv line 2: no number where X should be: "End of data"'),
