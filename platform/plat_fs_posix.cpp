@@ -232,6 +232,26 @@ int sync_fd(int fd) {
   return result;
 }
 
+// Syncs the temporary's data: through its descriptor, and through its name
+// as well where a program given the name (Chromium's PDF) put a new file
+// there in place of the one held.
+int sync_data(const plat_fs_temp& temp) {
+  const int fd = static_cast<int>(temp.handle);
+  if (fault(plat_fs_op::sync) || sync_fd(fd) != 0) return -1;
+  struct stat held {
+  }, named{};
+  if (fstat(fd, &held) != 0 || lstat(temp.path.c_str(), &named) != 0 ||
+      (named.st_dev == held.st_dev && named.st_ino == held.st_ino) || !S_ISREG(named.st_mode))
+    return 0;
+  const int other = open(temp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (other < 0) return -1;
+  const int result = sync_fd(other);
+  const int error = errno;
+  close(other);
+  errno = error;
+  return result;
+}
+
 // Syncs the folder of a renamed file, so that the new name survives a
 // power cut. A folder that cannot be opened for reading (write and search
 // permission only) or that takes no sync (EINVAL) is left as it is.
@@ -326,7 +346,7 @@ plat_fs_code plat_fs_temp_commit(plat_fs_temp& temp, const std::string& target) 
   if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     fchmod(fd_of(temp), old.st_mode & 07777);
   // The file stays open (and locked) until it has its new name.
-  if (fault(plat_fs_op::sync) || sync_fd(fd_of(temp)) != 0 || fault(plat_fs_op::rename) ||
+  if (sync_data(temp) != 0 || fault(plat_fs_op::rename) ||
       rename(temp.path.c_str(), target.c_str()) != 0) {
     const int error = errno;
     plat_fs_temp_discard(temp);

@@ -195,6 +195,19 @@ TEST_F(PlatFs, CommitKeepsTheTargetsPermissionBits) {
   EXPECT_EQ(fs::status(dir_ / "out.csv").permissions(), fs::perms(0640));
 }
 
+// A program given the temporary's name (Chromium printing a PDF) may put a
+// new file there instead of writing the one held: that file is synced and
+// committed.
+TEST_F(PlatFs, ANewFilePutAtTheNameIsTheOneCommitted) {
+  plat_fs_temp temp;
+  ASSERT_EQ(plat_fs_temp_create(dir_.string(), "out.pdf", temp), plat_fs_ok);
+  put("written-by-another.pdf", "%PDF\n");
+  fs::rename(dir_ / "written-by-another.pdf", temp.path);
+  ASSERT_EQ(plat_fs_temp_commit(temp, path("out.pdf")), plat_fs_ok);
+  EXPECT_EQ(text("out.pdf"), "%PDF\n");
+  EXPECT_EQ(names(), std::set<std::string>{"out.pdf"});
+}
+
 // What a stop signal's handler does, called directly, and by the signal in
 // a child process, which then ends as the signal ends it.
 TEST_F(PlatFs, AStopRemovesEveryTemporaryNotCommitted) {
