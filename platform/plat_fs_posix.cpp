@@ -211,8 +211,8 @@ void remove_leftovers(const std::string& start, const std::string& base) {
     const std::string path = start + entry->d_name;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;  // a link, or not ours to read: left alone
-    struct stat held {
-    }, named{};
+    struct stat held {};
+    struct stat named {};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
@@ -238,8 +238,8 @@ int sync_fd(int fd) {
 int sync_data(const plat_fs_temp& temp) {
   const int fd = static_cast<int>(temp.handle);
   if (fault(plat_fs_op::sync) || sync_fd(fd) != 0) return -1;
-  struct stat held {
-  }, named{};
+  struct stat held {};
+  struct stat named {};
   if (fstat(fd, &held) != 0 || lstat(temp.path.c_str(), &named) != 0 ||
       (named.st_dev == held.st_dev && named.st_ino == held.st_ino) || !S_ISREG(named.st_mode))
     return 0;
