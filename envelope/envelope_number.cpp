@@ -17,7 +17,9 @@ envelope_scan whole(const char* first, const char* last, double& value) {
     if (first != last && (*first == '-' || *first == '+')) return envelope_scan::not_number;
   }
   auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec != std::errc() || end != last || first == last) return envelope_scan::not_number;
+  if (end != last || first == last) return envelope_scan::not_number;
+  if (ec == std::errc::result_out_of_range) return envelope_scan::out_of_range;
+  if (ec != std::errc()) return envelope_scan::not_number;
   if (std::isnan(value)) return envelope_scan::nan;
   return envelope_scan::ok;
 }
@@ -86,7 +88,9 @@ envelope_scan envelope_scan_number(std::string_view text, bool decimal_comma, in
     const char* e = buf + exponent_at + 1;
     if (e < buf + n && *e == '+') ++e;
     auto [end, ec] = std::from_chars(e, buf + n, exponent);
-    if (ec != std::errc() || end != buf + n) return envelope_scan::not_number;
+    if (end != buf + n) return envelope_scan::not_number;
+    if (ec == std::errc::result_out_of_range) return envelope_scan::out_of_range;
+    if (ec != std::errc()) return envelope_scan::not_number;
     n = exponent_at;
   }
   buf[n++] = 'e';

@@ -19,9 +19,10 @@ inline int64_t envelope_decimal_signed(const envelope_decimal& d) {
 }
 
 enum class envelope_scan {
-  ok,          // a finite number or an infinity
-  not_number,  // not wholly a decimal number (or out of the double's range)
-  nan,         // a NaN ("nan", "NaN(...)")
+  ok,            // a finite number or an infinity
+  not_number,    // not wholly a decimal number
+  nan,           // a NaN ("nan", "NaN(...)")
+  out_of_range,  // a decimal number too large or too small (not zero) for a double
 };
 
 // Reads the whole of `text` (trimmed by the caller) as a decimal number: an

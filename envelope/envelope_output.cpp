@@ -1,7 +1,6 @@
 #include "envelope/envelope_output.h"
 
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -10,19 +9,11 @@ namespace {
 
 constexpr size_t output_buffer_bytes = size_t(64) << 10;  // few pages: each new one costs a fault
 
-// "<name>.<8 hex digits>.part" beside the output, created new ("wx": it
-// never takes over an existing file).
-std::FILE* create_part(const std::string& path, std::string& part_path) {
-  std::random_device device;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(device()));
-    part_path = path + tag + ".part";
-    if (std::FILE* f = std::fopen(part_path.c_str(), "wbx")) return f;
-    if (!fs::exists(fs::symlink_status(part_path))) break;  // not a name clash: the folder refuses
-  }
-  part_path.clear();
-  return nullptr;
+// "<path>: cannot be written (reason)" from a system error number.
+std::string write_error(const std::string& path, int system_error) {
+  std::string text = path + ": cannot be written";
+  if (system_error != 0) text += " (" + plat_fs_error_text(system_error) + ")";
+  return text;
 }
 
 }  // namespace
@@ -49,35 +40,46 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
         error = path + ": the output is one of the curves read";
         return false;
       }
-  out.path = path;
-  out.file = create_part(path, out.part_path);
-  if (!out.file) {
+  const fs::path target(path);
+  const std::string name = target.filename().string();
+  if (name.empty() ||
+      plat_fs_temp_create(target.parent_path().string(), name, out.temp) != plat_fs_ok) {
     error = path + ": cannot create a file in its folder";
     return false;
   }
+  out.path = path;
   return true;
 }
 
 void envelope_output_flush(envelope_output& out) {
   if (out.used == 0) return;
-  if (!out.file && out.path.empty()) out.file = std::tmpfile();
-  if (!out.file || std::fwrite(out.buffer.data(), 1, out.used, out.file) != out.used)
-    out.failed = true;
+  const std::string_view bytes(out.buffer.data(), out.used);
   out.used = 0;
+  if (out.failed) return;
+  if (!out.path.empty()) {
+    if (plat_fs_temp_write(out.temp, bytes) != plat_fs_ok) {
+      out.failed = true;
+      out.system_error = plat_fs_last_error();
+    }
+    return;
+  }
+  if (!out.spill) out.spill = std::tmpfile();
+  if (!out.spill || std::fwrite(bytes.data(), 1, bytes.size(), out.spill) != bytes.size())
+    out.failed = true;
 }
 
 bool envelope_output_commit(envelope_output& out, std::string& error) {
   if (out.path.empty()) {
     // Standard output: what went to the anonymous file first, then the rest.
-    if (out.file) {
+    if (out.spill) {
       envelope_output_flush(out);
-      std::rewind(out.file);
+      std::rewind(out.spill);
       char chunk[1 << 16];
       size_t n;
-      while (!out.failed && (n = std::fread(chunk, 1, sizeof chunk, out.file)) > 0)
+      while (!out.failed && (n = std::fread(chunk, 1, sizeof chunk, out.spill)) > 0)
         if (std::fwrite(chunk, 1, n, stdout) != n) out.failed = true;
-      std::fclose(out.file);
-      out.file = nullptr;
+      std::fclose(out.spill);
+      out.spill = nullptr;
     } else if (out.used && std::fwrite(out.buffer.data(), 1, out.used, stdout) != out.used) {
       out.failed = true;
     }
@@ -87,32 +89,15 @@ bool envelope_output_commit(envelope_output& out, std::string& error) {
     return !out.failed;
   }
   envelope_output_flush(out);
-  if (std::fflush(out.file) != 0) out.failed = true;
-  if (std::fclose(out.file) != 0) out.failed = true;
-  out.file = nullptr;
-  std::error_code e;
-  if (!out.failed) {
-    fs::file_status old = fs::status(out.path, e);
-    if (!e && fs::exists(old)) fs::permissions(out.part_path, old.permissions(), e);
-    e.clear();
-    fs::rename(out.part_path, out.path, e);
-    if (!e) {
-      out.part_path.clear();
-      return true;
-    }
-  }
-  error = out.path + ": cannot be written";
+  if (!out.failed && plat_fs_temp_commit(out.temp, out.path) == plat_fs_ok) return true;
+  error = write_error(out.path, out.failed ? out.system_error : plat_fs_last_error());
   envelope_output_discard(out);
   return false;
 }
 
 void envelope_output_discard(envelope_output& out) {
-  if (out.file) std::fclose(out.file);
-  out.file = nullptr;
+  if (out.spill) std::fclose(out.spill);
+  out.spill = nullptr;
   out.used = 0;
-  if (!out.part_path.empty()) {
-    std::error_code e;
-    fs::remove(out.part_path, e);
-    out.part_path.clear();
-  }
+  plat_fs_temp_discard(out.temp);
 }

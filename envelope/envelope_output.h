@@ -1,5 +1,9 @@
 // The envelope's output: a file written whole or not at all, or standard
 // output, which also gets nothing from a run that is refused part-way.
+// The file goes through the platform's temporary beside it
+// (platform/plat_fs.h): synced and renamed into place at the end, removed
+// by a stop signal, and a killed run's one removed by the next run that
+// writes the same output.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -8,14 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/plat_fs.h"
+
 struct envelope_output {
-  std::string path;       // the output file; "" for standard output
-  std::string part_path;  // the temporary file beside it, renamed into place at the end
-  std::FILE* file =
-      nullptr;  // the temporary file (for standard output, an anonymous one once needed)
-  std::vector<char> buffer;  // bytes not yet written to `file`
+  std::string path;            // the output file; "" for standard output
+  plat_fs_temp temp;           // the temporary file beside it, renamed into place at the end
+  std::FILE* spill = nullptr;  // standard output's anonymous file, once needed
+  std::vector<char> buffer;    // bytes not yet written on
   size_t used = 0;
-  bool failed = false;  // a write failed; commit reports it
+  bool failed = false;   // a write failed; commit reports it
+  int system_error = 0;  // the first failure's system error number, 0 for none
   envelope_output() = default;
   envelope_output(const envelope_output&) = delete;
   envelope_output& operator=(const envelope_output&) = delete;
@@ -69,7 +75,8 @@ inline void envelope_output_row(envelope_output& out, std::string_view x, std::s
 // A word with every ',' byte made '.'.
 inline uint64_t envelope_commas_to_points(uint64_t word) {
   const uint64_t x = word ^ 0x2C2C2C2C2C2C2C2C;  // ',' bytes are 0 now, and only they
-  const uint64_t not_comma = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
+  const uint64_t not_comma =
+      (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
   return word ^ (((~not_comma & 0x8080808080808080) >> 7) * (',' ^ '.'));
 }
 
@@ -98,10 +105,10 @@ inline void envelope_output_row_points(envelope_output& out, std::string_view x,
   envelope_output_row(out, std::string_view(row, x.size()), std::string_view(row + 32, y.size()));
 }
 
-// Puts the whole output in place: the temporary file renamed over the
-// output's name (with the permission bits of a file it replaces), or the
-// bytes copied to standard output. False with `error` when that fails; the
-// temporary file is then gone.
+// Puts the whole output in place: the temporary file synced and renamed
+// over the output's name (with the permission bits of a file it replaces),
+// or the bytes copied to standard output. False with `error` when that
+// fails; the temporary file is then gone.
 bool envelope_output_commit(envelope_output& out, std::string& error);
 
 // Drops everything written: the output's name keeps what it had.

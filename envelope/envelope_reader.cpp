@@ -88,8 +88,12 @@ bool next_line(envelope_reader& r, std::string_view& line) {
     }
     if (!refill(r)) {
       if (r.at == r.end) return false;
-      line =
-          std::string_view(r.buffer.data() + r.at, r.end - r.at);  // a last line without a line end
+      // A CR held back above is the line end after all: the file ends there.
+      if (!r.line_break && r.buffer[r.end - 1] == '\r') continue;
+      // A last line without a line end; one cut between CR and LF loses its CR.
+      size_t length = r.end - r.at;
+      if (r.buffer[r.end - 1] == '\r') --length;
+      line = std::string_view(r.buffer.data() + r.at, length);
       r.at = r.end;
       ++r.line;
       return true;
@@ -247,7 +251,9 @@ enum class row_kind { data, not_data, refused };
 // Splits a data row: X, then Y of the trace's column (the first column in a
 // labelled block). `first` also records unit cells and counts the columns.
 // A line whose first cell is not a number is not_data; in the header,
-// neither is one whose second cell is neither a number nor a unit.
+// neither is one whose second cell is neither a number nor a unit. A
+// number beyond a double's range is a number here, refused where it is X
+// or the trace's Y.
 row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bool first,
                    envelope_row& row) {
   envelope_layout& layout = r.layout;
@@ -273,6 +279,9 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
     layout.decimal_comma = comma;
   }
   if (scan == envelope_scan::nan) return fail(r, r.line, "X is NaN"), row_kind::refused;
+  if (scan == envelope_scan::out_of_range)
+    return fail(r, r.line, "X is beyond a double's range: \"" + std::string(cell) + "\""),
+           row_kind::refused;
   if (!std::isfinite(value))
     return fail(r, r.line, "no number where X should be: \"" + std::string(cell) + "\""),
            row_kind::refused;
@@ -291,6 +300,9 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
       after_y = false;
       if (columns == want) {
         if (ys == envelope_scan::nan) return fail(r, r.line, "Y is NaN"), row_kind::refused;
+        if (ys == envelope_scan::out_of_range)
+          return fail(r, r.line, "Y is beyond a double's range: \"" + std::string(cell) + "\""),
+                 row_kind::refused;
         row.y_text = cell;
         row.y = y;
         y_found = true;

@@ -8,11 +8,14 @@ Sections: helpers; layouts; units; grids; refusals; the output file; the
 command line.
 """
 import argparse
+import errno
 import math
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -32,6 +35,73 @@ def write(folder, files):
     for name, content in files.items():
         data = content.encode("utf-8") if isinstance(content, str) else content
         (Path(folder) / name).write_bytes(data)
+
+
+def wait_for(condition, what, seconds=60):
+    """Polls `condition` until it holds; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {seconds} s for {what}")
+        time.sleep(0.01)
+
+
+def temporaries(folder, output="out.csv"):
+    """The names of files beside `output` that stand for it while it is written."""
+    return sorted(n for n in os.listdir(folder)
+                  if output in n and n != output and n.endswith((".tmp", ".part")))
+
+
+class HeldRun:
+    """wcmerge envelope -o OUTPUT of one curve that is a FIFO, held part-way:
+    the first 30,000 rows (more than a read of the curve takes) are written
+    at once, so the run has its output's temporary and waits for the rest,
+    which finish() writes."""
+
+    count = 0
+
+    def __init__(self, test, folder, output):
+        HeldRun.count += 1
+        self.fifo = Path(folder, f"fifo{HeldRun.count}.csv")
+        os.mkfifo(self.fifo)
+        rows = [f"{x},{x % 97}\n" for x in range(60000)]
+        self.want = "".join(rows).encode()
+        self.proc = subprocess.Popen([EXE, "envelope", self.fifo.name, "-o", output], cwd=folder,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        test.addCleanup(self.proc.kill)  # ends a run a failed test left waiting
+        fd = None
+
+        def opened():
+            nonlocal fd
+            try:
+                fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as e:
+                if e.errno != errno.ENXIO or self.proc.poll() is not None:
+                    raise
+            return fd is not None
+        wait_for(opened, "the run to open its curve")
+        os.set_blocking(fd, True)
+        self.pipe = os.fdopen(fd, "wb")
+        self.pipe.write("".join(rows[:30000]).encode())
+        self.pipe.flush()
+        self.rest = "".join(rows[30000:]).encode()
+
+    def finish(self):
+        """Writes the rest of the curve; returns (status, stdout, stderr text)."""
+        self.pipe.write(self.rest)
+        self.pipe.close()
+        out, err = self.proc.communicate(timeout=60)
+        self.fifo.unlink()
+        return self.proc.returncode, out, err.decode("utf-8", "replace")
+
+    def stop(self, signal_number):
+        """Sends the signal; returns the status the run ended with."""
+        self.proc.send_signal(signal_number)
+        status = self.proc.wait(timeout=60)
+        self.proc.communicate()
+        self.pipe.close()
+        self.fifo.unlink()
+        return status
 
 
 def shortest(value):
@@ -120,6 +190,15 @@ class Layouts(Folder):
                                          *options, "--winner", "fixture.csv", "other.csv")
                 self.assertEqual(out.decode(), want)
                 self.assertEqual(err, "")
+
+    def test_a_last_line_ending_in_cr(self):
+        # the file's only line end, and the CR of a CR LF cut short
+        out, err = self.envelope({"a.csv": b"1,2\r", "b.csv": b"x,y\r\n1,3\r"}, "a.csv")
+        self.assertEqual((out, err), (b"1,2\n", ""))
+        out, err = self.envelope({}, "--verbose", "a.csv", "b.csv")
+        self.assertEqual(out, b"1,3\n")
+        self.assertIn("a.csv: separator ',', 0 header lines, 1 Y column, reading column 1, "
+                      "X unit not stated, Y unit not stated, CR line ends", err)
 
     def test_one_curve_is_copied(self):
         out, _ = self.envelope({"a.csv": "30,1\r\n40,2.50\r\n"}, "a.csv")
@@ -255,6 +334,13 @@ class Refusals(Folder):
              'e.csv line 2: no number where Y should be: "abc"'),
             ("Y missing", {"e.csv": "30,1\n40\n"}, [], "e.csv line 2: no number where Y should be"),
             ("NaN", {"e.csv": "30,1\n40,NaN\n"}, [], "e.csv line 2: Y is NaN"),
+            # beyond a double's range: in the first row too, never a header line
+            ("Y beyond range", {"e.csv": "30,1\n40,1e400\n"}, [],
+             'e.csv line 2: Y is beyond a double\'s range: "1e400"'),
+            ("first Y beyond range", {"e.csv": "30,1e400\n40,1\n"}, [],
+             'e.csv line 1: Y is beyond a double\'s range: "1e400"'),
+            ("first X beyond range", {"e.csv": "Freq,Amp\n1e-400,1\n40,1\n"}, [],
+             'e.csv line 2: X is beyond a double\'s range: "1e-400"'),
             ("X falls", {"e.csv": "30,1\n40,1\n35,1\n"}, [], "e.csv line 3: X falls: 35"),
             ("text after the data", {"e.csv": "30,1\nEnd of data\n"}, [],
              'e.csv line 2: no number where X should be: "End of data"'),
@@ -304,6 +390,42 @@ class Output(Folder):
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "b.csv", "out.csv"])
         code, out, _ = run(self.dir, "a.csv", "b.csv", "-o", "-")
         self.assertEqual((code, out), (0, b"30,2\n"))
+
+    def test_a_stop_signal_leaves_the_output_as_it_was(self):
+        write(self.dir, {"out.csv": "old\n"})
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal_number.name):
+                run = HeldRun(self, self.dir, "out.csv")
+                wait_for(lambda: temporaries(self.dir), "the run's temporary")
+                self.assertEqual(run.stop(signal_number), -signal_number)
+                self.assertEqual(temporaries(self.dir), [])
+                self.assertEqual(Path(self.dir, "out.csv").read_text(), "old\n")
+
+    def test_a_killed_runs_temporary_goes_with_the_next_run_a_live_runs_stays(self):
+        write(self.dir, {"a.csv": "30,1\n40,2\n", "out.csv": "old\n",
+                         ".other.csv.1-1.tmp": "another output's\n"})
+        killed = HeldRun(self, self.dir, "out.csv")
+        wait_for(lambda: temporaries(self.dir), "the run's temporary")
+        stale = temporaries(self.dir)
+        self.assertEqual(killed.stop(signal.SIGKILL), -signal.SIGKILL)
+        self.assertEqual(temporaries(self.dir), stale)  # nothing removes it at a kill
+        # the next run of that output removes it
+        live = HeldRun(self, self.dir, "out.csv")
+        wait_for(lambda: temporaries(self.dir) and temporaries(self.dir) != stale,
+                 "the second run's temporary")
+        held = temporaries(self.dir)
+        self.assertEqual(len(held), 1, held)
+        # a third run writes the output while the second still runs, and
+        # leaves the second's temporary alone
+        code, out, err = run(self.dir, "a.csv", "-o", "out.csv")
+        self.assertEqual((code, out, err), (0, b"", ""))
+        self.assertEqual(Path(self.dir, "out.csv").read_bytes(), b"30,1\n40,2\n")
+        self.assertEqual(temporaries(self.dir), held)
+        code, out, err = live.finish()
+        self.assertEqual((code, out, err), (0, b"", ""))
+        self.assertEqual(Path(self.dir, "out.csv").read_bytes(), live.want)
+        self.assertEqual(temporaries(self.dir), [])
+        self.assertEqual(Path(self.dir, ".other.csv.1-1.tmp").read_text(), "another output's\n")
 
     def test_unsafe_outputs_are_refused(self):
         write(self.dir, {"a.csv": "30,1\n", "b.csv": "30,2\n", "elsewhere.csv": "keep\n"})

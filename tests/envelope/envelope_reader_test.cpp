@@ -143,6 +143,70 @@ TEST_F(EnvelopeReader, PathsAgreeOnEveryLayoutAndReadSize) {
   for (const Case& c : cases) expect_paths_agree(c.name, c.bytes, c.trace);
 }
 
+// A CR as the file's last byte ends its last line, whether it is the only
+// line end of the file or the CR of a CR LF cut short; a number beyond a
+// double's range in the first row makes it a refused data row, never a
+// header line. Stated rows and refusals, for every read size.
+TEST_F(EnvelopeReader, FileEndsAndFirstRowsByHand) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int trace;
+    std::vector<std::string> rows;  // "line|X text|Y text"
+    std::string error;
+    long error_line;
+  };
+  const Case cases[] = {
+      // a final CR
+      {"one line ending in CR", "1,2\r", 1, {"1|1|2"}, "", 0},
+      {"two lines in CR", "1,2\r3,4\r", 1, {"1|1|2", "2|3|4"}, "", 0},
+      {"CR LF cut after its CR", "x,y\r\n1,2\r\n3,4\r", 1, {"2|1|2", "3|3|4"}, "", 0},
+      {"LF then a final CR", "1,2\n3,4\r", 1, {"1|1|2", "2|3|4"}, "", 0},
+      {"a lone CR", "\r", 1, {}, "line 1: no data rows", 1},
+      // numbers beyond a double's range in the first row and later
+      {"first Y beyond range",
+       "1,1e400\n2,1\n",
+       1,
+       {},
+       "line 1: Y is beyond a double's range: \"1e400\"",
+       1},
+      {"first X beyond range",
+       "1e400,1\n2,1\n",
+       1,
+       {},
+       "line 1: X is beyond a double's range: \"1e400\"",
+       1},
+      {"first Y beyond range after a header",
+       "Freq,Amp\n1,-1e-400\n",
+       1,
+       {},
+       "line 2: Y is beyond a double's range: \"-1e-400\"",
+       2},
+      {"second Y beyond range",
+       "1,1\n2,1e400\n",
+       1,
+       {"1|1|1"},
+       "line 2: Y is beyond a double's range: \"1e400\"",
+       2},
+      {"beyond range in trace 1's column", "1,1e400,5\n2,1,6\n", 2, {"1|1|5", "2|2|6"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write("by-hand.csv", c.bytes);
+    for (size_t chunk : {1, 2, 3, 4, 5, 8, 100, 65536})
+      for (bool general : {true, false}) {
+        const Reading got = read(path, c.trace, general, chunk);
+        std::vector<std::string> rows;  // without the values' bits
+        for (const std::string& row : got.rows)
+          rows.push_back(row.substr(0, row.rfind('|', row.rfind('|') - 1)));
+        EXPECT_EQ(rows, c.rows) << c.name << ", read size " << chunk
+                                << (general ? ", general" : "");
+        EXPECT_EQ(got.error, c.error) << c.name << ", read size " << chunk;
+        EXPECT_EQ(got.error_line, c.error_line) << c.name << ", read size " << chunk;
+      }
+    expect_paths_agree(c.name, c.bytes, c.trace);
+  }
+}
+
 // Rows drawn from a fixed seed: numbers of 1 to 17 digits with the point
 // anywhere, signs, CR LF or LF, now and then a row the plain reader leaves
 // to the others.

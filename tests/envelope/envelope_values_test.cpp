@@ -42,8 +42,16 @@ TEST(EnvelopeNumber, ScansWholeCellsOnly) {
       {"+-1", false, 0, envelope_scan::not_number, 0},
       {"0x10", false, 0, envelope_scan::not_number, 0},
       {"12 MHz", false, 0, envelope_scan::not_number, 0},
-      {"1e999", false, 0, envelope_scan::not_number, 0},
       {"Hz", false, 6, envelope_scan::not_number, 0},
+      {"1e400x", false, 0, envelope_scan::not_number, 0},
+      // numbers beyond a double's range, also once a unit shift puts them there
+      {"1e999", false, 0, envelope_scan::out_of_range, 0},
+      {"-2e-324", false, 0, envelope_scan::out_of_range, 0},
+      {"1e300", false, 9, envelope_scan::out_of_range, 0},
+      {"1,5e-320", true, -9, envelope_scan::out_of_range, 0},
+      {"1e99999999999999999999", false, 3, envelope_scan::out_of_range, 0},
+      {"4e-324", false, 0, envelope_scan::ok, 4.9406564584124654e-324},
+      {"0e-999", false, 0, envelope_scan::ok, 0},
       // NaN is told apart, so that it is refused rather than taken for text
       {"nan", false, 0, envelope_scan::nan, 0},
       {"NaN", true, 3, envelope_scan::nan, 0},
