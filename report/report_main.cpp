@@ -404,7 +404,16 @@ int report_main(int argc, char** argv) {
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
-  if (!report_gnuplot_found()) return fail(exit_failed, plat_words_here.gnuplot_missing);
+  switch (report_gnuplot_check()) {
+    case report_plot_ok:
+      break;
+    case report_plot_timed_out:
+      return fail(exit_failed, "gnuplot did not answer \"gnuplot --version\" within " +
+                                   std::to_string(report_gnuplot_timeout_s()) +
+                                   " s and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
+    default:
+      return fail(exit_failed, plat_words_here.gnuplot_missing);
+  }
 
   // With --curves, the one group is read first: its files may state the units.
   report_section curves_section;

@@ -23,7 +23,6 @@ const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f",
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
 constexpr int default_timeout_s = 120;
-constexpr uint32_t version_timeout_s = 60;           // for "gnuplot --version"
 constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
 
 plat_pipe_limits limits() {
@@ -274,11 +273,9 @@ report_plot_code report_plot_run(const std::string& scripts,
   return report_plot_ok;
 }
 
-bool report_gnuplot_found() {
+report_plot_code report_gnuplot_check() {
   plat_pipe_result run;
-  // Not bound by the setting, which may be short: answering costs only a start.
-  plat_pipe_limits check = limits();
-  check.time_ms = std::max<uint32_t>(check.time_ms, version_timeout_s * 1000u);
-  return plat_pipe_run({"gnuplot", "--version"}, "", run, check) == plat_pipe_ok &&
-         run.exit_status == 0;
+  const plat_pipe_code code = plat_pipe_run({"gnuplot", "--version"}, "", run, limits());
+  if (code == plat_pipe_timed_out) return report_plot_timed_out;
+  return code == plat_pipe_ok && run.exit_status == 0 ? report_plot_ok : report_plot_no_gnuplot;
 }

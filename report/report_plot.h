@@ -73,6 +73,7 @@ report_plot_code report_plot_run(const std::string& scripts,
                                  const std::string& folder, std::vector<std::string>& svgs,
                                  size_t& failed, std::string& error);
 
-// True when gnuplot can be started (and answers within a minute, or the
-// time limit when that is longer).
-bool report_gnuplot_found();
+// Whether gnuplot can be started and answers "gnuplot --version" within
+// report_gnuplot_timeout_s(): report_plot_ok; report_plot_timed_out when it
+// was stopped at the limit; report_plot_no_gnuplot otherwise.
+report_plot_code report_gnuplot_check();

@@ -77,17 +77,57 @@ class ReportCommand(unittest.TestCase):
         """Files of an unfinished page in the data folder."""
         return sorted(p.name for p in self.dir.iterdir() if p.name.endswith(".tmp"))
 
-    def fake_gnuplot(self, body):
+    def fake_gnuplot(self, body, version='echo "gnuplot 5.4"; exit 0'):
         """A `gnuplot` first on the PATH: a shell script that runs `body`
-        (`gnuplot --version` still answers)."""
+        (`gnuplot --version` runs `version`, which answers)."""
         bin_dir = self.work / "bin"
         bin_dir.mkdir(exist_ok=True)
         script = bin_dir / "gnuplot"
-        script.write_text('#!/bin/sh\nif [ "$1" = --version ]; then echo "gnuplot 5.4"; exit 0; fi\n' + body + "\n")
+        script.write_text(f'#!/bin/sh\nif [ "$1" = --version ]; then\n{version}\nfi\n{body}\n')
         script.chmod(0o755)
         env = dict(self.env)
         env["PATH"] = f"{bin_dir}:{env.get('PATH', '')}"
         return env
+
+    def wait_for(self, condition, what, proc=None):
+        """Polls `condition` until it holds (bounded by HANG_S); fails early
+        when `proc` ends first."""
+        deadline = time.monotonic() + HANG_S
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, what)
+            if proc is not None:
+                self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+            time.sleep(0.05)
+
+    def fake_gnuplot_with_a_child(self, pids_file, when="drawing"):
+        """A gnuplot that starts a child of its own, writes both pids to
+        `pids_file` and sleeps; `when` is "drawing" (a plot) or "version"
+        (the `--version` probe)."""
+        hang = f"sleep 1000 &\necho $$ $! > {pids_file}.new\nmv {pids_file}.new {pids_file}\nsleep 1000"
+        if when == "version":
+            return self.fake_gnuplot("exit 1", version=hang)
+        return self.fake_gnuplot(hang)
+
+    def assert_ended(self, pids_file):
+        """Both pids in `pids_file` end (polled; they may take a moment)."""
+        pids = [int(p) for p in pids_file.read_text().split()]
+        self.assertEqual(len(pids), 2, pids)
+
+        def gone(pid):
+            try:
+                # A zombie whose parent has not reaped it yet has ended too.
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except (FileNotFoundError, ProcessLookupError):
+                return True
+        try:
+            self.wait_for(lambda: all(gone(p) for p in pids), f"gnuplot and its child {pids} still run")
+        finally:
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
 
     # ---- where the page may go ----
 
@@ -204,13 +244,56 @@ class ReportCommand(unittest.TestCase):
 
     # ---- gnuplot ----
 
-    def test_a_gnuplot_that_hangs_is_stopped(self):
-        env = self.fake_gnuplot("exec sleep 600")
+    def test_a_gnuplot_that_hangs_is_stopped_with_its_children(self):
+        pids_file = self.work / "gnuplot.pids"
+        env = self.fake_gnuplot_with_a_child(pids_file)
         env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
         run = self.report(self.dir / "LIST.CSV", env=env)
         self.assert_refused(run, "gnuplot did not finish within 1 s", "WCMERGE_GNUPLOT_TIMEOUT_S")
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
+        self.assert_ended(pids_file)
+
+    def test_the_version_check_has_the_same_time_limit(self):
+        # The check ends at the one limit, well before a minute, and takes
+        # the child of gnuplot with it.
+        pids_file = self.work / "gnuplot.pids"
+        env = self.fake_gnuplot_with_a_child(pids_file, when="version")
+        env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
+        started = time.monotonic()
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assertLess(time.monotonic() - started, 30)
+        self.assertEqual(run.stderr, 'wcmerge report: gnuplot did not answer "gnuplot --version" within 1 s and '
+                                     'was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)\n')
+        self.assertEqual(run.returncode, 1)
+        self.assert_ended(pids_file)
+
+    def test_a_stop_signal_ends_gnuplot_and_its_children(self):
+        """SIGINT, SIGTERM and SIGHUP while gnuplot draws and while it is
+        asked its version: the report ends by the signal, gnuplot and what it
+        started end too (they are in a process group of their own, out of
+        the reach of a terminal's Ctrl+C), and no file is left behind."""
+        for when in ("drawing", "version"):
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(when=when, signal=number.name):
+                    pids_file = self.work / f"{when}-{number.name}.pids"
+                    env = self.fake_gnuplot_with_a_child(pids_file, when)
+                    proc = subprocess.Popen([EXE, "report", str(self.dir / "LIST.CSV")], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE,
+                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                    try:
+                        self.wait_for(pids_file.exists, "gnuplot has not started", proc)
+                        proc.send_signal(number)
+                        self.assertEqual(proc.wait(HANG_S), -number)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                        proc.stderr.close()
+                        self.assert_ended(pids_file)
+                    self.assertEqual(self.leftovers(), [])
+                    self.assertFalse((self.dir / "LIST-report.html").exists())
 
     def test_gnuplot_errors_are_shown_in_full(self):
         # gnuplot draws the first group's picture and stops at the second's.
