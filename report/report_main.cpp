@@ -318,7 +318,7 @@ std::string page_target(const std::string& output, const command_line& cl,
 
 // A group's section waiting for its plot.
 struct pending_section {
-  std::string output_name;  // names the group in messages
+  std::string output_name;  // names the group in messages (with --curves its title)
   bool plotted = false;     // it has a plot (no note)
   std::string before;       // the section's HTML up to its plot
   std::string after;        // and from there on
@@ -479,7 +479,7 @@ int report_main(int argc, char** argv) {
     report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
     report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
     pending_section p;
-    p.output_name = s.group.output_name;
+    p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
     p.plotted = s.note.empty();
     report_html_section(s, i, run.limit != nullptr, p.before, p.after);
     if (p.plotted) {

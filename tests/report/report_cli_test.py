@@ -342,6 +342,59 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(page.count("<svg"), 1)
         self.assertTrue('<section id="group-2">\n<h2>G</h2>\n<p>Output file G-WC.CSV</p>\n<figure>' in page)
 
+    def test_curves_at_one_x_or_none_a_plot_has(self):
+        """--curves with X at or below zero gets the note list mode gives;
+        so does a value beyond what gnuplot draws (1E300 each way); one row,
+        or every row at one X, is drawn on an axis a tenth of a decade wider
+        each way, its points shown."""
+        others = "5,2\n10,3\n"
+        cases = [
+            ("0,2\n1,3\n", "Curve {a} has X 0, which a logarithmic axis cannot show."),
+            ("-1,2\n1,3\n", "Curve {a} has X -1, which a logarithmic axis cannot show."),
+            ("5,1e308\n10,-1e308\n", "Curve {a} has Y 1e308, beyond the range a plot can show."),
+            ("1e301,2\n", "Curve {a} has X 1e301, which a logarithmic axis cannot show."),
+            ("7,2\n", None),
+            ("7,2\n7,3\n7,1\n", None),
+            ("1e-300,1e300\n1e300,-1e300\n", None),  # the widest range drawn
+        ]
+        for name in "bcd":
+            (self.dir / f"{name}.csv").write_text(others)
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        for text, note in cases:
+            with self.subTest(curve=text):
+                (self.dir / "a.csv").write_text(text)
+                (self.dir / "a-report.html").unlink(missing_ok=True)
+                run = self.report("--curves", *names)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                page = (self.dir / "a-report.html").read_text()
+                notes = re.findall(r'<p class="note">([^<]*)</p>', page)
+                if note:
+                    self.assertEqual(notes, [note.format(a=names[0])])
+                    self.assertEqual(page.count("<svg"), 0)
+                else:
+                    self.assertEqual(notes, [])
+                    self.assertEqual(page.count("<svg"), 1)
+        # B at X 0 is no X for its values either, wherever A lies.
+        (self.dir / "a.csv").write_text(others)
+        (self.dir / "b.csv").write_text("0,2\n10,3\n")
+        run = self.report("--curves", *names)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', (self.dir / "a-report.html").read_text()),
+                         [f"Curve {names[1]} has X 0, which a logarithmic axis cannot show."])
+        # A one-row curve's axis: 5.56 to 8.81, ticks labelled 6, 7 and 8.
+        (self.dir / "a.csv").write_text("7,2\n")
+        (self.dir / "b.csv").write_text(others)
+        self.assertEqual(self.report("--curves", *names).returncode, 0)
+        self.assertIn("6|7|8|", "|".join(self.svg_texts((self.dir / "a-report.html").read_text())) + "|")
+        # A limit written with the curves' own ends covers them, though
+        # --curves reads doubles (0.15 just below 0.15, 30.3 just above).
+        for name in "abcd":
+            (self.dir / f"{name}.csv").write_text("0.15,2\n30.3,3\n")
+        (self.dir / "limit.csv").write_text("0.15,40\n30.3,40\n")
+        run = self.report("--curves", *names, "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("<td class=\"pass\">pass</td>", (self.dir / "a-report.html").read_text())
+
     def test_limit_files_with_a_byte_order_mark_and_beyond_a_plot(self):
         (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
