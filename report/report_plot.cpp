@@ -145,7 +145,8 @@ std::string report_tick_label(long double value, const std::string& x_unit) {
   constexpr int unprefixed = 4;  // the index of ""
   const long double hz = hertz_per(x_unit);
   if (hz > 0) value *= hz;
-  int step = 0;  // powers of 1000
+  if (!std::isfinite(value)) return report_short(value);  // no power of 1000 to take
+  int step = 0;                                           // powers of 1000
   if (value != 0) step = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3 + 1e-9L));
   step = std::clamp(step, -unprefixed, 8 - unprefixed);
   // Three significant digits are plenty for a tick; below the smallest

@@ -98,6 +98,7 @@ TEST(report_plot, tick_labels_in_engineering_form) {
       {1e-15L, "", "0.001p"},
       {1e-300L, "", "1e-288p"},
       {-2e-14L, "", "-0.02p"},
+      {std::numeric_limits<long double>::infinity(), "", "inf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(report_tick_label(c.value, std::string(c.unit)), c.want)
