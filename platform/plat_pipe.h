@@ -1,5 +1,8 @@
 // Child processes: runs a program with an argument vector (no shell), feeds
-// it a text on standard input and collects what it writes.
+// it a text on standard input and collects what it writes. The program runs
+// in a group of its own (a process group; on Windows a job object), so that
+// it and whatever it starts end together and nothing of it outlives the run
+// or the process that started it. One child runs at a time.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,6 +34,14 @@ struct plat_pipe_result {
 // `input` to its standard input, then closes it; reads its standard output
 // and standard error to the end and waits for it. Input and output flow at
 // the same time, so a program that answers while it reads never blocks.
-// A program that passes a limit is killed and waited for.
+// A program that passes a limit is killed with its whole group and waited
+// for; when the program ends, what it left running in its group is ended.
+// While it runs, SIGINT, SIGTERM and SIGHUP end the group first and then
+// take the course they had before (the handler installed then, or the
+// default; a signal that was ignored stays ignored).
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
                              plat_pipe_result& result, const plat_pipe_limits& limits = {});
+
+// Ends the running child's group at once, if a child is running. Safe to
+// call from a signal handler.
+void plat_pipe_end_children();

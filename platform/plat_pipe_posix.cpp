@@ -1,5 +1,6 @@
 // Child processes on POSIX systems: posix_spawnp with three pipes, served
-// by one poll loop.
+// by one poll loop; the child leads a process group of its own, which a
+// limit, the child's end and a stop signal end as a whole.
 #include "platform/plat_pipe.h"
 
 #include <errno.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 extern char** environ;
@@ -57,7 +59,82 @@ struct sigpipe_ignored {
   ~sigpipe_ignored() { sigaction(SIGPIPE, &saved, nullptr); }
 };
 
+// The running child's process group (its pid); 0 when none runs. Set while
+// the stop signals are blocked, cleared only once the child has ended but
+// before it is reaped, so the id is never one the system gave to another.
+std::atomic<pid_t> g_group{0};
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int stop_signal_count = 3;
+
+// The stop signals' actions from before the run; `taken` marks the ones
+// replaced for it. Written before the replacement is installed.
+struct stop_actions {
+  struct sigaction before[stop_signal_count] {};
+  bool taken[stop_signal_count] = {};
+};
+stop_actions g_stop;
+
+// Ends the group, then lets the signal take the course it had before.
+void on_stop(int signal_number, siginfo_t* info, void* context) {
+  plat_pipe_end_children();
+  for (int i = 0; i < stop_signal_count; ++i) {
+    if (stop_signals[i] != signal_number) continue;
+    const struct sigaction& before = g_stop.before[i];
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+      if (before.sa_sigaction) before.sa_sigaction(signal_number, info, context);
+    } else if (before.sa_handler == SIG_DFL) {
+      // Ends the way the signal would have ended the process (it is blocked
+      // in here, so it arrives once the handler returns).
+      signal(signal_number, SIG_DFL);
+      raise(signal_number);
+    } else if (before.sa_handler != SIG_IGN) {
+      before.sa_handler(signal_number);
+    }
+  }
+}
+
+// Takes the stop signals for the run (not the ones that are ignored); the
+// destructor gives back what was there.
+struct stop_signals_taken {
+  stop_signals_taken() {
+    for (int i = 0; i < stop_signal_count; ++i) {
+      g_stop.taken[i] = false;
+      if (sigaction(stop_signals[i], nullptr, &g_stop.before[i]) != 0) continue;
+      if ((g_stop.before[i].sa_flags & SA_SIGINFO) == 0 && g_stop.before[i].sa_handler == SIG_IGN)
+        continue;
+      struct sigaction action {};
+      action.sa_sigaction = on_stop;
+      sigemptyset(&action.sa_mask);
+      for (int s : stop_signals) sigaddset(&action.sa_mask, s);
+      action.sa_flags = SA_SIGINFO | SA_RESTART;
+      g_stop.taken[i] = sigaction(stop_signals[i], &action, nullptr) == 0;
+    }
+  }
+  ~stop_signals_taken() {
+    for (int i = 0; i < stop_signal_count; ++i)
+      if (g_stop.taken[i]) sigaction(stop_signals[i], &g_stop.before[i], nullptr);
+  }
+};
+
+// The stop signals held back in this thread while it lives.
+struct stop_signals_held {
+  sigset_t saved;
+  stop_signals_held() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : stop_signals) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &saved);
+  }
+  ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+};
+
 }  // namespace
+
+void plat_pipe_end_children() {
+  const pid_t group = g_group.load();
+  if (group > 0) kill(-group, SIGKILL);
+}
 
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
                              plat_pipe_result& result, const plat_pipe_limits& limits) {
@@ -79,10 +156,32 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The child leads a new process group, with no signal blocked and the
+  // stop signals and SIGPIPE at their defaults, whatever this process holds.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : stop_signals) sigaddset(&defaults, s);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   sigpipe_ignored guard;
+  stop_signals_taken taken;
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int spawned = 0;
+  {
+    // No stop signal between the start and the group's record.
+    stop_signals_held held;
+    spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    if (spawned == 0) g_group.store(pid);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(in.read_end);
   close_fd(out.write_end);
@@ -121,6 +220,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     if (poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       result.system_error = errno;
+      stopped = true;
       break;
     }
     if (fds[0].revents != 0) {
@@ -133,8 +233,15 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     if (fds[2].revents != 0) drain(err.read_end, result.errors);
   }
   close_fd(in.write_end), close_fd(out.read_end), close_fd(err.read_end);
-  if (stopped) kill(pid, SIGKILL);
+  if (stopped) kill(-pid, SIGKILL);
 
+  // The child is waited for but left unreaped, so its group's id stays
+  // its own while the rest of the group is ended.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  kill(-pid, SIGKILL);
+  g_group.store(0);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -142,6 +249,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
       return plat_pipe_failed;
     }
   }
+  if (stopped && result.system_error != 0) return plat_pipe_failed;
   if (stopped) return plat_pipe_timed_out;
   if (!WIFEXITED(status)) return plat_pipe_failed;
   result.exit_status = WEXITSTATUS(status);

@@ -1,6 +1,8 @@
 // Child processes on Windows: CreateProcessA with three pipes; a thread
 // each feeds standard input and drains standard output and standard error,
-// so that a program that answers while it reads never blocks.
+// so that a program that answers while it reads never blocks. The child
+// runs in a job object that ends with its last handle, so what it starts
+// ends with it, at a limit, and when this process ends however it ends.
 #include "platform/plat_pipe.h"
 
 #include <windows.h>
@@ -11,6 +13,23 @@
 #include <thread>
 
 namespace {
+
+// The running child's job; null when none runs (or the system refused one).
+std::atomic<HANDLE> g_job{nullptr};
+
+// A job whose processes all end when its last handle is closed; null when
+// the system makes none.
+HANDLE make_job() {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
 
 // One argument as the C run-time of the child splits its command line.
 std::string quoted(const std::string& arg) {
@@ -63,6 +82,11 @@ bool make_pipe(pipe_pair& p, int child_end) {
 
 }  // namespace
 
+void plat_pipe_end_children() {
+  HANDLE job = g_job.load();
+  if (job) TerminateJobObject(job, 1);
+}
+
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
                              plat_pipe_result& result, const plat_pipe_limits& limits) {
   result = plat_pipe_result{};
@@ -91,8 +115,10 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   start.hStdOutput = out.write_end;
   start.hStdError = err.write_end;
   PROCESS_INFORMATION child{};
-  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &start, &child);
+  // Started suspended, so that it is in the job before it can start anything.
+  const BOOL started =
+      CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &start, &child);
   const DWORD start_error = GetLastError();
   close_handle(in.read_end);
   close_handle(out.write_end);
@@ -104,7 +130,18 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
     result.system_error = static_cast<int>(start_error);
     return plat_pipe_failed;
   }
+  HANDLE job = make_job();
+  if (job && !AssignProcessToJobObject(job, child.hProcess)) close_handle(job);
+  g_job.store(job);
+  ResumeThread(child.hThread);
   CloseHandle(child.hThread);
+  // Ends the child and, with a job, all it started.
+  auto end_all = [&] {
+    if (job)
+      TerminateJobObject(job, 1);
+    else
+      TerminateProcess(child.hProcess, 1);
+  };
 
   std::atomic<uint64_t> total{0};
   std::atomic<bool> too_much{false};
@@ -115,7 +152,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
       text.append(buffer, got);
       if (limits.output_bytes && (total += got) > limits.output_bytes) {
         too_much = true;
-        TerminateProcess(child.hProcess, 1);
+        end_all();
       }
     }
   };
@@ -135,12 +172,16 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   const DWORD wait = limits.time_ms ? limits.time_ms : INFINITE;
   bool timed_out = WaitForSingleObject(child.hProcess, wait) == WAIT_TIMEOUT;
   if (timed_out) {
-    TerminateProcess(child.hProcess, 1);
+    end_all();
     WaitForSingleObject(child.hProcess, INFINITE);
   }
+  // What the child left running in its job ends with it (and its pipes with that).
+  g_job.store(nullptr);
+  if (job) TerminateJobObject(job, 1);
   output.join();
   errors.join();
   feeder.join();
+  close_handle(job);
   close_handle(out.read_end);
   close_handle(err.read_end);
   DWORD status = 0;

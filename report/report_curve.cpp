@@ -1,5 +1,7 @@
 #include "report/report_curve.h"
 
+#include <cmath>
+
 #include "report/report_items.h"
 #include "report/report_number.h"
 
@@ -32,4 +34,24 @@ std::vector<report_row> report_read_rows(std::string_view text, int rows, report
     unread->has_x = true;
   }
   return out;
+}
+
+bool report_plot_shows_x(long double x) {
+  const double d = static_cast<double>(x);
+  return d >= report_plot_x_lowest && d <= report_plot_x_highest;
+}
+
+bool report_plot_shows_y(long double y) {
+  return std::fabs(static_cast<double>(y)) <= report_plot_y_most;
+}
+
+std::string report_unshowable_note(const std::string& name, std::string_view x_text, long double x,
+                                   std::string_view y_text, long double y) {
+  if (!report_plot_shows_x(x))
+    return "Curve " + name + " has X " + std::string(x_text) +
+           ", which a logarithmic axis cannot show.";
+  if (!report_plot_shows_y(y))
+    return "Curve " + name + " has Y " + std::string(y_text) +
+           ", beyond the range a plot can show.";
+  return {};
 }

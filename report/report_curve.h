@@ -24,3 +24,19 @@ struct report_unread {
 // `unread` when it is given, and otherwise ignored.
 std::vector<report_row> report_read_rows(std::string_view text, int rows,
                                          report_unread* unread = nullptr);
+
+// The values a plot shows. gnuplot draws in doubles, and its arithmetic on
+// an axis (ticks, a range widened to a margin) overflows well before the
+// ends of their range, so X is kept within 1E-300 to 1E300 (a logarithmic
+// axis has nothing at or below zero) and Y within -1E300 to 1E300, each
+// compared as the double gnuplot gets.
+constexpr double report_plot_x_lowest = 1e-300;
+constexpr double report_plot_x_highest = 1e300;
+constexpr double report_plot_y_most = 1e300;
+bool report_plot_shows_x(long double x);
+bool report_plot_shows_y(long double y);
+
+// The note on a curve's row whose values a plot cannot show, naming the
+// curve `name` and the value as written; "" when the row can be shown.
+std::string report_unshowable_note(const std::string& name, std::string_view x_text, long double x,
+                                   std::string_view y_text, long double y);

@@ -5,6 +5,7 @@
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_reader.h"
 #include "program/merge_rules.h"
+#include "report/report_curve.h"
 #include "report/report_files.h"
 #include "report/report_text.h"
 
@@ -44,6 +45,9 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
       reader.x_shift = layout.x_decades - first_decades;
     envelope_row row;
     while (envelope_next(reader, row)) {
+      // Every curve's own rows, before any is interpolated in log X.
+      s.note = report_unshowable_note(path, row.x_text, row.x, row.y_text, row.y);
+      if (!s.note.empty()) return s;
       values[i].x.push_back(row.x);
       values[i].y.push_back(row.y);
       if (i == 0) {

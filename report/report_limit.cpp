@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <utility>
+
+#include "report/report_curve.h"
 
 namespace {
 
@@ -90,9 +91,7 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
       return false;
     }
     // The plot (gnuplot) has doubles only, and a logarithmic X axis.
-    if (point.x < std::numeric_limits<double>::min() ||
-        point.x > std::numeric_limits<double>::max() ||
-        std::fabs(point.level) > std::numeric_limits<double>::max()) {
+    if (!report_plot_shows_x(point.x) || !report_plot_shows_y(point.level)) {
       error = where + "beyond the range a plot can show";
       return false;
     }
@@ -110,7 +109,9 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
 }
 
 bool report_limit_covers(const report_limit& limit, long double low, long double high) {
-  return !limit.points.empty() && limit.points.front().x <= low && high <= limit.points.back().x;
+  return !limit.points.empty() &&
+         static_cast<double>(limit.points.front().x) <= static_cast<double>(low) &&
+         static_cast<double>(high) <= static_cast<double>(limit.points.back().x);
 }
 
 long double report_limit_at(const report_limit& limit, long double x) {

@@ -26,7 +26,9 @@ struct report_limit {
 // false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 
-// True when the limit is defined at every X from `low` to `high`.
+// True when the limit is defined at every X from `low` to `high`, compared
+// as doubles: curves read with --curves have doubles, and a limit row
+// written as the same text as a curve's X covers it.
 bool report_limit_covers(const report_limit& limit, long double low, long double high);
 
 // The level at `x`, which the limit must cover.

@@ -318,7 +318,7 @@ std::string page_target(const std::string& output, const command_line& cl,
 
 // A group's section waiting for its plot.
 struct pending_section {
-  std::string output_name;  // names the group in messages
+  std::string output_name;  // names the group in messages (with --curves its title)
   bool plotted = false;     // it has a plot (no note)
   std::string before;       // the section's HTML up to its plot
   std::string after;        // and from there on
@@ -404,7 +404,16 @@ int report_main(int argc, char** argv) {
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
-  if (!report_gnuplot_found()) return fail(exit_failed, plat_words_here.gnuplot_missing);
+  switch (report_gnuplot_check()) {
+    case report_plot_ok:
+      break;
+    case report_plot_timed_out:
+      return fail(exit_failed, "gnuplot did not answer \"gnuplot --version\" within " +
+                                   std::to_string(report_gnuplot_timeout_s()) +
+                                   " s and was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)");
+    default:
+      return fail(exit_failed, plat_words_here.gnuplot_missing);
+  }
 
   // With --curves, the one group is read first: its files may state the units.
   report_section curves_section;
@@ -470,7 +479,7 @@ int report_main(int argc, char** argv) {
     report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
     report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
     pending_section p;
-    p.output_name = s.group.output_name;
+    p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
     p.plotted = s.note.empty();
     report_html_section(s, i, run.limit != nullptr, p.before, p.after);
     if (p.plotted) {

@@ -23,7 +23,6 @@ const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f",
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
 constexpr int default_timeout_s = 120;
-constexpr uint32_t version_timeout_s = 60;           // for "gnuplot --version"
 constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
 
 plat_pipe_limits limits() {
@@ -58,25 +57,42 @@ void add_block(std::string& script, const char* name,
 }
 
 // Tics a reader can use on a log axis: every 1..9 times a power of ten over
-// a narrow range, 1, 2 and 5 over a few decades, the decades beyond; each
-// labelled in engineering form.
+// a narrow range, 1, 2 and 5 over a few decades, the decades beyond (every
+// n-th decade where there are more than a dozen); each labelled in
+// engineering form. None for a range that is no positive finite one.
 std::string x_tics(long double low, long double high, const std::string& x_unit) {
-  long double decades = std::log10(high / low);
+  constexpr int most_decades = 12;  // decade tics that fit under one another's labels
+  const long double first = std::floor(std::log10(low));
+  const long double last = std::ceil(std::log10(high));
+  // Finite logarithms of positive doubles lie within +-400: ints from here on.
+  if (!(low > 0 && low <= high && std::isfinite(first) && std::isfinite(last) && first >= -400 &&
+        last <= 400))
+    return {};
+  const long double decades = std::log10(high / low);
   std::vector<int> steps = decades <= 1.2L   ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
                            : decades <= 3.5L ? std::vector<int>{1, 2, 5}
                                              : std::vector<int>{1};
-  std::string tics;
-  for (int e = static_cast<int>(std::floor(std::log10(low)));
-       e <= static_cast<int>(std::ceil(std::log10(high))); ++e) {
+  const int from = static_cast<int>(first), to = static_cast<int>(last);
+  const int stride = std::max(1, (to - from + most_decades - 1) / most_decades);
+  struct tic {
+    long double value;
+    int step;
+  };
+  std::vector<tic> chosen;
+  for (int e = from; e <= to; ++e) {
+    if (e % stride != 0) continue;
     for (int s : steps) {
       long double v = s * std::pow(10.0L, e);
-      if (v < low * (1 - 1e-9L) || v > high * (1 + 1e-9L)) continue;
-      if (!tics.empty()) tics += ", ";
-      // Over a narrow range only 1, 2, 3 and 5 are labelled: the others
-      // would run into each other.
-      const bool labelled = steps.size() < 9 || s <= 3 || s == 5;
-      tics += quoted(labelled ? report_tick_label(v, x_unit) : "") + " " + number(v);
+      if (v >= low * (1 - 1e-9L) && v <= high * (1 + 1e-9L)) chosen.push_back({v, s});
     }
+  }
+  std::string tics;
+  for (const tic& t : chosen) {
+    if (!tics.empty()) tics += ", ";
+    // Over a narrow range with many tics only 1, 2, 3 and 5 are labelled:
+    // the others would run into each other.
+    const bool labelled = steps.size() < 9 || chosen.size() <= 5 || t.step <= 3 || t.step == 5;
+    tics += quoted(labelled ? report_tick_label(t.value, x_unit) : "") + " " + number(t.value);
   }
   return tics.empty() ? std::string() : "set xtics (" + tics + ")\n";
 }
@@ -129,13 +145,21 @@ std::string report_tick_label(long double value, const std::string& x_unit) {
   constexpr int unprefixed = 4;  // the index of ""
   const long double hz = hertz_per(x_unit);
   if (hz > 0) value *= hz;
-  int step = 0;  // powers of 1000
+  if (!std::isfinite(value)) return report_short(value);  // no power of 1000 to take
+  int step = 0;                                           // powers of 1000
   if (value != 0) step = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3 + 1e-9L));
   step = std::clamp(step, -unprefixed, 8 - unprefixed);
-  // Three significant digits are plenty for a tick.
+  // Three significant digits are plenty for a tick; below the smallest
+  // prefix they are kept as significant digits, not rounded away.
   long double mantissa = value / std::pow(1000.0L, step);
-  mantissa = std::round(mantissa * 100) / 100;
-  std::string text = report_short(mantissa);
+  std::string text;
+  if (std::fabs(mantissa) < 1 && mantissa != 0) {
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%.3Lg", mantissa);
+    text = digits;
+  } else {
+    text = report_short(std::round(mantissa * 100) / 100);
+  }
   if (hz > 0) return text + " " + prefixes[step + unprefixed] + "Hz";
   return text + prefixes[step + unprefixed];
 }
@@ -172,26 +196,45 @@ std::vector<report_plot_point> report_plot_points(const std::vector<report_row>&
   return points;
 }
 
+void report_plot_range(long double low, long double high, long double& plot_low,
+                       long double& plot_high) {
+  plot_low = low;
+  plot_high = high;
+  if (high > low * (1 + 1e-9L)) return;
+  // A tenth of a decade each way: gnuplot draws no axis of one point.
+  const long double margin = std::pow(10.0L, 0.1L);
+  plot_low = low / margin;
+  plot_high = high * margin;
+}
+
 std::string report_plot_script(const report_section& s, const report_limit* limit,
                                const report_plot_labels& labels) {
   long double low = 0, high = 0;
-  report_x_range(s, low, high);
+  if (!s.output.empty()) report_x_range(s, low, high);
+  long double plot_low = 0, plot_high = 0;
+  report_plot_range(low, high, plot_low, plot_high);
+  // Lines through one X are drawn with their points, so that a single row shows.
+  const bool one_x = plot_low != low;
+  const std::string style = one_x ? " with linespoints pt 7 ps 0.6" : " with lines";
   std::string script = "reset\n";
   for (int i = 0; i < merge_curves_per_group; ++i)
     add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
               report_plot_points(s.curves[i], low, high, report_plot_bins));
   add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
-  if (limit) {
+  if (limit && !limit->points.empty()) {
+    // Across the plot, as far as the limit goes (it covers the curves).
+    const long double from = std::max(plot_low, limit->points.front().x);
+    const long double to = std::min(plot_high, limit->points.back().x);
     std::vector<report_plot_point> line;
-    line.push_back({low, report_limit_at(*limit, low)});
+    line.push_back({from, report_limit_at(*limit, from)});
     for (const report_limit_point& p : limit->points)
-      if (p.x > low && p.x < high) line.push_back({p.x, p.level});
-    line.push_back({high, report_limit_at(*limit, high)});
+      if (p.x > from && p.x < to) line.push_back({p.x, p.level});
+    line.push_back({to, report_limit_at(*limit, to)});
     add_block(script, "limit", line);
   }
   script += "set logscale x\n";
-  script += "set xrange [" + number(low) + ":" + number(high) + "]\n";
-  script += x_tics(low, high, labels.x_unit);
+  script += "set xrange [" + number(plot_low) + ":" + number(plot_high) + "]\n";
+  script += x_tics(plot_low, plot_high, labels.x_unit);
   script += "set grid xtics ytics lc rgb '#d0d0d0' lw 1 dt 1\n";
   script += "set xlabel " + quoted(report_x_title(labels.x_unit)) + "\nset ylabel " +
             quoted(report_y_title(labels.y_unit)) + "\n";
@@ -200,16 +243,16 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
       "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
   for (int i = 0; i < merge_curves_per_group; ++i) {
-    script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + " with lines lw 1 lc rgb '" +
+    script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + style + " lw 1 lc rgb '" +
               curve_colours[i] + "' title " +
               quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
   }
   if (limit)
-    script += std::string(", $limit with lines lw 2 dt 2 lc rgb '") + limit_colour + "' title " +
+    script += ", $limit" + style + " lw 2 dt 2 lc rgb '" + limit_colour + "' title " +
               quoted("limit: " + labels.limit_name);
   // The worst case last, on top of the curves it is made of.
   script +=
-      std::string(", $worst with lines lw 3 lc rgb '") + worst_colour + "' title " +
+      ", $worst" + style + " lw 3 lc rgb '" + worst_colour + "' title " +
       quoted(s.group.output_name.empty() ? "worst case" : "worst case " + s.group.output_name);
   script += "\n";
   return script;
@@ -274,11 +317,9 @@ report_plot_code report_plot_run(const std::string& scripts,
   return report_plot_ok;
 }
 
-bool report_gnuplot_found() {
+report_plot_code report_gnuplot_check() {
   plat_pipe_result run;
-  // Not bound by the setting, which may be short: answering costs only a start.
-  plat_pipe_limits check = limits();
-  check.time_ms = std::max<uint32_t>(check.time_ms, version_timeout_s * 1000u);
-  return plat_pipe_run({"gnuplot", "--version"}, "", run, check) == plat_pipe_ok &&
-         run.exit_status == 0;
+  const plat_pipe_code code = plat_pipe_run({"gnuplot", "--version"}, "", run, limits());
+  if (code == plat_pipe_timed_out) return report_plot_timed_out;
+  return code == plat_pipe_ok && run.exit_status == 0 ? report_plot_ok : report_plot_no_gnuplot;
 }

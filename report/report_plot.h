@@ -53,12 +53,18 @@ std::string report_tick_label(long double value, const std::string& x_unit);
 std::string report_x_title(const std::string& x_unit);
 std::string report_y_title(const std::string& y_unit);
 
+// The X range of a plot of curves from `low` to `high`: the same, or when
+// all of them are at one X (high no more than 1E-9 above low relative to
+// it), a tenth of a decade wider each way.
+void report_plot_range(long double low, long double high, long double& plot_low,
+                       long double& plot_high);
+
 // The gnuplot commands that draw a shown section, on a logarithmic X axis
 // with engineering tick labels: plots 1 to 4 the four curves (thin, each
 // titled with its position and file name), plot 5 the limit (when not
-// null) over the X range of the curves, and last, on top, the worst case
-// (thick). They start with "reset", so the commands of several sections can
-// follow one another in one run.
+// null) across the plot, and last, on top, the worst case (thick); with all
+// the rows at one X, lines with their points. They start with "reset", so the commands of several
+// sections can follow one another in one run.
 std::string report_plot_script(const report_section& section, const report_limit* limit,
                                const report_plot_labels& labels);
 
@@ -73,6 +79,7 @@ report_plot_code report_plot_run(const std::string& scripts,
                                  const std::string& folder, std::vector<std::string>& svgs,
                                  size_t& failed, std::string& error);
 
-// True when gnuplot can be started (and answers within a minute, or the
-// time limit when that is longer).
-bool report_gnuplot_found();
+// Whether gnuplot can be started and answers "gnuplot --version" within
+// report_gnuplot_timeout_s(): report_plot_ok; report_plot_timed_out when it
+// was stopped at the limit; report_plot_no_gnuplot otherwise.
+report_plot_code report_gnuplot_check();

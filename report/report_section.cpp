@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "program/merge_rules.h"
 #include "report/report_files.h"
@@ -87,20 +86,10 @@ report_section report_load_section(const std::string& folder, const report_group
     return s;
   }
   // The merge compares extended values; the plot (gnuplot) has doubles only.
-  constexpr long double smallest_x = std::numeric_limits<double>::min();
-  constexpr long double largest = std::numeric_limits<double>::max();
   for (int i = 0; i < merge_curves_per_group; ++i) {
     for (const report_row& row : s.curves[i]) {
-      if (!(row.x_value >= smallest_x && row.x_value <= largest)) {
-        s.note = "Curve " + group.curve_names[i] + " has X " + row.x +
-                 ", which a logarithmic axis cannot show.";
-        return s;
-      }
-      if (!(std::fabs(row.y_value) <= largest)) {
-        s.note = "Curve " + group.curve_names[i] + " has Y " + row.y +
-                 ", beyond the range a plot can show.";
-        return s;
-      }
+      s.note = report_unshowable_note(group.curve_names[i], row.x, row.x_value, row.y, row.y_value);
+      if (!s.note.empty()) return s;
     }
   }
   std::string problem =

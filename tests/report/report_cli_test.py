@@ -77,17 +77,57 @@ class ReportCommand(unittest.TestCase):
         """Files of an unfinished page in the data folder."""
         return sorted(p.name for p in self.dir.iterdir() if p.name.endswith(".tmp"))
 
-    def fake_gnuplot(self, body):
+    def fake_gnuplot(self, body, version='echo "gnuplot 5.4"; exit 0'):
         """A `gnuplot` first on the PATH: a shell script that runs `body`
-        (`gnuplot --version` still answers)."""
+        (`gnuplot --version` runs `version`, which answers)."""
         bin_dir = self.work / "bin"
         bin_dir.mkdir(exist_ok=True)
         script = bin_dir / "gnuplot"
-        script.write_text('#!/bin/sh\nif [ "$1" = --version ]; then echo "gnuplot 5.4"; exit 0; fi\n' + body + "\n")
+        script.write_text(f'#!/bin/sh\nif [ "$1" = --version ]; then\n{version}\nfi\n{body}\n')
         script.chmod(0o755)
         env = dict(self.env)
         env["PATH"] = f"{bin_dir}:{env.get('PATH', '')}"
         return env
+
+    def wait_for(self, condition, what, proc=None):
+        """Polls `condition` until it holds (bounded by HANG_S); fails early
+        when `proc` ends first."""
+        deadline = time.monotonic() + HANG_S
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, what)
+            if proc is not None:
+                self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+            time.sleep(0.05)
+
+    def fake_gnuplot_with_a_child(self, pids_file, when="drawing"):
+        """A gnuplot that starts a child of its own, writes both pids to
+        `pids_file` and sleeps; `when` is "drawing" (a plot) or "version"
+        (the `--version` probe)."""
+        hang = f"sleep 1000 &\necho $$ $! > {pids_file}.new\nmv {pids_file}.new {pids_file}\nsleep 1000"
+        if when == "version":
+            return self.fake_gnuplot("exit 1", version=hang)
+        return self.fake_gnuplot(hang)
+
+    def assert_ended(self, pids_file):
+        """Both pids in `pids_file` end (polled; they may take a moment)."""
+        pids = [int(p) for p in pids_file.read_text().split()]
+        self.assertEqual(len(pids), 2, pids)
+
+        def gone(pid):
+            try:
+                # A zombie whose parent has not reaped it yet has ended too.
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except (FileNotFoundError, ProcessLookupError):
+                return True
+        try:
+            self.wait_for(lambda: all(gone(p) for p in pids), f"gnuplot and its child {pids} still run")
+        finally:
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
 
     # ---- where the page may go ----
 
@@ -204,13 +244,56 @@ class ReportCommand(unittest.TestCase):
 
     # ---- gnuplot ----
 
-    def test_a_gnuplot_that_hangs_is_stopped(self):
-        env = self.fake_gnuplot("exec sleep 600")
+    def test_a_gnuplot_that_hangs_is_stopped_with_its_children(self):
+        pids_file = self.work / "gnuplot.pids"
+        env = self.fake_gnuplot_with_a_child(pids_file)
         env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
         run = self.report(self.dir / "LIST.CSV", env=env)
         self.assert_refused(run, "gnuplot did not finish within 1 s", "WCMERGE_GNUPLOT_TIMEOUT_S")
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
+        self.assert_ended(pids_file)
+
+    def test_the_version_check_has_the_same_time_limit(self):
+        # The check ends at the one limit, well before a minute, and takes
+        # the child of gnuplot with it.
+        pids_file = self.work / "gnuplot.pids"
+        env = self.fake_gnuplot_with_a_child(pids_file, when="version")
+        env["WCMERGE_GNUPLOT_TIMEOUT_S"] = "1"
+        started = time.monotonic()
+        run = self.report(self.dir / "LIST.CSV", env=env)
+        self.assertLess(time.monotonic() - started, 30)
+        self.assertEqual(run.stderr, 'wcmerge report: gnuplot did not answer "gnuplot --version" within 1 s and '
+                                     'was stopped (WCMERGE_GNUPLOT_TIMEOUT_S sets the limit)\n')
+        self.assertEqual(run.returncode, 1)
+        self.assert_ended(pids_file)
+
+    def test_a_stop_signal_ends_gnuplot_and_its_children(self):
+        """SIGINT, SIGTERM and SIGHUP while gnuplot draws and while it is
+        asked its version: the report ends by the signal, gnuplot and what it
+        started end too (they are in a process group of their own, out of
+        the reach of a terminal's Ctrl+C), and no file is left behind."""
+        for when in ("drawing", "version"):
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(when=when, signal=number.name):
+                    pids_file = self.work / f"{when}-{number.name}.pids"
+                    env = self.fake_gnuplot_with_a_child(pids_file, when)
+                    proc = subprocess.Popen([EXE, "report", str(self.dir / "LIST.CSV")], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE,
+                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                    try:
+                        self.wait_for(pids_file.exists, "gnuplot has not started", proc)
+                        proc.send_signal(number)
+                        self.assertEqual(proc.wait(HANG_S), -number)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                        proc.stderr.close()
+                        self.assert_ended(pids_file)
+                    self.assertEqual(self.leftovers(), [])
+                    self.assertFalse((self.dir / "LIST-report.html").exists())
 
     def test_gnuplot_errors_are_shown_in_full(self):
         # gnuplot draws the first group's picture and stops at the second's.
@@ -258,6 +341,59 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("Curve TINYX_POS01B.CSV has X 1E-400", notes[1])
         self.assertEqual(page.count("<svg"), 1)
         self.assertTrue('<section id="group-2">\n<h2>G</h2>\n<p>Output file G-WC.CSV</p>\n<figure>' in page)
+
+    def test_curves_at_one_x_or_none_a_plot_has(self):
+        """--curves with X at or below zero gets the note list mode gives;
+        so does a value beyond what gnuplot draws (1E300 each way); one row,
+        or every row at one X, is drawn on an axis a tenth of a decade wider
+        each way, its points shown."""
+        others = "5,2\n10,3\n"
+        cases = [
+            ("0,2\n1,3\n", "Curve {a} has X 0, which a logarithmic axis cannot show."),
+            ("-1,2\n1,3\n", "Curve {a} has X -1, which a logarithmic axis cannot show."),
+            ("5,1e308\n10,-1e308\n", "Curve {a} has Y 1e308, beyond the range a plot can show."),
+            ("1e301,2\n", "Curve {a} has X 1e301, which a logarithmic axis cannot show."),
+            ("7,2\n", None),
+            ("7,2\n7,3\n7,1\n", None),
+            ("1e-300,1e300\n1e300,-1e300\n", None),  # the widest range drawn
+        ]
+        for name in "bcd":
+            (self.dir / f"{name}.csv").write_text(others)
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        for text, note in cases:
+            with self.subTest(curve=text):
+                (self.dir / "a.csv").write_text(text)
+                (self.dir / "a-report.html").unlink(missing_ok=True)
+                run = self.report("--curves", *names)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                page = (self.dir / "a-report.html").read_text()
+                notes = re.findall(r'<p class="note">([^<]*)</p>', page)
+                if note:
+                    self.assertEqual(notes, [note.format(a=names[0])])
+                    self.assertEqual(page.count("<svg"), 0)
+                else:
+                    self.assertEqual(notes, [])
+                    self.assertEqual(page.count("<svg"), 1)
+        # B at X 0 is no X for its values either, wherever A lies.
+        (self.dir / "a.csv").write_text(others)
+        (self.dir / "b.csv").write_text("0,2\n10,3\n")
+        run = self.report("--curves", *names)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', (self.dir / "a-report.html").read_text()),
+                         [f"Curve {names[1]} has X 0, which a logarithmic axis cannot show."])
+        # A one-row curve's axis: 5.56 to 8.81, ticks labelled 6, 7 and 8.
+        (self.dir / "a.csv").write_text("7,2\n")
+        (self.dir / "b.csv").write_text(others)
+        self.assertEqual(self.report("--curves", *names).returncode, 0)
+        self.assertIn("6|7|8|", "|".join(self.svg_texts((self.dir / "a-report.html").read_text())) + "|")
+        # A limit written with the curves' own ends covers them, though
+        # --curves reads doubles (0.15 just below 0.15, 30.3 just above).
+        for name in "abcd":
+            (self.dir / f"{name}.csv").write_text("0.15,2\n30.3,3\n")
+        (self.dir / "limit.csv").write_text("0.15,40\n30.3,40\n")
+        run = self.report("--curves", *names, "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("<td class=\"pass\">pass</td>", (self.dir / "a-report.html").read_text())
 
     def test_limit_files_with_a_byte_order_mark_and_beyond_a_plot(self):
         (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")

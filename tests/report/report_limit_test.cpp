@@ -45,6 +45,12 @@ TEST(report_limit, covers_the_range_only_from_first_to_last_row) {
   EXPECT_TRUE(report_limit_covers(limit, 200, 1000));
   EXPECT_FALSE(report_limit_covers(limit, 199.5L, 1000));
   EXPECT_FALSE(report_limit_covers(limit, 200, 1000.5L));
+  // Curves given with --curves are read as doubles: 0.15 as a double is
+  // below 0.15 as the limit reads it, and 30.3 above.
+  const report_limit fractional = parsed("0.15,30\n30.3,37\n");
+  EXPECT_TRUE(report_limit_covers(fractional, 0.15, 30.3));
+  EXPECT_TRUE(report_limit_covers(fractional, 0.15L, 30.3L));
+  EXPECT_FALSE(report_limit_covers(fractional, 0.1499999, 30.3));
 }
 
 TEST(report_limit, file_forms_accepted) {

@@ -1,8 +1,10 @@
 // Plot points: a long curve cut to the columns a plot has, peaks kept;
-// tick labels in engineering form.
+// tick labels in engineering form; the script of curves at one X or over
+// ranges no axis has.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,106 @@ TEST(report_plot, tick_labels_in_engineering_form) {
       {0.5L, "GHz", "500 MHz"},
       // Beyond the prefixes the value keeps its digits.
       {1e15L, "", "1000T"},
+      {1e-15L, "", "0.001p"},
+      {1e-300L, "", "1e-288p"},
+      {-2e-14L, "", "-0.02p"},
+      {std::numeric_limits<long double>::infinity(), "", "inf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(report_tick_label(c.value, std::string(c.unit)), c.want)
         << static_cast<double>(c.value) << " " << c.unit;
+}
+
+// A section of four equal curves with the rows at `xs`, Y 1.
+report_section section_at(const std::vector<long double>& xs) {
+  report_section s;
+  for (long double x : xs) {
+    report_row r;
+    r.x_value = x;
+    r.y_value = 1;
+    s.output.push_back(r);
+  }
+  for (std::vector<report_row>& c : s.curves) c = s.output;
+  s.worst.winner.assign(xs.size(), 0);
+  return s;
+}
+
+// The entries of the script's "set xtics (...)" line; 0 without one.
+size_t tick_count(const std::string& script) {
+  const size_t at = script.find("set xtics (");
+  if (at == std::string::npos) return 0;
+  const std::string line = script.substr(at, script.find('\n', at) - at);
+  size_t count = 1;
+  for (char c : line) count += c == ',';
+  return count;
+}
+
+TEST(report_plot, one_x_is_widened_a_tenth_of_a_decade_each_way) {
+  struct Case {
+    long double low, high;
+    bool widened;
+  };
+  const Case cases[] = {
+      {7, 7, true},
+      {7, 7 * (1 + 1e-12L), true},  // the same X as a plot prints numbers
+      {1e-300L, 1e-300L, true},
+      {1, 10, false},
+      {7, 7 * (1 + 1e-6L), false},
+  };
+  for (const Case& c : cases) {
+    long double low = 0, high = 0;
+    report_plot_range(c.low, c.high, low, high);
+    if (c.widened) {
+      EXPECT_NEAR(static_cast<double>(std::log10(c.low / low)), 0.1, 1e-12) << c.low;
+      EXPECT_NEAR(static_cast<double>(std::log10(high / c.high)), 0.1, 1e-12) << c.high;
+    } else {
+      EXPECT_EQ(low, c.low);
+      EXPECT_EQ(high, c.high);
+    }
+  }
+  // A single row at 7 is drawn with its point, on an axis of 5.6 to 8.8
+  // ticked at 6, 7 and 8; a limit is drawn across the whole axis.
+  const report_section one = section_at({7});
+  report_limit limit;
+  limit.points = {{1, 30}, {100, 30}};
+  const std::string script = report_plot_script(one, &limit, report_plot_labels{});
+  EXPECT_NE(script.find("set xrange [5.56"), std::string::npos) << script;
+  EXPECT_NE(script.find(":8.81"), std::string::npos) << script;
+  EXPECT_NE(script.find("set xtics ('6' 6, '7' 7, '8' 8)\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("$curve1 with linespoints"), std::string::npos) << script;
+  EXPECT_NE(script.find("$worst with linespoints"), std::string::npos) << script;
+  EXPECT_NE(script.find("$limit << EOD\n5.56"), std::string::npos) << script;
+  // Curves over a range keep their lines.
+  EXPECT_NE(report_plot_script(section_at({1, 10}), nullptr, report_plot_labels{})
+                .find("$curve1 with lines lw 1"),
+            std::string::npos);
+}
+
+TEST(report_plot, ticks_stay_few_over_any_range) {
+  // Ranges a plot never gets (checked before) still give a script at once:
+  // no tick from a logarithm that is not finite, at most a dozen decades
+  // ticked over the widest range of doubles.
+  constexpr long double tiniest = std::numeric_limits<double>::denorm_min();
+  constexpr long double largest = std::numeric_limits<double>::max();
+  const long double inf = std::numeric_limits<long double>::infinity();
+  struct Case {
+    std::vector<long double> xs;
+    size_t most_ticks;
+  };
+  const Case cases[] = {
+      {{0, 10}, 0},
+      {{-1, 1}, 0},
+      {{0, 0}, 0},
+      {{1, inf}, 0},
+      {{std::nanl(""), 1}, 0},
+      {{tiniest, largest}, 14},
+      {{1e-300L, 1e300L}, 14},
+      {{1, 1e30L}, 14},
+  };
+  for (const Case& c : cases) {
+    const std::string script = report_plot_script(section_at(c.xs), nullptr, report_plot_labels{});
+    EXPECT_LE(tick_count(script), c.most_ticks) << static_cast<double>(c.xs[0]);
+  }
 }
 
 }  // namespace
