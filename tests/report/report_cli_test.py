@@ -395,6 +395,27 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("<td class=\"pass\">pass</td>", (self.dir / "a-report.html").read_text())
 
+    def test_a_first_row_beyond_a_double_and_what_a_killed_run_left(self):
+        """A first row whose Y is beyond a double's range is a data row the
+        group cannot be judged on (never a header skipped); temporaries of
+        the page that a killed run left are removed, look-alikes are not."""
+        for name in "bcd":
+            (self.dir / f"{name}.csv").write_text("30,2\n100,3\n")
+        (self.dir / "a.csv").write_text("30,1e400\n100,3\n")
+        left = self.dir / ".a-report.html.99999-0.tmp"
+        left.write_text("<html>half a page")
+        alike = self.dir / ".a-report.html.9x-0.tmp"
+        alike.write_text("not a temporary of ours")
+        run = self.report("--curves", *(self.dir / f"{n}.csv" for n in "abcd"))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', page),
+                         [f"Curve {self.dir / 'a.csv'}: line 1: Y is beyond a double&#39;s range: "
+                          "&quot;1e400&quot;."])
+        self.assertIn("<td>not shown: see its section</td>", page)
+        self.assertFalse(left.exists())
+        self.assertEqual(alike.read_text(), "not a temporary of ours")
+
     def test_limit_files_with_a_byte_order_mark_and_beyond_a_plot(self):
         (self.dir / "limit.csv").write_bytes(b"\xef\xbb\xbf150,30\r\n1200,40\r\n")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
