@@ -3,6 +3,7 @@
 // replace a target: their removal on a stop signal, the leftovers of runs
 // that are gone, writing and committing.
 #include "platform/plat_fs.h"
+#include "platform/plat_fs_temp_name.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -181,23 +182,6 @@ void plat_fs_temp_remove_all() {
 
 namespace {
 
-// Whether `name` is "." + base + "." + digits + "-" + digits + ".tmp".
-bool is_temp_name(std::string_view name, std::string_view base) {
-  if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
-      name[base.size() + 1] != '.')
-    return false;
-  std::string_view rest = name.substr(base.size() + 2);
-  constexpr std::string_view ending = ".tmp";
-  if (rest.size() <= ending.size() || rest.substr(rest.size() - ending.size()) != ending)
-    return false;
-  rest.remove_suffix(ending.size());
-  const size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
-  for (size_t i = 0; i < rest.size(); ++i)
-    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
-  return true;
-}
-
 // Removes the temporaries of `base` in `start` (the folder and its '/')
 // whose lock can be taken: their writer is gone. One a living run holds
 // keeps its lock; one whose lock is taken here is removed under it, so a
@@ -207,7 +191,8 @@ void remove_leftovers(const std::string& start, const std::string& base) {
   DIR* folder = opendir(start.c_str());
   if (!folder) return;
   while (const dirent* entry = readdir(folder)) {
-    if (!is_temp_name(entry->d_name, base)) continue;
+    unsigned long pid = 0;
+    if (!plat_fs_is_temp_name(entry->d_name, base, pid)) continue;
     const std::string path = start + entry->d_name;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;  // a link, or not ours to read: left alone

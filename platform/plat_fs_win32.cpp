@@ -4,6 +4,7 @@
 // closing ends the process, the leftovers of runs that are gone, writing
 // and committing.
 #include "platform/plat_fs.h"
+#include "platform/plat_fs_temp_name.h"
 
 #include <windows.h>
 
@@ -220,29 +221,6 @@ void plat_fs_temp_remove_all() {
 
 namespace {
 
-// Whether `name` is "." + base + "." + digits + "-" + digits + ".tmp";
-// `pid` is then the first number.
-bool is_temp_name(std::string_view name, std::string_view base, unsigned long& pid) {
-  if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
-      name[base.size() + 1] != '.')
-    return false;
-  std::string_view rest = name.substr(base.size() + 2);
-  constexpr std::string_view ending = ".tmp";
-  if (rest.size() <= ending.size() || rest.substr(rest.size() - ending.size()) != ending)
-    return false;
-  rest.remove_suffix(ending.size());
-  const size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() || dash > 10)
-    return false;
-  pid = 0;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (i == dash) continue;
-    if (rest[i] < '0' || rest[i] > '9') return false;
-    if (i < dash) pid = pid * 10 + static_cast<unsigned long>(rest[i] - '0');
-  }
-  return true;
-}
-
 // Whether process `pid` is running.
 bool process_alive(unsigned long pid) {
   const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -264,7 +242,7 @@ void remove_leftovers(const std::string& start, const std::string& base) {
     unsigned long pid = 0;
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
-    if (!is_temp_name(found.cFileName, base, pid) || process_alive(pid)) continue;
+    if (!plat_fs_is_temp_name(found.cFileName, base, pid) || process_alive(pid)) continue;
     DeleteFileA((start + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);

@@ -15,41 +15,13 @@
 
 #include "envelope/envelope_merge.h"
 #include "platform/plat_fs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class EnvelopeOutput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("envelope-output-" + std::to_string(std::random_device()()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    plat_fs_faults_clear();
-    fs::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string text(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::set<std::string> names() const {
-    std::set<std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_)) all.insert(entry.path().filename());
-    return all;
-  }
-
-  fs::path dir_;
-};
+class EnvelopeOutput : public scratch_folder_test {};
 
 TEST_F(EnvelopeOutput, DiskFailuresAreRefusedWithTheReason) {
   struct Case {
