@@ -13,6 +13,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/message_box.h"
 #include "runtime/control/frame.h"
+#include "runtime/files/file_table.h"
 #include "runtime/run/startup.h"
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
@@ -94,6 +95,7 @@ TEST_F(user_wait_test, a_box_on_another_thread_leaves_the_files_to_the_program) 
   done.store(true);
   boxes.join();
   frame.run(3, [] { file_close(1, 1); });
+  file_settle();  // the part file has taken the output's name
   EXPECT_EQ(read_all(g_out_path).size(), size_t(lines) * 12);
   EXPECT_GE(g_boxes.load(), 2u);
 }
