@@ -1020,11 +1020,11 @@ class Scripted(unittest.TestCase):
                 proc = subprocess.Popen([EXE, str(d / "LIST.CSV")], env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
-                deadline = time.monotonic() + 60
-                while not (d / "G0005-WC.CSV").exists() and time.monotonic() < deadline:
-                    time.sleep(0.01)
+                # The transcript names the sixth output once it is open.
+                shown = read_until(proc.stdout, b"G0005-WC.CSV\n", 60)
                 proc.send_signal(sig)
-                out, _ = proc.communicate(timeout=60)
+                rest, _ = proc.communicate(timeout=60)
+                out = shown + rest
                 self.assertEqual(proc.returncode, 3)
                 self.assertIn(b"G0005-WC.CSV\n", out)
                 for f in d.glob("*-WC.CSV"):
