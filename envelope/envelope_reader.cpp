@@ -777,6 +777,22 @@ void choose_columns(envelope_reader& r, std::string_view line) {
   l.start += ", level first as " + why;
 }
 
+// With --columns, a header line is one whose X and Y columns are not both
+// numbers (the separator the user's or the line's own).
+row_kind first_in_columns(envelope_reader& r, std::string_view line, envelope_row& row) {
+  envelope_layout& l = r.layout;
+  l.separator = r.options.separator ? r.options.separator : separator_of(line);
+  l.decimal_comma = r.options.decimal_comma || l.separator == ';' || l.separator == '\t';
+  l.x_column = r.options.x_column;
+  l.y_column = r.options.y_column;
+  const row_kind kind = split_columns(r, line, row);
+  if (kind == row_kind::data) return kind;
+  r.error.clear();
+  r.error_line = 0;
+  r.done = false;
+  return row_kind::not_data;
+}
+
 // Holds the trace's first data row for envelope_next, after the checks
 // that need it; the user's units fill in where the file states none.
 bool begin_data(envelope_reader& r, std::string_view line, int trace, const envelope_row& first) {
@@ -906,7 +922,8 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     }
     if (skipping) continue;
     envelope_row row;
-    row_kind kind = split_row(r, line, true, true, row);
+    row_kind kind = r.options.x_column > 0 ? first_in_columns(r, line, row)
+                                           : split_row(r, line, true, true, row);
     if (kind == row_kind::refused) return false;
     if (kind == row_kind::not_data) {
       read_metadata(r, line, true);
@@ -919,7 +936,11 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     const std::string trace_text =
         r.layout.trace_name.empty() ? std::to_string(trace) : "\"" + r.layout.trace_name + "\"";
     r.layout.start = r.layout.labelled ? "the first row of trace " + trace_text
-                                       : std::string("the first line that begins with numbers");
+                     : r.options.x_column > 0
+                         ? "the first line with numbers in columns " +
+                               std::to_string(r.options.x_column) + " and " +
+                               std::to_string(r.options.y_column)
+                         : std::string("the first line that begins with numbers");
     if (r.layout.sections) r.layout.start += " in section [" + r.layout.section + "]";
     choose_columns(r, line);
     return begin_data(r, line, trace, row);

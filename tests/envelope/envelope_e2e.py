@@ -385,6 +385,8 @@ class UsersWord(Folder):
              ["--sep", "tab", "--columns", "1,3"], "30,1\n40,2\n"),
             ("level first without sections", "-50.5,30\n-49,40\n", ["--columns", "2,1"],
              "30,-50.5\n40,-49\n"),
+            ("--columns finds the first row with numbers there", "Title,2\nA,30,1\nB,40,2\n",
+             ["--columns", "2,3"], "30,1\n40,2\n"),
         ]
         for name, fixture, options, want in cases:
             with self.subTest(name):

@@ -207,6 +207,8 @@ TEST_F(EnvelopeReader, PathsAgreeOnBlocksSectionsAndTheUsersWord) {
        "Results\n1,45,33\n" + repeated("-3.5,30\r\n2,30\n", 50) + "2,x\n", 1, level_first},
       {"--sep --decimal-comma", repeated("30|1,5\n30|-2\r\n", 50), 1, bar},
       {"--columns with empty cells", repeated("30,,1,9\n30,,2\n", 50), 1, columns},
+      {"--columns after a header", "Title,2,\nx,,y\n" + repeated("30,,1,9\n30,,2\n", 50), 1,
+       columns},
       {"--columns, a row short of a column", repeated("30,,1,9\n", 50) + "30,2\n", 1, columns},
   };
   for (const Case& c : cases) expect_paths_agree(c.name, c.bytes, c.trace, "", c.options);
