@@ -1,5 +1,7 @@
 // Sections: lines from the buffer; cells of a line; header lines (labels,
-// metadata, units); data rows; the reader's operations.
+// metadata, units, blocks and [sections]); data rows (by the layout found,
+// by column number, the trace's end); opening: the header, the first data
+// row; the reader's operations.
 #include "envelope/envelope_reader.h"
 
 #include <algorithm>
@@ -158,7 +160,7 @@ bool is_unit_word(std::string_view cell) {
   return envelope_x_unit(cell, decades) || envelope_y_unit(cell, name);
 }
 
-// ---- Header lines: labels, metadata, units ----
+// ---- Header lines: labels, metadata, units, blocks and [sections] ----
 
 // "TRACE 2:" (any case, blanks allowed, ':' optional) alone in its line,
 // cells after it empty: its label.
