@@ -393,6 +393,16 @@ class UsersWord(Folder):
                 out, err = self.envelope({"f.csv": fixture}, *options, "f.csv")
                 self.assertEqual((out.decode(), err), (want, ""))
 
+    def test_columns_on_many_rows_of_several_curves(self):
+        # long enough for the bulk of plain rows, which must not read X first here
+        files = {f"c{i}.csv": "".join(f"{(x * 7 + i) % 50},{1000 + x}\n" for x in range(3000))
+                 for i in range(3)}
+        out, err = self.envelope(files, "--columns", "2,1", "--winner", *files)
+        want = "".join(f"{1000 + x},{max((x * 7 + i) % 50 for i in range(3))},"
+                       f"{max(range(3), key=lambda i: ((x * 7 + i) % 50, -i)) + 1}\n"
+                       for x in range(3000))
+        self.assertEqual((out.decode(), err), (want, ""))
+
     def test_units_for_files_that_state_none(self):
         files = {"none.csv": "30,1\n40,2\n", "hz.csv": "x-Unit;Hz;\ny-Unit;dBm;\n30000000;3\n40000000;1\n"}
         # none.csv is in MHz as the user says; hz.csv states its own unit
