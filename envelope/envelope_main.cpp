@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "envelope/envelope_merge.h"
+#include "envelope/envelope_unit.h"
 
 namespace {
 
@@ -30,7 +31,17 @@ const char* const help_text =
     "                   (linear in log10(X) between points; outside its span a\n"
     "                   curve does not take part)\n"
     "  --winner         add a third column: the curve that gave Y, from 1\n"
-    "  --verbose        say on standard error what was found in each file\n"
+    "  --verbose        say on standard error what was found in each file, and\n"
+    "                   the options below that read it the same way\n"
+    "\n"
+    "where a file's layout cannot be found from it (every curve is read so):\n"
+    "  --skip N         N lines come before the data (read for units only)\n"
+    "  --columns X,Y    X and Y are in these columns, from 1 (--columns 2,1 for\n"
+    "                   files that write the level first)\n"
+    "  --sep C          the cells are separated by C: one character, tab or space\n"
+    "  --decimal-comma  ',' is the decimal point\n"
+    "  --x-unit UNIT    X is in UNIT (Hz, kHz, MHz, GHz) where a file states none\n"
+    "  --y-unit UNIT    Y is in UNIT (dBm, dBuV, dBuV/m, ...) where a file states none\n"
     "  --help           show this text\n"
     "\n"
     "X units stated by the files (Hz, kHz, MHz, GHz) are converted to the first\n"
@@ -100,9 +111,14 @@ int envelope_main(int argc, char** argv) {
       o.verbose = true;
       continue;
     }
+    if (a == "--decimal-comma") {
+      o.read.decimal_comma = true;
+      continue;
+    }
     std::string_view value;
     bool matched = false;
-    for (std::string_view name : {"-o", "--output", "--trace", "--grid"}) {
+    for (std::string_view name : {"-o", "--output", "--trace", "--grid", "--skip", "--columns",
+                                  "--sep", "--x-unit", "--y-unit"}) {
       if (!option_value(argc, argv, i, name, value, matched))
         return usage_error(std::string(name) + " needs a value");
       if (!matched) continue;
@@ -110,6 +126,34 @@ int envelope_main(int argc, char** argv) {
         if (!parse_trace(value, o.trace))
           return usage_error("--trace takes a trace number from 1, not \"" + std::string(value) +
                              "\"");
+      } else if (name == "--skip") {
+        int skip = 0;
+        if (value != "0" && !parse_trace(value, skip))
+          return usage_error("--skip takes a number of lines from 0, not \"" + std::string(value) +
+                             "\"");
+        o.read.skip = skip;
+      } else if (name == "--columns") {
+        if (!envelope_parse_columns(value, o.read.x_column, o.read.y_column))
+          return usage_error(
+              "--columns takes two different column numbers from 1, X first "
+              "(--columns 2,1), not \"" +
+              std::string(value) + "\"");
+      } else if (name == "--sep") {
+        if (!envelope_parse_separator(value, o.read.separator))
+          return usage_error("--sep takes one character, tab or space, not \"" +
+                             std::string(value) + "\"");
+      } else if (name == "--x-unit") {
+        int decades = 0;
+        if (!envelope_x_unit(value, decades))
+          return usage_error("--x-unit takes Hz, kHz, MHz or GHz, not \"" + std::string(value) +
+                             "\"");
+        o.read.x_unit = value;
+      } else if (name == "--y-unit") {
+        std::string unit;
+        if (!envelope_y_unit(value, unit))
+          return usage_error("--y-unit takes a level unit (dBm, dBuV, dBuV/m, V, W, ...), not \"" +
+                             std::string(value) + "\"");
+        o.read.y_unit = value;
       } else if (name == "--grid") {
         if (value == "same")
           o.grid = envelope_grid_mode::same;
@@ -130,6 +174,8 @@ int envelope_main(int argc, char** argv) {
     if (!matched) return usage_error("unknown option " + std::string(a));
   }
   if (o.curves.empty()) return usage_error("no curve files");
+  if (o.read.decimal_comma && o.read.separator == ',')
+    return usage_error("--decimal-comma needs a separator other than ','");
   std::string error;
   if (!envelope_merge(o, error)) {
     std::fprintf(stderr, "wcmerge envelope: %s\n", error.c_str());

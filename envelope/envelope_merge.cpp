@@ -30,17 +30,26 @@ std::string at_line(const envelope_reader& r, long line) {
 
 // ---- Opening the curves and matching their units ----
 
+// Where a curve's Y unit comes from: the line that states it, or --y-unit.
+std::string y_unit_source(const envelope_reader& r) {
+  return r.layout.y_unit_given ? r.path + " (--y-unit)" : at_line(r, r.layout.y_unit_line);
+}
+
 // Opens every curve; X of each is converted to the first curve's unit where
 // both state theirs. Stated Y units must agree.
 bool open_curves(const envelope_options& o, readers& curves, std::string& error) {
   for (const std::string& path : o.curves) {
     curves.push_back(std::make_unique<envelope_reader>());
     envelope_reader& r = *curves.back();
+    r.options = o.read;
     if (!envelope_open(r, path, o.trace)) {
       error = reader_error(r);
       return false;
     }
-    if (o.verbose) note(path + ": " + envelope_describe(r));
+    if (o.verbose) {
+      note(path + ": " + envelope_describe(r));
+      note(path + ": the same rows with " + envelope_same_options(r));
+    }
   }
   const envelope_layout& first = curves[0]->layout;
   const envelope_reader* y_source = nullptr;  // the first curve that states its Y unit
@@ -53,8 +62,8 @@ bool open_curves(const envelope_options& o, readers& curves, std::string& error)
     if (!y_source) {
       y_source = c.get();
     } else if (!envelope_same_y_unit(l.y_unit, y_source->layout.y_unit)) {
-      error = at_line(*c, l.y_unit_line) + ": Y is in " + l.y_unit + ", but " +
-              at_line(*y_source, y_source->layout.y_unit_line) + " has " + y_source->layout.y_unit;
+      error = y_unit_source(*c) + ": Y is in " + l.y_unit + ", but " + y_unit_source(*y_source) +
+              " has " + y_source->layout.y_unit;
       return false;
     }
   }

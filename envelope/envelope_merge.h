@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "envelope/envelope_reader.h"
+
 enum class envelope_grid_mode {
   same,   // every curve has the same X values; streamed, texts copied
   first,  // the first curve's X values
@@ -15,9 +17,10 @@ struct envelope_options {
   std::vector<std::string> curves;  // files, in command-line order
   std::string output;               // "" or "-": standard output
   int trace = 1;                    // --trace
+  envelope_read_options read;       // --skip, --columns, --sep, --decimal-comma, units
   envelope_grid_mode grid = envelope_grid_mode::same;
-  bool winner = false;   // a third column: the curve that gave Y, from 1
-  bool verbose = false;  // layouts and units on standard error
+  bool winner = false;     // a third column: the curve that gave Y, from 1
+  bool verbose = false;    // layouts and units on standard error
   bool plain_runs = true;  // tests: false reads every row of a same grid in lockstep
 };
 

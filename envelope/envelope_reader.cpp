@@ -1,5 +1,7 @@
 // Sections: lines from the buffer; cells of a line; header lines (labels,
-// metadata, units); data rows; the reader's operations.
+// metadata, units, blocks and [sections]); data rows (by the layout found,
+// by column number, the trace's end); opening: the header, the first data
+// row; the reader's operations.
 #include "envelope/envelope_reader.h"
 
 #include <algorithm>
@@ -158,7 +160,7 @@ bool is_unit_word(std::string_view cell) {
   return envelope_x_unit(cell, decades) || envelope_y_unit(cell, name);
 }
 
-// ---- Header lines: labels, metadata, units ----
+// ---- Header lines: labels, metadata, units, blocks and [sections] ----
 
 // "TRACE 2:" (any case, blanks allowed, ':' optional) alone in its line,
 // cells after it empty: its label.
@@ -209,13 +211,14 @@ void read_header_units(envelope_reader& r, std::string_view line) {
   std::string_view rest = line, key_cell, value;
   if (next_filled_cell(rest, sep, key_cell) && next_filled_cell(rest, sep, value)) {
     std::string key = key_of(key_cell);
-    if ((key == "xunit" || key == "xaxisunit" || key == "frequnit" || key == "frequencyunit") &&
+    if ((key == "xunit" || key == "xunits" || key == "xaxisunit" || key == "frequnit" ||
+         key == "frequencyunit") &&
         envelope_x_unit(value, decades)) {
       set_x_unit(layout, value, decades);
       return;
     }
-    if ((key == "yunit" || key == "yaxisunit" || key == "levelunit" || key == "amplitudeunit" ||
-         key == "unit") &&
+    if ((key == "yunit" || key == "yunits" || key == "yaxisunit" || key == "levelunit" ||
+         key == "amplitudeunit" || key == "unit") &&
         envelope_y_unit(value, name)) {
       layout.y_unit = name;
       layout.y_unit_line = r.line;
@@ -244,6 +247,140 @@ void read_header_units(envelope_reader& r, std::string_view line) {
   }
 }
 
+// Whole number of a metadata value ("751"); false for anything else.
+bool count_of(std::string_view text, long& count) {
+  if (text.empty() || text.size() > 9) return false;
+  count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + (c - '0');
+  }
+  return count > 0;
+}
+
+// A header line: its units, and the points, detector and first X a trace's
+// header states ("Number of Points,751", "Trace Detector,Pos Peak",
+// "XStart,30000000"). `counted`: the points line is heeded (not in lines
+// --skip passes).
+void read_metadata(envelope_reader& r, std::string_view line, bool counted) {
+  read_header_units(r, line);
+  char sep = separator_of(line);
+  std::string_view rest = line, key_cell, value;
+  if (!next_filled_cell(rest, sep, key_cell) || !next_filled_cell(rest, sep, value)) return;
+  const std::string key = key_of(key_cell);
+  long count = 0;
+  double x = 0;
+  if (counted && (key == "numberofpoints" || key == "numberpoints") && count_of(value, count)) {
+    r.layout.points = count;
+    r.layout.points_line = r.line;
+  } else if (key == "tracedetector" || key == "detector") {
+    r.layout.detector = std::string(value);
+  } else if (key == "xstart" &&
+             envelope_scan_number(value, sep == ';' || sep == '\t', 0, x) == envelope_scan::ok) {
+    r.layout.has_x_start = true;
+    r.layout.x_start = x;
+  }
+}
+
+// "[Name]" alone in its line (separators after it allowed): the name.
+bool section_of(std::string_view line, std::string_view& name) {
+  std::string_view t = trim(line);
+  while (!t.empty() && (t.back() == ',' || t.back() == ';' || is_blank(t.back())))
+    t.remove_suffix(1);
+  if (t.size() < 3 || t.front() != '[' || t.back() != ']') return false;
+  name = trim(t.substr(1, t.size() - 2));
+  return !name.empty() && name.find_first_of("[]") == std::string_view::npos;
+}
+
+// Sections whose rows are a trace's data; the others (parameters,
+// markers, results tables) are header lines even where rows start with a
+// number.
+bool is_data_section(std::string_view name) {
+  const std::string key = key_of(name);
+  for (const char* k : {"traces", "trace", "data", "tracedata", "scan", "scans", "curve", "curves"})
+    if (key == k) return true;
+  return false;
+}
+
+// A trace's title in a trace section: a first cell of letters and a
+// number ("Trace 1", "Scan1") and no number in the cells after it, which
+// may name the trace's units ("Trace 1,,dBuVPerMeter,Hz").
+bool title_of(std::string_view line, std::string_view& name) {
+  const char sep = separator_of(line) == ' ' ? ',' : separator_of(line);
+  std::string_view rest = line, cell;
+  if (!next_filled_cell(rest, sep, cell)) return false;
+  size_t letters = 0;
+  while (letters < cell.size() && std::isalpha(static_cast<unsigned char>(cell[letters])))
+    ++letters;
+  size_t digits = letters;
+  while (digits < cell.size() && is_blank(cell[digits])) ++digits;
+  if (letters == 0 || digits == cell.size()) return false;
+  for (size_t i = digits; i < cell.size(); ++i)
+    if (cell[i] < '0' || cell[i] > '9') return false;
+  name = cell;
+  std::string_view other;
+  double v = 0;
+  while (next_filled_cell(rest, sep, other))
+    if (envelope_scan_number(other, false, 0, v) != envelope_scan::not_number) return false;
+  return true;
+}
+
+// The units a trace's title names, in their order: which comes first.
+void read_title_units(envelope_reader& r, std::string_view line) {
+  const char sep = separator_of(line) == ' ' ? ',' : separator_of(line);
+  std::string_view rest = line, cell;
+  next_filled_cell(rest, sep, cell);
+  int decades = 0;
+  std::string name;
+  while (next_filled_cell(rest, sep, cell)) {
+    if (r.layout.x_unit.empty() && envelope_x_unit(cell, decades)) {
+      set_x_unit(r.layout, cell, decades);
+      if (!r.layout.title_order) r.layout.title_order = 1;
+    } else if (envelope_y_unit(cell, name)) {
+      r.layout.y_unit = name;
+      r.layout.y_unit_line = r.line;
+      if (!r.layout.title_order) r.layout.title_order = 2;
+    }
+  }
+}
+
+// Where a new trace block starts: "TRACE n:" (label n), "Trace Name,..."
+// or a trace's title in a trace section (labels counted from 1, `name`
+// set). `in_traces`: the line is in a trace section of a sectioned file.
+bool block_of(envelope_reader& r, std::string_view line, bool in_traces, int& label,
+              std::string& name) {
+  if (label_of(line, label)) {
+    name.clear();
+    return true;
+  }
+  const char sep = separator_of(line);
+  std::string_view rest = line, cell, value;
+  if (next_filled_cell(rest, sep, cell) && key_of(cell) == "tracename" &&
+      next_filled_cell(rest, sep, value)) {
+    name = std::string(value);
+    label = ++r.named_blocks;
+    return true;
+  }
+  if (in_traces && title_of(line, value)) {
+    name = std::string(value);
+    label = ++r.named_blocks;
+    return true;
+  }
+  return false;
+}
+
+// Whether a line met after a trace's rows starts another block or section,
+// which ends the trace.
+bool ends_trace(const envelope_reader& r, std::string_view line) {
+  std::string_view name;
+  int label = 0;
+  if (section_of(line, name) || label_of(line, label)) return true;
+  const char sep = separator_of(line);
+  std::string_view rest = line, cell;
+  if (next_filled_cell(rest, sep, cell) && key_of(cell) == "tracename") return true;
+  return r.layout.sections && is_data_section(r.layout.section) && title_of(line, name);
+}
+
 // ---- Data rows ----
 
 enum class row_kind { data, not_data, refused };
@@ -257,8 +394,10 @@ enum class row_kind { data, not_data, refused };
 row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bool first,
                    envelope_row& row) {
   envelope_layout& layout = r.layout;
-  const char sep = in_header ? separator_of(line) : layout.separator;
-  const bool comma = sep == ';' || sep == '\t';
+  const char sep = !in_header            ? layout.separator
+                   : r.options.separator ? r.options.separator
+                                         : separator_of(line);
+  const bool comma = sep == ';' || sep == '\t' || r.options.decimal_comma;
   std::string_view rest = line, cell;
   if (!next_filled_cell(rest, sep, cell)) return row_kind::not_data;
   double value = 0;
@@ -344,6 +483,65 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
            row_kind::refused;
   }
   return row_kind::data;
+}
+
+// One number of a row split by column number: X (with the reader's unit
+// shift) or the trace's Y.
+bool column_number(envelope_reader& r, std::string_view cell, bool found, int column, bool is_x,
+                   double& value) {
+  const char* what = is_x ? "X" : "Y";
+  const std::string where = " (column " + std::to_string(column) + ")";
+  if (!found)
+    return fail(r, r.line,
+                std::string("no number where ") + what + " should be: the row has no column " +
+                    std::to_string(column));
+  const envelope_scan scan =
+      envelope_scan_number(cell, r.layout.decimal_comma, is_x ? r.x_shift : 0, value);
+  if (scan == envelope_scan::nan) return fail(r, r.line, std::string(what) + " is NaN" + where);
+  if (scan == envelope_scan::out_of_range)
+    return fail(r, r.line,
+                std::string(what) + " is beyond a double's range: \"" + std::string(cell) + "\"");
+  if (scan == envelope_scan::not_number || !std::isfinite(value))
+    return fail(r, r.line,
+                std::string("no number where ") + what + " should be: \"" + std::string(cell) +
+                    "\"" + where);
+  return true;
+}
+
+// A data row whose X and Y are in the columns the layout names (level
+// first, --columns), counted from 1 with empty cells; other cells are not
+// read. A line of blanks and separators is not_data.
+row_kind split_columns(envelope_reader& r, std::string_view line, envelope_row& row) {
+  const envelope_layout& layout = r.layout;
+  bool blank = true;
+  for (char c : line) blank = blank && (is_blank(c) || c == ',' || c == ';');
+  if (blank) return row_kind::not_data;
+  std::string_view rest = line, cell, x_cell, y_cell;
+  bool got_x = false, got_y = false;
+  int column = 0;
+  while ((!got_x || !got_y) && next_cell(rest, layout.separator, cell)) {
+    ++column;
+    if (column == layout.x_column) got_x = true, x_cell = cell;
+    if (column == layout.y_column) got_y = true, y_cell = cell;
+  }
+  if (!column_number(r, x_cell, got_x, layout.x_column, true, row.x) ||
+      !column_number(r, y_cell, got_y, layout.y_column, false, row.y))
+    return row_kind::refused;
+  row.x_text = x_cell;
+  row.y_text = y_cell;
+  row.line = r.line;
+  return row_kind::data;
+}
+
+// The 1-based column of the cell that starts at `at` in a line.
+int column_at(std::string_view line, char sep, const char* at) {
+  std::string_view rest = line, cell;
+  int column = 0;
+  while (next_cell(rest, sep, cell)) {
+    ++column;
+    if (cell.data() + cell.size() >= at && cell.data() <= at) return column;
+  }
+  return column;
 }
 
 // The run of digits at p, appended to `digits` and counted in `count`;
@@ -475,6 +673,7 @@ bool blank_line(std::string_view line) {
 bool check_rising(envelope_reader& r, const envelope_row& row) {
   if (r.any_row && row.x < r.last_x)
     return fail(r, row.line, "X falls: " + std::string(row.x_text) + " after a larger X");
+  ++r.rows_read;
   r.any_row = true;
   r.last_x = row.x;
   return true;
@@ -484,8 +683,190 @@ bool check_rising(envelope_reader& r, const envelope_row& row) {
 // the first Y column, the line end is known, and the machine puts a word's
 // first byte lowest, as they are read a word at a time.
 bool plain_rows_apply(const envelope_reader& r, int trace) {
-  return !r.general_only && r.line_break != 0 && (r.layout.labelled || trace == 1) &&
-         std::endian::native == std::endian::little;
+  return !r.general_only && r.fast && r.layout.points == 0 && r.line_break != 0 &&
+         (r.layout.labelled || trace == 1) && std::endian::native == std::endian::little;
+}
+
+// A refusal of a row where the data may not start where the reader took
+// it to says where that was and why, and what the user may say instead.
+void note_start(envelope_reader& r) {
+  if (r.error.find("no number where") == std::string::npos &&
+      r.error.find(": no trace ") == std::string::npos)
+    return;
+  r.error += " (the data was taken to start at line " + std::to_string(r.layout.header_lines + 1) +
+             ", " + r.layout.start +
+             "; --skip N gives the lines before the data, --columns X,Y the columns of X and Y)";
+}
+
+// The trace has ended at a block's start or the file's end: refused where
+// it has fewer rows than its header states.
+bool trace_end(envelope_reader& r) {
+  r.done = true;
+  if (r.layout.points > 0 && r.rows_read < r.layout.points)
+    return fail(r, r.line,
+                "the trace ends after " + std::to_string(r.rows_read) + " rows, but line " +
+                    std::to_string(r.layout.points_line) + " states " +
+                    std::to_string(r.layout.points) + " points");
+  return false;
+}
+
+// The trace has all the rows its header states: a data row next is
+// refused; anything else (another block, the end) ends it.
+bool points_end(envelope_reader& r) {
+  std::string_view line;
+  while (next_line(r, line)) {
+    if (blank_line(line)) continue;
+    std::string_view rest = line, cell;
+    double value = 0;
+    if (next_filled_cell(rest, r.layout.separator, cell) &&
+        envelope_scan_number(cell, r.layout.decimal_comma, 0, value) != envelope_scan::not_number)
+      return fail(r, r.line,
+                  "a data row after the " + std::to_string(r.layout.points) + " points that line " +
+                      std::to_string(r.layout.points_line) + " states");
+    break;
+  }
+  r.done = true;
+  if (std::ferror(r.file)) r.error = "cannot be read";
+  return false;
+}
+
+// ---- Opening: the header, the first data row ----
+
+// The state of a block's header: what the file's header stated before the
+// first block, which every block starts from.
+void start_block(envelope_reader& r, const envelope_layout& file_state, int label,
+                 const std::string& name) {
+  envelope_layout& l = r.layout;
+  l.labelled = true;
+  if (!l.labels.empty()) l.labels += ", ";
+  l.labels += std::to_string(label);
+  if (!name.empty()) l.labels += " (" + name + ")";
+  l.trace_name = name;
+  l.x_unit = file_state.x_unit;
+  l.x_decades = file_state.x_decades;
+  l.y_unit = file_state.y_unit;
+  l.y_unit_line = file_state.y_unit_line;
+  l.points = file_state.points;
+  l.points_line = file_state.points_line;
+  l.detector = file_state.detector;
+  l.has_x_start = file_state.has_x_start;
+  l.x_start = file_state.x_start;
+  l.title_order = 0;
+}
+
+// Level first: in a trace section, the column that holds the first X its
+// header states is X ("25.3,30000000" after "XStart,30000000"); else the
+// order of the units in the trace's title.
+void choose_columns(envelope_reader& r, std::string_view line) {
+  envelope_layout& l = r.layout;
+  if (!l.sections || r.options.x_column > 0) return;
+  std::string_view rest = line, first, second;
+  double a = 0, b = 0;
+  if (!next_cell(rest, l.separator, first) || !next_cell(rest, l.separator, second)) return;
+  if (envelope_scan_number(first, l.decimal_comma, 0, a) != envelope_scan::ok ||
+      envelope_scan_number(second, l.decimal_comma, 0, b) != envelope_scan::ok)
+    return;
+  bool level_first = l.title_order == 2;
+  std::string why = "the title of the trace names its level unit before its frequency unit";
+  if (l.has_x_start && (a == l.x_start) != (b == l.x_start)) {
+    level_first = b == l.x_start;
+    why = "the second cell is the XStart its header states";
+  }
+  if (!level_first) return;
+  l.by_columns = true;
+  l.x_column = 2;
+  l.y_column = 1;
+  l.start += ", level first as " + why;
+}
+
+// With --columns, a header line is one whose X and Y columns are not both
+// numbers (the separator the user's or the line's own).
+row_kind first_in_columns(envelope_reader& r, std::string_view line, envelope_row& row) {
+  envelope_layout& l = r.layout;
+  l.separator = r.options.separator ? r.options.separator : separator_of(line);
+  l.decimal_comma = r.options.decimal_comma || l.separator == ';' || l.separator == '\t';
+  l.x_column = r.options.x_column;
+  l.y_column = r.options.y_column;
+  const row_kind kind = split_columns(r, line, row);
+  if (kind == row_kind::data) return kind;
+  r.error.clear();
+  r.error_line = 0;
+  r.done = false;
+  return row_kind::not_data;
+}
+
+// Holds the trace's first data row for envelope_next, after the checks
+// that need it; the user's units fill in where the file states none.
+bool begin_data(envelope_reader& r, std::string_view line, int trace, const envelope_row& first) {
+  envelope_layout& l = r.layout;
+  l.header_lines = r.line - 1;
+  if (r.options.decimal_comma && l.separator == ',')
+    return fail(r, r.line,
+                "--decimal-comma, but ',' separates the cells (--sep names another separator)");
+  if (r.options.x_column > 0) {
+    l.by_columns = true;
+    l.x_column = r.options.x_column;
+    l.y_column = r.options.y_column;
+  } else if (!l.by_columns) {
+    l.x_column = column_at(line, l.separator, first.x_text.data());
+    l.y_column = column_at(line, l.separator, first.y_text.data());
+  }
+  if (l.by_columns) {  // the row read as it will be, so a refusal comes now
+    envelope_row row;
+    if (split_columns(r, line, row) != row_kind::data) {
+      note_start(r);
+      return false;
+    }
+  }
+  if (l.x_unit.empty() && !r.options.x_unit.empty()) {
+    int decades = 0;
+    if (envelope_x_unit(r.options.x_unit, decades)) {
+      set_x_unit(l, r.options.x_unit, decades);
+      l.x_unit_given = true;
+    }
+  }
+  if (l.y_unit.empty() && !r.options.y_unit.empty()) {
+    std::string name;
+    if (envelope_y_unit(r.options.y_unit, name)) {
+      l.y_unit = name;
+      l.y_unit_given = true;
+    }
+  }
+  r.fast = !l.by_columns && r.options.separator == 0 && !r.options.decimal_comma;
+  r.plain = plain_rows_apply(r, trace);
+  r.pending = line;
+  r.has_pending = true;
+  return true;
+}
+
+// With --skip N: lines 1 to N are header lines (read for units and the
+// detector), and the first line after them that is not blank is the first
+// data row; a later block or section ends the trace.
+bool open_after_skip(envelope_reader& r, int trace) {
+  envelope_layout& l = r.layout;
+  std::string_view line;
+  while (next_line(r, line)) {
+    if (r.line <= r.options.skip) {
+      read_metadata(r, line, false);
+      continue;
+    }
+    if (blank_line(line)) continue;
+    l.separator = r.options.separator ? r.options.separator : separator_of(line);
+    l.decimal_comma = r.options.decimal_comma || l.separator == ';' || l.separator == '\t';
+    l.header_lines = r.line - 1;
+    l.start = "the first line after the " + std::to_string(r.options.skip) + " lines --skip passes";
+    envelope_row row;
+    if (r.options.x_column == 0) {
+      if (split_row(r, line, false, true, row) != row_kind::data) {
+        note_start(r);
+        return false;
+      }
+    }
+    return begin_data(r, line, trace, row);
+  }
+  if (std::ferror(r.file)) return r.error = "cannot be read", false;
+  return fail(r, r.line,
+              "no data rows after the " + std::to_string(r.options.skip) + " lines --skip passes");
 }
 
 }  // namespace
@@ -511,22 +892,31 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     r.layout.bom = true;
     r.at = 3;
   }
+  if (r.options.skip >= 0) return open_after_skip(r, trace);
   std::string_view line;
-  envelope_layout file_units;  // units stated before the first label
+  envelope_layout file_state;  // what the header states before the first block
   int block = 0;               // label of the block being read; 0 before any
   bool skipping = false;       // inside a block of another trace
   bool trace_seen = false;     // the block of the trace asked for has begun
+  bool in_traces = false;      // in a trace section of a sectioned file
   while (next_line(r, line)) {
+    std::string_view section;
+    if (section_of(line, section)) {
+      r.layout.sections = true;
+      r.layout.section = std::string(section);
+      in_traces = is_data_section(section);
+      continue;
+    }
+    if (r.layout.sections && !in_traces) {  // parameters, markers, results tables
+      read_metadata(r, line, true);
+      continue;
+    }
     int label = 0;
-    if (label_of(line, label)) {
-      if (!r.layout.labelled) file_units = r.layout;
-      r.layout.labelled = true;
-      if (!r.layout.labels.empty()) r.layout.labels += ", ";
-      r.layout.labels += std::to_string(label);
-      r.layout.x_unit = file_units.x_unit;
-      r.layout.x_decades = file_units.x_decades;
-      r.layout.y_unit = file_units.y_unit;
-      r.layout.y_unit_line = file_units.y_unit_line;
+    std::string name;
+    if (block_of(r, line, in_traces, label, name)) {
+      if (!r.layout.labelled) file_state = r.layout;
+      start_block(r, file_state, label, name);
+      if (in_traces) read_title_units(r, line);
       block = label;
       skipping = false;
       if (label == trace) trace_seen = true;
@@ -534,21 +924,28 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     }
     if (skipping) continue;
     envelope_row row;
-    row_kind kind = split_row(r, line, true, true, row);
+    row_kind kind = r.options.x_column > 0 ? first_in_columns(r, line, row)
+                                           : split_row(r, line, true, true, row);
     if (kind == row_kind::refused) return false;
     if (kind == row_kind::not_data) {
-      read_header_units(r, line);
+      read_metadata(r, line, true);
       continue;
     }
     if (r.layout.labelled && block != trace) {
       skipping = true;
       continue;
     }
-    r.layout.header_lines = r.line - 1;
-    r.plain = plain_rows_apply(r, trace);
-    r.pending = line;
-    r.has_pending = true;
-    return true;
+    const std::string trace_text =
+        r.layout.trace_name.empty() ? std::to_string(trace) : "\"" + r.layout.trace_name + "\"";
+    r.layout.start = r.layout.labelled ? "the first row of trace " + trace_text
+                     : r.options.x_column > 0
+                         ? "the first line with numbers in columns " +
+                               std::to_string(r.options.x_column) + " and " +
+                               std::to_string(r.options.y_column)
+                         : std::string("the first line that begins with numbers");
+    if (r.layout.sections) r.layout.start += " in section [" + r.layout.section + "]";
+    choose_columns(r, line);
+    return begin_data(r, line, trace, row);
   }
   if (std::ferror(r.file)) return r.error = "cannot be read", false;
   if (r.line == 0) {
@@ -566,31 +963,36 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
 bool envelope_next(envelope_reader& r, envelope_row& row, const envelope_row* same_x) {
   row.y_pending = false;
   if (r.done) return false;
+  const bool by_columns = r.layout.by_columns;
   if (r.has_pending) {
     r.has_pending = false;
     const long line_now = r.line;
     r.line = r.layout.header_lines + 1;  // messages name the row's own line
-    row_kind kind = split_row(r, r.pending, false, false, row);
+    row_kind kind =
+        by_columns ? split_columns(r, r.pending, row) : split_row(r, r.pending, false, false, row);
     r.line = line_now;
-    if (kind != row_kind::data) return false;
+    if (kind != row_kind::data) return note_start(r), false;
     return check_rising(r, row);
   }
-  if (!r.general_only && fast_buffered_row(r, same_x, row)) return check_rising(r, row);
+  if (r.layout.points > 0 && r.rows_read >= r.layout.points) return points_end(r);
+  const bool fast = r.fast && !r.general_only;
+  if (fast && fast_buffered_row(r, same_x, row)) return check_rising(r, row);
   std::string_view line;
   while (next_line(r, line)) {
-    if (!r.general_only && fast_row(r, line.data(), line.data() + line.size(), false, row)) {
+    if (fast && fast_row(r, line.data(), line.data() + line.size(), false, row)) {
       row.line = r.line;
       return check_rising(r, row);
     }
-    row_kind kind = split_row(r, line, false, false, row);
+    row_kind kind =
+        by_columns ? split_columns(r, line, row) : split_row(r, line, false, false, row);
     if (kind == row_kind::data) return check_rising(r, row);
     if (kind == row_kind::refused) {
-      int label = 0;
-      if (r.layout.labelled && label_of(line, label)) {  // the next block: this trace has ended
+      if (ends_trace(r, line)) {  // the next block or section: this trace has ended
         r.error.clear();
-        r.done = true;
-        return false;
+        r.error_line = 0;
+        return trace_end(r);
       }
+      note_start(r);
       return false;
     }
     if (!blank_line(line)) return fail(r, r.line, "no number where X should be");
@@ -600,29 +1002,92 @@ bool envelope_next(envelope_reader& r, envelope_row& row, const envelope_row* sa
     r.done = true;
     return false;
   }
-  r.done = true;
-  return false;
+  return trace_end(r);
 }
+
+namespace {
+
+std::string separator_name(char sep) {
+  return sep == '\t' ? "tab" : sep == ' ' ? "blanks" : std::string("'") + sep + "'";
+}
+
+}  // namespace
 
 std::string envelope_describe(const envelope_reader& r) {
   const envelope_layout& l = r.layout;
-  std::string s;
-  const char* sep = l.separator == '\t' ? "tab" : l.separator == ' ' ? "blanks" : nullptr;
-  s += "separator ";
-  s += sep ? std::string(sep) : std::string("'") + l.separator + "'";
+  std::string s = "separator " + separator_name(l.separator);
   if (l.decimal_comma) s += ", decimal comma";
   s += ", " + std::to_string(l.header_lines) + " header line" + (l.header_lines == 1 ? "" : "s");
+  if (l.sections) s += ", data in section [" + l.section + "]";
   if (l.labelled)
     s += ", trace blocks " + l.labels + ", reading trace " + std::to_string(r.trace);
-  else
+  else if (!l.by_columns)
     s += ", " + std::to_string(l.y_columns) + " Y column" + (l.y_columns == 1 ? "" : "s") +
          ", reading column " + std::to_string(r.trace);
+  if (l.by_columns)
+    s += ", X in column " + std::to_string(l.x_column) + ", Y in column " +
+         std::to_string(l.y_column);
   if (l.unit_cells) s += ", unit cells";
+  if (l.points > 0) s += ", " + std::to_string(l.points) + " points stated";
   s += ", X unit " + (l.x_unit.empty() ? std::string("not stated") : l.x_unit);
+  if (l.x_unit_given) s += " (--x-unit)";
   s += ", Y unit " + (l.y_unit.empty() ? std::string("not stated") : l.y_unit);
+  if (l.y_unit_given) s += " (--y-unit)";
   s += std::string(", ") + l.line_end + " line ends";
   if (l.bom) s += ", UTF-8 byte order mark";
+  if (!l.detector.empty()) s += ", detector " + l.detector;
   return s;
+}
+
+std::string envelope_same_options(const envelope_reader& r) {
+  const envelope_layout& l = r.layout;
+  std::string s = "--skip " + std::to_string(l.header_lines) + " --columns " +
+                  std::to_string(l.x_column) + "," + std::to_string(l.y_column) + " --sep ";
+  s += l.separator == '\t'  ? "tab"
+       : l.separator == ' ' ? "space"
+       : l.separator == ';' ? "';'"
+                            : ",";
+  if (l.decimal_comma) s += " --decimal-comma";
+  auto quoted = [](const std::string& unit) {
+    return unit.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") ==
+                   std::string::npos
+               ? unit
+               : "'" + unit + "'";
+  };
+  if (!l.x_unit.empty()) s += " --x-unit " + quoted(l.x_unit);
+  if (!l.y_unit.empty()) s += " --y-unit " + quoted(l.y_unit);
+  return s;
+}
+
+bool envelope_parse_separator(std::string_view text, char& separator) {
+  if (text == "tab" || text == "\\t" || text == "\t") {
+    separator = '\t';
+    return true;
+  }
+  if (text == "space" || text == " ") {
+    separator = ' ';
+    return true;
+  }
+  if (text.size() != 1) return false;
+  const char c = text[0];
+  if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == '"' ||
+      static_cast<unsigned char>(c) >= 0x80 || c < ' ')
+    return false;
+  separator = c;
+  return true;
+}
+
+bool envelope_parse_columns(std::string_view text, int& x_column, int& y_column) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  long parsed[2] = {0, 0};
+  if (!count_of(text.substr(0, comma), parsed[0]) || !count_of(text.substr(comma + 1), parsed[1]) ||
+      parsed[0] > 1000 || parsed[1] > 1000 || parsed[0] == parsed[1])
+    return false;
+  x_column = static_cast<int>(parsed[0]);
+  y_column = static_cast<int>(parsed[1]);
+  return true;
 }
 
 bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b) {

@@ -2,8 +2,17 @@
 // header lines and key;value metadata before the data, separators ',' ';'
 // tab or blanks (a trailing one allowed), decimal commas beside ';' or tab,
 // unit cells and padding blanks inside data rows, several traces as extra
-// Y columns or as blocks labelled "TRACE n:", LF, CR LF or CR line ends, a
-// UTF-8 byte order mark. The layout is found from the file alone.
+// Y columns or as blocks ("TRACE n:" alone in its line, a "Trace Name,..."
+// line, or a named trace such as "Trace 1" or "Scan1" in a [Traces]
+// section), files in [sections] whose data are only those of a trace
+// section, the level written before the frequency, LF, CR LF or CR line
+// ends, a UTF-8 byte order mark. The layout is found from the file alone,
+// or set in part by the user (envelope_read_options).
+//
+// A trace ends at the end of the file, after the number of points its
+// header states (a row more is refused, as is a trace with fewer), or at a
+// line that starts a new block or section; other text after the data is
+// refused.
 //
 // Memory is one buffer that holds at least the longest line; it does not
 // grow with the number of rows. Data rows are read in three ways, each
@@ -17,6 +26,20 @@
 #include <vector>
 
 #include "envelope/envelope_number.h"
+
+// The user's word on a file, where the reader cannot guess: where the data
+// start, which columns hold X and Y, the separator, the decimal point, and
+// units for a file that states none. Any of separator, decimal comma or
+// columns sends every row through the general splitter.
+struct envelope_read_options {
+  long skip = -1;    // --skip N: the lines before the data; -1: found
+  int x_column = 0;  // --columns X,Y, from 1; 0: found
+  int y_column = 0;
+  char separator = 0;          // --sep: ',', ';', '\t' or ' ' (blanks); 0: found
+  bool decimal_comma = false;  // --decimal-comma: ',' is the decimal point
+  std::string x_unit;          // --x-unit: X's unit where the file states none
+  std::string y_unit;          // --y-unit: Y's unit likewise
+};
 
 // What the reader found (for --verbose and the unit checks).
 struct envelope_layout {
@@ -33,6 +56,22 @@ struct envelope_layout {
   int x_decades = 0;            // x_unit's power of ten against Hz
   std::string y_unit;           // "" when the file does not state it
   long y_unit_line = 0;         // the line that states y_unit
+  bool x_unit_given = false;    // x_unit is the user's (--x-unit), not the file's
+  bool y_unit_given = false;
+  int x_column = 0;         // X's column in the first data row, from 1
+  int y_column = 0;         // the trace's Y column there
+  bool by_columns = false;  // rows are split by column number (level first, --columns)
+  bool sections = false;    // the file is in [sections]; data only in a trace section
+  std::string section;      // the section of the data ("" without sections)
+  std::string trace_name;   // the name of the block read ("Trace A"), "" where numbered
+  long points = 0;          // rows of the trace its header states; 0: not stated
+  long points_line = 0;     // the line that states them
+  std::string detector;     // the trace's detector as stated ("Pos Peak"), or ""
+  std::string start;        // why the data was taken to start where it does
+  // Block state while the header is read.
+  bool has_x_start = false;  // an "XStart" line gave x_start
+  double x_start = 0;        // the first X the block states
+  int title_order = 0;       // 1: a trace title gives X's unit first, 2: Y's first
 };
 
 // Bytes readable from the start of any text of a row, its own and what
@@ -60,6 +99,7 @@ struct envelope_reader {
   envelope_layout layout;
   std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
+  envelope_read_options options;           // the user's word, set before envelope_open
   size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
   bool general_only = false;               // tests: every data row through the general splitter
 
@@ -75,7 +115,10 @@ struct envelope_reader {
   bool done = false;  // the trace has ended
   bool any_row = false;
   double last_x = 0;
-  bool plain = false;  // the trace is the first Y column: plain rows apply
+  bool plain = false;    // the trace is the first Y column: plain rows apply
+  bool fast = true;      // common rows may be read in one pass (no option changes cells)
+  long rows_read = 0;    // data rows of the trace given so far
+  int named_blocks = 0;  // named trace blocks met (their labels count from 1)
   envelope_reader() = default;
   envelope_reader(const envelope_reader&) = delete;
   envelope_reader& operator=(const envelope_reader&) = delete;
@@ -101,3 +144,13 @@ bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b);
 
 // One line describing the layout, for --verbose.
 std::string envelope_describe(const envelope_reader& reader);
+
+// The options that read the file's rows of the trace the same way
+// ("--skip 3 --columns 1,2 --sep , --x-unit Hz"), for --verbose.
+std::string envelope_same_options(const envelope_reader& reader);
+
+// Parses --sep's value: one character, "tab" or "space"; false for others.
+bool envelope_parse_separator(std::string_view text, char& separator);
+
+// Parses --columns' value "X,Y" (whole numbers from 1, not equal).
+bool envelope_parse_columns(std::string_view text, int& x_column, int& y_column);

@@ -55,6 +55,11 @@ bool envelope_y_unit(std::string_view word, std::string& name) {
     // dBuV, dBuA: the 'u' after dB is a micro sign written in ASCII.
     if (w.size() > 3 && lower(w[2]) == 'u' && (lower(w[3]) == 'v' || lower(w[3]) == 'a'))
       w.replace(2, 1, "\xC2\xB5");
+    // dBuVPerMeter: a field strength, dBµV/m.
+    static constexpr std::string_view per_meter = "PerMeter";
+    if (w.size() > per_meter.size() &&
+        equal_nocase(std::string_view(w).substr(w.size() - per_meter.size()), per_meter))
+      w.replace(w.size() - per_meter.size(), per_meter.size(), "/m");
     name = w;
     return true;
   }

@@ -10,7 +10,9 @@
 #include "report/report_text.h"
 
 report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
-                                       int trace, std::string& x_unit, std::string& y_unit) {
+                                       int trace, const envelope_read_options& options,
+                                       std::string& x_unit, std::string& y_unit,
+                                       std::vector<std::string>& found) {
   report_section s;
   s.title = "Curves " + report_base_name(paths[0]) + " and 3 more";
   s.group.item_count = merge_curves_per_group;
@@ -33,10 +35,13 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
     s.files.push_back(report_describe_file("curve " + std::to_string(i + 1), path, text));
     text.clear();
     envelope_reader reader;
+    reader.options = options;
     if (!envelope_open(reader, path, trace)) {
       s.note = "Curve " + path + ": " + reader.error + ".";
       return s;
     }
+    found.push_back(path + ": " + envelope_describe(reader));
+    found.push_back(path + ": the same rows with " + envelope_same_options(reader));
     const envelope_layout& layout = reader.layout;
     if (i == 0) first_decades = layout.x_decades;
     if (x_unit.empty() && i == 0) x_unit = layout.x_unit;

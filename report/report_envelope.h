@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
+#include "envelope/envelope_reader.h"
 #include "report/report_section.h"
 
 // Reads the four files (trace `trace` of each) with the envelope reader and
@@ -15,6 +17,10 @@
 // so the group is incomplete. A file that cannot be read or a refusal by
 // the reader gives a note; a file that must not be read (not a regular
 // file, or too large) sets `stop`. `x_unit` and `y_unit` get the units the
-// files state ("" when none does).
+// files state ("" when none does). `options` is the user's word on the
+// files' layout (--skip, --columns, ...); `found` gets, per file read, what
+// the reader found and the options that read it the same way.
 report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
-                                       int trace, std::string& x_unit, std::string& y_unit);
+                                       int trace, const envelope_read_options& options,
+                                       std::string& x_unit, std::string& y_unit,
+                                       std::vector<std::string>& found);

@@ -33,7 +33,8 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--limit LIMIT.CSV] [--output "
+    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
+    "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV] [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]";
 
@@ -42,7 +43,9 @@ const char* const help_text =
     R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
                       [--peak-window W] [--pdf]
-       wcmerge report --curves A B C D [--trace N] [the options above]
+       wcmerge report --curves A B C D [--trace N] [--skip N] [--columns X,Y]
+                      [--sep C] [--decimal-comma] [--verbose]
+                      [the options above]
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
@@ -72,6 +75,15 @@ nothing is changed. Needs gnuplot.
                         wcmerge envelope reads, instead of a list; the worst
                         case is made on A's X values (units from the files)
   --trace N             the trace of each curve file to read (default 1)
+  --skip N              with --curves, where a file's layout cannot be found
+  --columns X,Y         from it: N lines come before the data; X and Y are
+  --sep C               in these columns, from 1 (2,1 for files that write
+  --decimal-comma       the level first); the cells are separated by C (one
+                        character, tab or space); ',' is the decimal point.
+                        --x-unit and --y-unit also give the units of curve
+                        files that state none (Hz, kHz, MHz, GHz; dBuV, ...)
+  --verbose             with --curves, say on standard error what was found
+                        in each file and the options that read it the same way
   -h, --help            show this text
   --                    the arguments that follow are not options
 
@@ -84,6 +96,9 @@ struct command_line {
   bool pdf = false;                                             // --pdf
   std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
   int trace = 1;                                                // --trace
+  envelope_read_options read;  // --skip, --columns, --sep, --decimal-comma (with --curves)
+  bool read_given = false;     // one of those was given
+  bool verbose = false;        // --verbose (with --curves)
   std::string list_path;
   std::string limit_path;   // "" without a limit
   std::string output_path;  // "" for the default
@@ -150,6 +165,53 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       cl.pdf = true;
       continue;
     }
+    if (!options_end && (a == "--decimal-comma" || a == "--verbose")) {
+      (a == "--verbose" ? cl.verbose : cl.read.decimal_comma) = true;
+      cl.read_given = true;
+      continue;
+    }
+    // The curve files' layout: --skip N, --columns X,Y, --sep C (also as --name=value).
+    bool layout_option = false;
+    for (std::string_view name :
+         {std::string_view("--skip"), std::string_view("--columns"), std::string_view("--sep")}) {
+      if (options_end) break;
+      std::string_view value;
+      if (a == name) {
+        if (i + 1 >= argc) {
+          error = std::string(name) + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      } else if (a.size() > name.size() &&
+                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
+        value = a.substr(name.size() + 1);
+      } else {
+        continue;
+      }
+      layout_option = true;
+      cl.read_given = true;
+      if (name == "--skip") {
+        long skip = 0;
+        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), skip);
+        if (value.empty() || value[0] == '-' || problem != std::errc() ||
+            end != value.data() + value.size()) {
+          error = "--skip needs a number of lines from 0, not " + std::string(value);
+          return false;
+        }
+        cl.read.skip = skip;
+      }
+      if (name == "--columns" &&
+          !envelope_parse_columns(value, cl.read.x_column, cl.read.y_column)) {
+        error = "--columns needs two different column numbers from 1, X first (2,1), not " +
+                std::string(value);
+        return false;
+      }
+      if (name == "--sep" && !envelope_parse_separator(value, cl.read.separator)) {
+        error = "--sep needs one character, tab or space, not " + std::string(value);
+        return false;
+      }
+    }
+    if (layout_option) continue;
     if (!options_end && a == "--curves") {
       if (i + merge_curves_per_group >= argc) {
         error = "--curves needs four curve files";
@@ -243,6 +305,14 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
   const bool curves = !cl.curve_paths[0].empty();
   if (curves && !cl.list_path.empty()) {
     error = "a list file and --curves cannot both be given";
+    return false;
+  }
+  if (cl.read_given && !curves && !cl.help) {
+    error = "--skip, --columns, --sep, --decimal-comma and --verbose go with --curves";
+    return false;
+  }
+  if (cl.read.decimal_comma && cl.read.separator == ',') {
+    error = "--decimal-comma needs a separator other than ','";
     return false;
   }
   if (cl.list_path.empty() && !curves && !cl.help) {
@@ -419,7 +489,16 @@ int report_main(int argc, char** argv) {
   report_section curves_section;
   std::string file_x_unit, file_y_unit;
   if (curves_mode) {
-    curves_section = report_load_curve_files(cl.curve_paths, cl.trace, file_x_unit, file_y_unit);
+    // --x-unit and --y-unit are also the units of files that state none.
+    envelope_read_options read = cl.read;
+    read.x_unit = cl.x_unit;
+    read.y_unit = cl.y_unit;
+    std::vector<std::string> found;
+    curves_section =
+        report_load_curve_files(cl.curve_paths, cl.trace, read, file_x_unit, file_y_unit, found);
+    if (cl.verbose)
+      for (const std::string& line : found)
+        std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
     if (!curves_section.stop.empty()) return fail(exit_failed, curves_section.stop);
   }
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;

@@ -4,13 +4,14 @@ compared byte for byte, its exit status and standard error checked.
 
     python3 envelope_e2e.py --exe path/to/wcmerge
 
-Sections: helpers; layouts; units; grids; refusals; the output file; the
-command line.
+Sections: helpers; layouts; the user's word on a layout; units; grids;
+refusals; the output file; the command line.
 """
 import argparse
 import errno
 import math
 import os
+import shlex
 import signal
 import subprocess
 import sys
@@ -150,6 +151,83 @@ RECEIVER = (
     "TRACE 2:\r\nTrace Mode;AVERAGE;\r\nx-Unit;Hz;\r\ny-Unit;dB\xb5V;\r\nValues;3;\r\n"
     "30000000;10;\r\n60000000;22,5;\r\n90000000;17;\r\n").encode("latin-1")
 
+
+def bench_analyser(rows=30, points=30):
+    """A bench analyser's CSV (CR LF): 33 key,value header lines, the trace's
+    name and detector, "Trace Data", rows of Hz,dBm (X 30 MHz + i * 9 MHz,
+    Y -90 + 0.75 * i with two decimals), then the blocks of blank traces."""
+    header = ["Model,Bench Analyser", "Serial Number,000000", "Firmware,1.0.0",
+              "Date,2026-12-14", "Time,12:00:00", "Mode,Spectrum",
+              "Center Frequency,160500000", "Span,261000000", "Start Frequency,30000000",
+              "Stop Frequency,291000000", "X Axis Unit,Hz", "Y Axis Unit,dBm",
+              f"Number of Points,{points}", "RBW,120000", "VBW,300000", "Reference Level,0",
+              "Attenuation,10", "Preamp,Off", "Sweep Time,0.05", "Sweep Mode,Auto",
+              "Trigger,Free Run", "Averages,1", "Input,RF", "Impedance,50",
+              "Scale,Log", "Scale Division,10", "Offset,0", "Correction,Off",
+              "Limit Line,Off", "Markers,0", "Display Line,Off", "Title,Bench Scan",
+              "Operator,Bench", "Trace Name,Trace A", "Trace Detector,Pos Peak",
+              "Trace Type,Max Hold", "Trace Data"]
+    data = [f"{30000000 + 9000000 * i},{-90 + 0.75 * i:.2f}" for i in range(rows)]
+    blank = []
+    for name in ("B", "C", "D"):
+        blank += [f"Trace Name,Trace {name}", "Trace Type,Blank", "Trace Data"]
+    return "".join(line + "\r\n" for line in header + data + blank)
+
+
+BENCH = bench_analyser()
+
+# Its envelope against a flat -75 dBm: the fixture wins from row 20 on
+# (-75.00 ties there and the earlier curve keeps it).
+BENCH_WANT = "".join(
+    f"{30000000 + 9000000 * i},{-90 + 0.75 * i:.2f},1\n" if i >= 20 else f"{30000000 + 9000000 * i},-75,2\n"
+    for i in range(30))
+
+
+def sectioned(level_first=True):
+    """A real-time analyser's export in [sections]: parameters, a markers
+    table and a results table whose rows start with numbers, then [Traces]
+    with two traces of 40 rows. Level first: "Trace n,,dBuVPerMeter,..."
+    titles and rows level,frequency (frequency 30 MHz + i MHz, level
+    20 + 1.5 * (i % 7) for trace 1, 50 for trace 2). Otherwise the EMC
+    pre-scan: "ScanN" blocks with XUnits,Hz and rows frequency,level. Line
+    ends LF and CR LF mixed."""
+    lines = ["[Global Parameters]", "Device,Real-Time Analyser", "Software,PC 2.1",
+             "Date,14.12.2026", "Mode," + ("Spectrum" if level_first else "EMC Pre-scan"),
+             "[Markers]", "Marker,Frequency,Level", "1,45000000,33.5", "2,61000000,29",
+             "[Trace Parameters]", "RBW,120000", "Detector,Peak",
+             "[Results]", "Index,Frequency,Level,Limit,Verdict", "1,45000000,33.5,40,Pass",
+             "2,61000000,29,40,Pass", "[Traces]"]
+    for trace in (1, 2):
+        lines.append("[Trace]")
+        if level_first:
+            lines += [f"Trace {trace},,dBuVPerMeter,{'Max Hold' if trace == 1 else 'Average'}",
+                      "NumberPoints,40", "XStart,30000000", "XStop,69000000"]
+        else:
+            lines += [f"Scan{trace}", "XUnits,Hz", "YUnits,dBuV", "NumberPoints,40"]
+        for i in range(40):
+            level = f"{20 + 1.5 * (i % 7):.1f}" if trace == 1 else "50"
+            x = str(30000000 + 1000000 * i)
+            lines.append(f"{level},{x}" if level_first else f"{x},{level}")
+    return "".join(line + ("\r\n" if n % 3 == 0 else "\n") for n, line in enumerate(lines))
+
+
+RTA = sectioned(level_first=True)
+PRESCAN = sectioned(level_first=False)
+SECTIONED_OTHER = "".join(f"{30000000 + 1000000 * i},25,25\n" for i in range(40))
+
+
+def sectioned_want(trace):
+    """The envelope of a sectioned fixture's trace against a flat 25 (ties
+    at 25 keep the fixture's "25.0")."""
+    rows = []
+    for i in range(40):
+        x = 30000000 + 1000000 * i
+        level = 20 + 1.5 * (i % 7) if trace == 1 else 50
+        rows.append(f"{x},{level:.1f},1\n" if trace == 1 and level >= 25 else
+                    f"{x},50,1\n" if trace == 2 else f"{x},25,2\n")
+    return "".join(rows)
+
+
 # Each case: the fixture, a second curve of the same X values, the options,
 # and the envelope expected (X text of the first curve, Y text of the winner,
 # decimal commas written as points).
@@ -179,6 +257,14 @@ LAYOUTS = [
      "30,11\n40,14\n", [], "30.0,12.0,1\n40.0,14,2\n"),
     ("semicolons with a trailing one and padding, last line without line end",
      "X;Y;\n 30,5 ; 1,5 ;\n 40 ; -2,0 ;", "30.5;1\n40;-1\n", [], "30.5,1.5,1\n40,-1,2\n"),
+    ("bench analyser: data followed by blank traces' blocks", BENCH,
+     "".join(f"{30000000 + 9000000 * i},-75\n" for i in range(30)), [], BENCH_WANT),
+    ("sectioned, level first, trace 1", RTA, SECTIONED_OTHER, [], sectioned_want(1)),
+    ("sectioned, level first, trace 2", RTA, SECTIONED_OTHER, ["--trace", "2"], sectioned_want(2)),
+    ("sectioned pre-scan, frequency first, trace 1", PRESCAN, SECTIONED_OTHER, [],
+     sectioned_want(1)),
+    ("sectioned pre-scan, frequency first, trace 2", PRESCAN, SECTIONED_OTHER, ["--trace", "2"],
+     sectioned_want(2)),
 ]
 
 
@@ -244,6 +330,110 @@ class Layouts(Folder):
         self.assertIn("CR LF line ends", err)
         self.assertIn("cr.csv: separator ';', decimal comma, 0 header lines, 1 Y column, reading "
                       "column 1, X unit not stated, Y unit not stated, CR line ends", err)
+
+
+# ---- the user's word on a layout -----------------------------------------------
+
+# A layout the reader cannot know: a results table (rows starting with
+# numbers) before the data, which are written level first.
+UNKNOWN = ("Measurement results\r\nNo,Frequency,Level,Limit\r\n1,45.5,33.2,40\r\n"
+           "2,90.25,35.0,40\r\nScan data\r\nLevel,Frequency\r\n20.5,30\r\n21,40\r\n"
+           "-3.25,50.5\r\n")
+
+
+class UsersWord(Folder):
+    def test_an_unknown_layout_is_refused_with_where_the_data_was_taken_to_start(self):
+        self.refused({"u.csv": UNKNOWN}, "u.csv",
+                     message='u.csv line 5: no number where X should be: "Scan data" (the data was '
+                             "taken to start at line 3, the first line that begins with numbers; "
+                             "--skip N gives the lines before the data, --columns X,Y the columns "
+                             "of X and Y)")
+        # --verbose says what was found and how to say it
+        code, _, err = run(self.dir, "--verbose", "u.csv")
+        self.assertEqual(code, 1)
+        self.assertIn("u.csv: the same rows with --skip 2 --columns 1,2 --sep ,\n", err)
+        # the user's word: six lines before the data, X in column 2
+        out, err = self.envelope({}, "--skip", "6", "--columns", "2,1", "u.csv")
+        self.assertEqual((out, err), (b"30,20.5\n40,21\n50.5,-3.25\n", ""))
+        # a --skip that leaves a header line as the first row says so
+        self.refused({}, "--skip", "5", "--columns", "2,1", "u.csv",
+                     message='u.csv line 6: no number where X should be: "Frequency" (column 2) '
+                             "(the data was taken to start at line 6, the first line after the 5 "
+                             "lines --skip passes;")
+        self.refused({}, "--skip", "9", "u.csv",
+                     message="u.csv line 9: no data rows after the 9 lines --skip passes")
+
+    def test_the_options_verbose_gives_read_every_layout_the_same_way(self):
+        fixtures = [(name, fixture, [o for o in options if o != "--winner"])
+                    for name, fixture, _, options, _ in LAYOUTS]
+        fixtures.append(("unknown layout read as told", UNKNOWN, ["--skip", "6", "--columns", "2,1"]))
+        for name, fixture, options in fixtures:
+            with self.subTest(name):
+                out, err = self.envelope({"f.csv": fixture}, "--verbose", *options, "f.csv")
+                said = [line for line in err.splitlines() if "f.csv: the same rows with " in line]
+                self.assertEqual(len(said), 1, err)
+                same = shlex.split(said[0].split("the same rows with ", 1)[1])
+                again, err2 = self.envelope({}, *same, "f.csv")
+                self.assertEqual(again, out, (same, err2))
+
+    def test_separator_decimal_comma_and_columns(self):
+        cases = [
+            ("a separator of the user's", "30|1.5\n40|-2\n", ["--sep", "|"], "30,1.5\n40,-2\n"),
+            ("decimal commas between blanks", "30,5  1,25\n40  -2,5\n",
+             ["--sep", "space", "--decimal-comma"], "30.5,1.25\n40,-2.5\n"),
+            ("tab by name, empty cells counted", "30\t\t1\t9\n40\t\t2\t9\n",
+             ["--sep", "tab", "--columns", "1,3"], "30,1\n40,2\n"),
+            ("level first without sections", "-50.5,30\n-49,40\n", ["--columns", "2,1"],
+             "30,-50.5\n40,-49\n"),
+            ("--columns finds the first row with numbers there", "Title,2\nA,30,1\nB,40,2\n",
+             ["--columns", "2,3"], "30,1\n40,2\n"),
+        ]
+        for name, fixture, options, want in cases:
+            with self.subTest(name):
+                out, err = self.envelope({"f.csv": fixture}, *options, "f.csv")
+                self.assertEqual((out.decode(), err), (want, ""))
+
+    def test_columns_on_many_rows_of_several_curves(self):
+        # long enough for the bulk of plain rows, which must not read X first here
+        files = {f"c{i}.csv": "".join(f"{(x * 7 + i) % 50},{1000 + x}\n" for x in range(3000))
+                 for i in range(3)}
+        out, err = self.envelope(files, "--columns", "2,1", "--winner", *files)
+        want = "".join(f"{1000 + x},{max((x * 7 + i) % 50 for i in range(3))},"
+                       f"{max(range(3), key=lambda i: ((x * 7 + i) % 50, -i)) + 1}\n"
+                       for x in range(3000))
+        self.assertEqual((out.decode(), err), (want, ""))
+
+    def test_units_for_files_that_state_none(self):
+        files = {"none.csv": "30,1\n40,2\n", "hz.csv": "x-Unit;Hz;\ny-Unit;dBm;\n30000000;3\n40000000;1\n"}
+        # none.csv is in MHz as the user says; hz.csv states its own unit
+        out, err = self.envelope(files, "--x-unit", "MHz", "--y-unit", "dBm", "--verbose",
+                                 "--winner", "none.csv", "hz.csv")
+        self.assertEqual(out, b"30,3,2\n40,2,1\n")
+        self.assertIn("X unit MHz (--x-unit), Y unit dBm (--y-unit)", err)
+        self.refused(files, "--y-unit", "dBuV", "none.csv", "hz.csv",
+                     message="hz.csv line 2: Y is in dBm, but none.csv (--y-unit) has dB\u00b5V")
+
+    def test_stated_points_end_the_data(self):
+        # one row more than stated, one row fewer
+        self.refused({"b.csv": bench_analyser(rows=31)}, "b.csv",
+                     message="b.csv line 68: a data row after the 30 points that line 13 states")
+        self.refused({"b.csv": bench_analyser(rows=29)}, "b.csv",
+                     message="b.csv line 67: the trace ends after 29 rows, but line 13 states 30 "
+                             "points")
+        # trace 2 of the bench file is a blank block
+        self.refused({"b.csv": BENCH}, "--trace", "2", "b.csv",
+                     message="b.csv line 76: no data rows in trace 2")
+
+    def test_what_verbose_says_of_the_new_layouts(self):
+        _, err = self.envelope({"b.csv": BENCH, "r.csv": RTA}, "--verbose", "b.csv")
+        self.assertIn("b.csv: separator ',', 37 header lines, trace blocks 1 (Trace A), reading "
+                      "trace 1, 30 points stated, X unit Hz, Y unit dBm, CR LF line ends, "
+                      "detector Pos Peak\n", err)
+        _, err = self.envelope({}, "--verbose", "--trace", "2", "r.csv")
+        self.assertIn("r.csv: separator ',', 67 header lines, data in section [Trace], trace "
+                      "blocks 1 (Trace 1), 2 (Trace 2), reading trace 2, X in column 2, Y in "
+                      "column 1, 40 points stated, X unit not stated, Y unit dB\u00b5V/m, CR LF "
+                      "line ends, detector Peak\n", err)
 
 
 # ---- units --------------------------------------------------------------------
@@ -455,7 +645,18 @@ class CommandLine(Folder):
                  (["--grid", "log", "a.csv"], "--grid takes same, first or union"),
                  (["--bogus", "a.csv"], "unknown option --bogus"),
                  (["a.csv", "-o"], "-o needs a value"),
-                 (["a.csv", "-o", "x.csv", "-o", "y.csv"], "more than one output")]
+                 (["a.csv", "-o", "x.csv", "-o", "y.csv"], "more than one output"),
+                 (["--skip", "-1", "a.csv"], "--skip takes a number of lines from 0"),
+                 (["--skip", "a.csv"], "--skip takes a number of lines from 0"),
+                 (["--columns", "2", "a.csv"], "--columns takes two different column numbers"),
+                 (["--columns", "1,1", "a.csv"], "--columns takes two different column numbers"),
+                 (["--columns", "0,2", "a.csv"], "--columns takes two different column numbers"),
+                 (["--sep", "ab", "a.csv"], "--sep takes one character, tab or space"),
+                 (["--sep", "1", "a.csv"], "--sep takes one character, tab or space"),
+                 (["--x-unit", "dBm", "a.csv"], "--x-unit takes Hz, kHz, MHz or GHz"),
+                 (["--y-unit", "MHz", "a.csv"], "--y-unit takes a level unit"),
+                 (["--sep", ",", "--decimal-comma", "a.csv"],
+                  "--decimal-comma needs a separator other than ','")]
         for args, message in cases:
             with self.subTest(args=args):
                 code, out, err = run(self.dir, *args)
@@ -467,7 +668,9 @@ class CommandLine(Folder):
         code, out, err = run(self.dir, "--help")
         self.assertEqual((code, err), (0, ""))
         self.assertTrue(out.startswith(b"usage: wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]\n"))
-        for option in (b"--trace N", b"--grid union", b"--winner", b"--verbose"):
+        for option in (b"--trace N", b"--grid union", b"--winner", b"--verbose", b"--skip N",
+                       b"--columns X,Y", b"--sep C", b"--decimal-comma", b"--x-unit UNIT",
+                       b"--y-unit UNIT"):
             self.assertIn(option, out)
 
 

@@ -3,7 +3,8 @@
 // rows and the same refusals, whatever the read size: every fixture is read
 // through the general splitter alone, then as the merge reads it, with read
 // sizes that put row, CR LF and field boundaries at every place in the
-// buffer. Layout detection and the command are tested in envelope_e2e.py.
+// buffer; the layouts of blocks and sections and the user's options too.
+// Layout detection and the command are tested in envelope_e2e.py.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -56,10 +57,12 @@ class EnvelopeReader : public ::testing::Test {
   // else rows are taken as the merge takes them (plain first). `same_x` is
   // read alongside in lockstep and lends its rows as the X to compare.
   static Reading read(const std::string& path, int trace, bool general, size_t chunk_bytes,
-                      const std::string* same_x = nullptr) {
+                      const std::string* same_x = nullptr,
+                      const envelope_read_options& options = {}) {
     Reading got;
     envelope_reader r, other;
     r.chunk_bytes = other.chunk_bytes = chunk_bytes;
+    r.options = other.options = options;
     r.general_only = general;
     if (!envelope_open(r, path, trace)) {
       got.error = r.error;
@@ -82,13 +85,15 @@ class EnvelopeReader : public ::testing::Test {
   // The fixture gives the same reading through the general splitter, and
   // as the merge reads it with each read size, alone and beside `same_x`.
   void expect_paths_agree(const std::string& name, const std::string& bytes, int trace = 1,
-                          const std::string& same_x_bytes = "") {
+                          const std::string& same_x_bytes = "",
+                          const envelope_read_options& options = {}) {
     const std::string path = write(name, bytes);
     const std::string other = write("other-" + name, same_x_bytes.empty() ? bytes : same_x_bytes);
-    const Reading want = read(path, trace, true, size_t(64) << 10);
+    const Reading want = read(path, trace, true, size_t(64) << 10, nullptr, options);
     for (size_t chunk : {1, 2, 3, 5, 8, 13, 16, 31, 97, 100, 128, 257, 1000, 4096, 65536}) {
-      EXPECT_EQ(read(path, trace, false, chunk), want) << name << ", read size " << chunk;
-      EXPECT_EQ(read(path, trace, false, chunk, &other), want)
+      EXPECT_EQ(read(path, trace, false, chunk, nullptr, options), want)
+          << name << ", read size " << chunk;
+      EXPECT_EQ(read(path, trace, false, chunk, &other, options), want)
           << name << " beside another file, read size " << chunk;
       if (HasFailure()) return;
     }
@@ -141,6 +146,135 @@ TEST_F(EnvelopeReader, PathsAgreeOnEveryLayoutAndReadSize) {
       {"no trace 2", repeated("10,1,2\n", 50) + "10,1\n", 2},
   };
   for (const Case& c : cases) expect_paths_agree(c.name, c.bytes, c.trace);
+}
+
+// The layouts whose data sit among other blocks: a bench analyser's rows
+// between a key,value header and blank traces' blocks (the data end with
+// the points stated or at the next block), files in [sections] whose
+// results tables start with numbers, level first or frequency first, LF
+// and CR LF mixed; and rows read by the user's options.
+std::string bench(int rows, int points, const std::string& row) {
+  return "Model,Bench\r\nY Axis Unit,dBm\r\nNumber of Points," + std::to_string(points) +
+         "\r\nTrace Name,Trace A\r\nTrace Detector,Pos Peak\r\nTrace Data\r\n" +
+         repeated(row, rows) + "Trace Name,Trace B\r\nTrace Type,Blank\r\n";
+}
+
+std::string sections(const std::string& rows_1, const std::string& rows_2, bool level_first) {
+  const std::string head = level_first ? ",,dBuVPerMeter,Max Hold\r\nXStart,30\n" : "\nXUnits,Hz\n";
+  return "[Global Parameters]\nDevice,RTA\r\n[Results]\n1,45,33.5,40\r\n2,61,29,40\n"
+         "[Traces]\r\n[Trace]\nTrace 1" +
+         head + rows_1 + "[Trace]\r\nTrace 2" + head + rows_2 + "[Markers]\n1,30,2\n";
+}
+
+TEST_F(EnvelopeReader, PathsAgreeOnBlocksSectionsAndTheUsersWord) {
+  envelope_read_options none;
+  envelope_read_options level_first;  // --skip 2 --columns 2,1
+  level_first.skip = 2;
+  level_first.x_column = 2;
+  level_first.y_column = 1;
+  envelope_read_options bar;  // --sep '|' --decimal-comma
+  bar.separator = '|';
+  bar.decimal_comma = true;
+  envelope_read_options columns;  // --columns 1,3
+  columns.x_column = 1;
+  columns.y_column = 3;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int trace;
+    envelope_read_options options;
+  };
+  const std::string lf_crlf = "30,-80.25\r\n30,-80.5\n";
+  const Case cases[] = {
+      {"bench", bench(60, 120, lf_crlf), 1, none},
+      {"bench without points",
+       "Trace Name,A\nTrace Data\n" + repeated("30,1\n", 80) + "Trace Name,B\nTrace Type,Blank\n",
+       1, none},
+      {"bench with a row more", bench(61, 121, lf_crlf) + "", 1, none},
+      {"bench with a row fewer", bench(59, 120, lf_crlf), 1, none},
+      {"bench, a row after the points", bench(60, 119, lf_crlf), 1, none},
+      {"level first", sections(repeated("20.5,30\r\n21,30\n", 40), repeated("50,30\n", 9), true), 1,
+       none},
+      {"level first, trace 2",
+       sections(repeated("20.5,30\r\n21,30\n", 40), repeated("50,30\n", 9), true), 2, none},
+      {"frequency first",
+       sections(repeated("30,20.5\r\n30,21\n", 40), repeated("30,5\n", 9), false), 1, none},
+      {"frequency first, trace 2",
+       sections(repeated("30,20.5\r\n30,21\n", 40), repeated("30,5\n", 9), false), 2, none},
+      {"--skip --columns", "Results\n1,45,33\n" + repeated("-3.5,30\r\n2,30\n", 50), 1,
+       level_first},
+      {"--skip --columns, a refusal late",
+       "Results\n1,45,33\n" + repeated("-3.5,30\r\n2,30\n", 50) + "2,x\n", 1, level_first},
+      {"--sep --decimal-comma", repeated("30|1,5\n30|-2\r\n", 50), 1, bar},
+      {"--columns with empty cells", repeated("30,,1,9\n30,,2\n", 50), 1, columns},
+      {"--columns after a header", "Title,2,\nx,,y\n" + repeated("30,,1,9\n30,,2\n", 50), 1,
+       columns},
+      {"--columns, a row short of a column", repeated("30,,1,9\n", 50) + "30,2\n", 1, columns},
+  };
+  for (const Case& c : cases) expect_paths_agree(c.name, c.bytes, c.trace, "", c.options);
+}
+
+// Rows and refusals of the new layouts, stated by hand for every read size.
+TEST_F(EnvelopeReader, BlocksAndSectionsByHand) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int trace;
+    std::vector<std::string> rows;  // "line|X text|Y text"
+    std::string error;
+  };
+  const Case cases[] = {
+      {"bench: the points end the data",
+       bench(2, 2, "30,-80.25\r\n"),
+       1,
+       {"7|30|-80.25", "8|30|-80.25"},
+       ""},
+      {"bench: the next block ends the data", bench(2, 0, "30,1\n"), 1, {"7|30|1", "8|30|1"}, ""},
+      {"bench: a row more than stated",
+       bench(3, 2, "30,1\n"),
+       1,
+       {"7|30|1", "8|30|1"},
+       "line 9: a data row after the 2 points that line 3 states"},
+      {"bench: a row fewer than stated",
+       bench(1, 2, "30,1\n"),
+       1,
+       {"7|30|1"},
+       "line 8: the trace ends after 1 rows, but line 3 states 2 points"},
+      {"level first, results table not data",
+       sections("20.5,30\r\n21,40\n", "50,30\n", true),
+       1,
+       {"10|30|20.5", "11|40|21"},
+       ""},
+      {"level first, trace 2",
+       sections("20.5,30\r\n21,40\n", "50,30\n", true),
+       2,
+       {"15|30|50"},
+       ""},
+      {"frequency first, trace 2",
+       sections("30,20.5\n", "30,5\r\n40,6\n", false),
+       2,
+       {"14|30|5", "15|40|6"},
+       ""},
+      {"text after the data with no block",
+       "1,2\n3,4\nEnd\n",
+       1,
+       {"1|1|2", "2|3|4"},
+       "line 3: no number where X should be: \"End\" (the data was taken to start at line 1, the "
+       "first line that begins with numbers; --skip N gives the lines before the data, --columns "
+       "X,Y the columns of X and Y)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write("by-hand.csv", c.bytes);
+    for (size_t chunk : {1, 2, 3, 7, 100, 65536})
+      for (bool general : {true, false}) {
+        const Reading got = read(path, c.trace, general, chunk);
+        std::vector<std::string> rows;  // without the values' bits
+        for (const std::string& row : got.rows)
+          rows.push_back(row.substr(0, row.rfind('|', row.rfind('|') - 1)));
+        EXPECT_EQ(rows, c.rows) << c.name << ", read size " << chunk;
+        EXPECT_EQ(got.error, c.error) << c.name << ", read size " << chunk;
+      }
+  }
 }
 
 // A CR as the file's last byte ends its last line, whether it is the only

@@ -99,6 +99,12 @@ TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
       {"dBuA/m", -1,
        "dB\xC2\xB5"
        "A/m"},
+      {"dBuVPerMeter", -1,
+       "dB\xC2\xB5"
+       "V/m"},  // a field strength spelt out
+      {"dBuvpermeter", -1,
+       "dB\xC2\xB5"
+       "v/m"},
       {"uV", -1, "\xC2\xB5V"},
       {"Amp", -1, ""},
       {"Hertz", -1, ""},

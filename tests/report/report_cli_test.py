@@ -622,6 +622,72 @@ class ReportCommand(unittest.TestCase):
             self.assertEqual(run.returncode, 2, bad)
             self.assertIn(says, run.stderr)
 
+    def test_curves_of_sectioned_and_bench_exports_and_the_users_word(self):
+        xs = [30000000 * k for k in range(1, 9)]  # 30 to 240 MHz
+
+        def mixed(lines):  # LF and CR LF mixed
+            return "".join(line + ("\r\n" if n % 2 else "\n") for n, line in enumerate(lines))
+        # A sectioned export written level first (its results rows start with
+        # a number), a bench analyser's CSV with blank traces after the data,
+        # a sectioned pre-scan written frequency first, and a plain CSV.
+        (self.dir / "a.csv").write_text(mixed(
+            ["[Global Parameters]", "Device,RTA", "[Results]", "1,45000000,33.5,40", "[Traces]", "[Trace]",
+             "Trace 1,,dBuVPerMeter,Max Hold", f"NumberPoints,{len(xs)}", f"XStart,{xs[0]}",
+             f"XStop,{xs[-1]}"] + [f"20,{x}" for x in xs]), newline="")
+        (self.dir / "b.csv").write_text(mixed(
+            ["Model,Bench", "X Axis Unit,Hz", "Y Axis Unit,dBuV/m", f"Number of Points,{len(xs)}",
+             "Trace Name,Trace A", "Trace Detector,Pos Peak", "Trace Data"] +
+            [f"{x},{45 if x == 150000000 else 10}" for x in xs] +
+            ["Trace Name,Trace B", "Trace Type,Blank"]), newline="")
+        (self.dir / "c.csv").write_text(mixed(
+            ["[Global Parameters]", "Mode,Pre-scan", "[Traces]", "[Trace]", "Scan1", "XUnits,Hz",
+             "YUnits,dBuVPerMeter", f"NumberPoints,{len(xs)}"] + [f"{x},15.5" for x in xs]), newline="")
+        (self.dir / "d.csv").write_text("".join(f"{x},12\n" for x in xs))
+        (self.dir / "lim.csv").write_text("1e7,40\n3e9,40\n")
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
+        # the peak at 150 MHz comes from b.csv; every curve read all its rows
+        self.assertIn('<tr class="over"><td class="n">150000000</td><td class="n">45</td>', page)
+        self.assertNotIn("Not evaluated", page)
+
+        # Four files of a layout the reader cannot know: a results table
+        # before the data, written level first.
+        for i, name in enumerate(names):
+            name.write_text("Results\r\n1,45.5,33.2\r\nScan data\r\nLevel,Frequency\r\n" +
+                            "".join(f"{50 if (i, x) == (2, 90000000) else 20 + i},{x}\r\n" for x in xs),
+                            newline="")
+        run = self.report("--curves", *names, "--output", self.dir / "refused.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("line 3: no number where X should be: &quot;Scan data&quot; (the data was taken "
+                      "to start at line 2, the first line that begins with numbers; --skip N gives the "
+                      "lines before the data, --columns X,Y the columns of X and Y)",
+                      (self.dir / "refused.html").read_text())
+        run = self.report("--curves", *names, "--skip", "4", "--columns", "2,1", "--verbose",
+                          "--x-unit", "Hz", "--limit", self.dir / "lim.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for name in names:
+            self.assertIn(f"wcmerge report: {name}: separator ',', 4 header lines, X in column 2, "
+                          "Y in column 1, X unit Hz (--x-unit), Y unit not stated, CR LF line ends\n",
+                          run.stderr)
+            self.assertIn(f"wcmerge report: {name}: the same rows with --skip 4 --columns 2,1 --sep , "
+                          "--x-unit Hz\n", run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn('<tr class="over"><td class="n">90000000</td><td class="n">50</td>', page)
+        self.assertIn("100 MHz", self.svg_texts(page))  # Hz as --x-unit says
+        for bad, says in [(["LIST.CSV", "--skip", "3"], "--skip, --columns, --sep, --decimal-comma and "
+                                                         "--verbose go with --curves"),
+                          (["--curves", *names, "--skip", "-1"], "--skip needs a number of lines from 0"),
+                          (["--curves", *names, "--columns", "2"], "--columns needs two different"),
+                          (["--curves", *names, "--sep", "ab"], "--sep needs one character"),
+                          (["--curves", *names, "--sep", ",", "--decimal-comma"],
+                           "--decimal-comma needs a separator other than ','")]:
+            run = self.report(*bad)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn(says, run.stderr)
+
     # ---- the merge's rules ----
 
     def test_dot_dot_stops_at_the_drive_as_in_the_merge(self):
