@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include "hosts/window/window_keys.h"
+#include "runtime/screen/cp437.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
@@ -92,8 +93,20 @@ uint32_t x_key_code(XKeyEvent& event) {
   KeySym sym = NoSymbol;
   const int length = XLookupString(&event, chars, sizeof chars - 1, &sym, nullptr);
   if (const uint32_t code = named_key(sym, event.state)) return code;
+  const bool ctrl = (event.state & ControlMask) != 0;
+  const bool shift = (event.state & ShiftMask) != 0;
+  // XLookupString gives Latin-1; keysyms past it name their Unicode
+  // character (0x01000000 + the code point). Either goes to the screen as
+  // its byte in the screen's code page: an umlaut typed shows as the
+  // umlaut, and a character the code page lacks types nothing.
+  char32_t character = 0;
   if (length > 0)
-    return window_character_key(static_cast<uint8_t>(chars[0]), (event.state & ControlMask) != 0,
-                                (event.state & ShiftMask) != 0);
-  return special_key(sym);
+    character = static_cast<uint8_t>(chars[0]);
+  else if (sym >= 0x01000100 && sym <= 0x0110FFFF)
+    character = static_cast<char32_t>(sym - 0x01000000);
+  if (character == 0) return special_key(sym);
+  if (character < 0x80) return window_character_key(static_cast<uint8_t>(character), ctrl, shift);
+  uint8_t byte = 0;
+  if (!cp437_from_unicode(character, byte)) return 0;
+  return window_character_key(byte, ctrl, shift);
 }

@@ -497,6 +497,21 @@ def case_letter_case(exe, work):
     assert_bytes(folder / g.output_name(), g.expected(), "group")
 
 
+def case_umlauts_typed(exe, work):
+    """A folder name typed with umlauts (Latin-1 keysyms, as a German
+    keyboard gives them) reaches the screen as the code page's umlauts and
+    finds the folder of that name (UTF-8 on disk)."""
+    folder = work / "Prüfung März"
+    g = Group([f"RUN_POS0{k}A.CSV" for k in range(1, 5)], filler_rows(10))
+    g.write_curves(folder)
+    write(folder / "FILELIST.CSV", lines_bytes([",".join(g.items)]))
+    answers = Answers(folder="Prüfung März")
+    with Session(exe, {"X": work}, work) as s:
+        answer_prompts(s, answers)
+        finish_at_end_prompt(s, answers, [g.output_name()])
+    assert_bytes(folder / g.output_name(), g.expected(), "group")
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
