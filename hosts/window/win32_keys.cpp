@@ -85,9 +85,11 @@ uint32_t win32_key_code(WPARAM vk, LPARAM flags) {
   if (const uint32_t code = special_key(vk, flags)) return code;
   BYTE state[256];
   if (!GetKeyboardState(state)) return 0;
-  WORD chars = 0;
-  const int length = ToAscii(UINT(vk), (UINT(flags) >> 16) & 0xFF, state, &chars, 0);
+  // The character as Unicode, which the screen then shows in its code page
+  // (an umlaut as the umlaut).
+  WCHAR chars[4] = {};
+  const int length = ToUnicode(UINT(vk), (UINT(flags) >> 16) & 0xFF, state, chars, 4, 0);
   if (length <= 0) return 0;  // no character, or a dead key waiting for the next
-  return window_character_key(static_cast<uint8_t>(chars & 0xFF), (state[VK_CONTROL] & 0x80) != 0,
-                              (state[VK_SHIFT] & 0x80) != 0);
+  return window_unicode_key(static_cast<char32_t>(chars[0]), (state[VK_CONTROL] & 0x80) != 0,
+                            (state[VK_SHIFT] & 0x80) != 0);
 }

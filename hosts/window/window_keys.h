@@ -10,3 +10,7 @@ void window_key(uint32_t code, bool down);
 // Ctrl with a letter is its control code, Ctrl+Enter is Enter, and DEL is
 // the Delete key.
 uint32_t window_character_key(uint8_t c, bool ctrl, bool shift);
+// The key code of a Unicode character a key typed: ASCII as
+// window_character_key takes it, anything else as its byte in the screen's
+// code page (0, no key, where the code page has none).
+uint32_t window_unicode_key(char32_t c, bool ctrl, bool shift);

@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 
 #include "hosts/window/window_keys.h"
-#include "runtime/screen/cp437.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
@@ -105,8 +104,5 @@ uint32_t x_key_code(XKeyEvent& event) {
   else if (sym >= 0x01000100 && sym <= 0x0110FFFF)
     character = static_cast<char32_t>(sym - 0x01000000);
   if (character == 0) return special_key(sym);
-  if (character < 0x80) return window_character_key(static_cast<uint8_t>(character), ctrl, shift);
-  uint8_t byte = 0;
-  if (!cp437_from_unicode(character, byte)) return 0;
-  return window_character_key(byte, ctrl, shift);
+  return window_unicode_key(character, ctrl, shift);
 }
