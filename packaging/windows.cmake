@@ -1,7 +1,8 @@
-# Windows packages: a portable zip (wcmerge.exe, the README as text, the
-# examples) and an NSIS installer with a Start-menu entry and an uninstaller
-# (silent with /S). Both carry the same files.
-install(TARGETS wcmerge RUNTIME DESTINATION .)
+# Windows packages: a portable zip (wcmerge.exe for the desktop, wcmerge.com
+# for consoles, the Windows README, the examples) and an NSIS installer with
+# a Start-menu entry and an uninstaller (silent with /S). Both carry the
+# same files.
+install(TARGETS wcmerge wcmerge_console RUNTIME DESTINATION .)
 # The README as text a Windows user opens with a double click.
 configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/README.txt COPYONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt copyright DESTINATION .)
