@@ -3,8 +3,9 @@
 # a Start-menu entry and an uninstaller (silent with /S). Both carry the
 # same files.
 install(TARGETS wcmerge wcmerge_console RUNTIME DESTINATION .)
-# The README as text a Windows user opens with a double click.
-configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/README.txt COPYONLY)
+# The Windows README (Windows steps, no Linux commands, no links to files
+# that are not shipped) as text with CR LF, opened with a double click.
+configure_file(README-windows.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt copyright DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/data ${CMAKE_SOURCE_DIR}/examples/expected

@@ -45,6 +45,21 @@ out=$(wine "$unix_first/wcmerge.com" --version | tr -d '\r')
 for f in README.txt LICENSE.txt examples/data/FILELIST.CSV; do
   [ -f "$unix_first/$f" ] || fail "not installed: $f"
 done
+# README.txt is the Windows one: text with CR LF, Windows steps first, no
+# Linux commands or paths, and the files it names are shipped.
+readme="$unix_first/README.txt"
+head -1 "$readme" | grep -q "^wcmerge $version for Windows"$'\r'"$" || fail "README.txt is not the Windows README"
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] || fail "README.txt has lines without CR LF"
+for text in 'set WCMERGE_DRIVE_W=D:\Lab' '%LOCALAPPDATA%\wcmerge\wcmerge.log' 'Start menu'; do
+  grep -qF "$text" "$readme" || fail "README.txt does not say: $text"
+done
+for text in bash /tmp '](' docs/ scripts/ apt-get; do
+  ! grep -qF "$text" "$readme" || fail "README.txt says: $text"
+done
+for f in LICENSE.txt copyright examples/README.md examples/limit_class_b_10m.csv \
+         examples/expected/CHARGER_RE_HORIZ-WC.CSV; do
+  [ -f "$unix_first/$f" ] || fail "README.txt names $f, which is not installed"
+done
 # The window program and the console program are both there, one of each
 # subsystem (2: window, 3: console).
 subsystem() { python3 -c 'import sys
