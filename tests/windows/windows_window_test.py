@@ -60,8 +60,11 @@ class WineSession(Session):
         self.start_bare = start_bare
 
     def command(self):
-        bare = [self.start_bare] if self.start_bare else []
-        return [os.environ.get("WC_WINE", "wine"), *bare, self.exe, "--window"]
+        # Started as the Start-menu entry starts it: no arguments, no
+        # standard streams.
+        if self.start_bare:
+            return [os.environ.get("WC_WINE", "wine"), self.start_bare, self.exe]
+        return [os.environ.get("WC_WINE", "wine"), self.exe, "--window"]
 
     def _start_xvfb(self):
         super()._start_xvfb()
