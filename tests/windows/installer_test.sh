@@ -3,8 +3,8 @@
 # prefix, the installed wcmerge.com --version and wcmerge.exe, the Apps
 # entry's icon and the Start-menu entry; a second install into another
 # folder removes the first (files, uninstaller and folder); a third with no
-# folder given goes to the earlier install's folder; the silent uninstall
-# leaves neither folder nor registry key.
+# folder given goes to the earlier install's folder; the silent uninstall,
+# as the Apps entry starts it, leaves neither folder nor registry key.
 #   installer_test.sh SETUP_EXE VERSION
 set -euo pipefail
 setup=$1
@@ -87,12 +87,10 @@ gone "$default_dir" || fail "the reinstall went to the default folder, not the e
 [ "$(reg_value "$uninstall_key" DisplayIcon)" = "$second\\wcmerge.exe" ] ||
   fail "after the reinstall the Apps entry's icon is '$(reg_value "$uninstall_key" DisplayIcon)'"
 
-wine "$unix_second/Uninstall.exe" /S "_?=$second"
-wait_for "the uninstalled program removed" gone "$unix_second/wcmerge.exe"
-# The uninstaller, run in place (_?=), stays: the rest of the folder is gone.
-left=$(cd "$unix_second" && find . -mindepth 1 ! -name Uninstall.exe | head -3)
-[ -z "$left" ] || fail "the uninstaller left: $left"
-! key_exists "$uninstall_key" || fail "the uninstaller left the Apps entry"
-! key_exists "$vendor_key" || fail "the uninstaller left the key $vendor_key"
-rm -rf "$unix_second"
+# Uninstalled as the Apps entry does it (the uninstaller copies itself
+# away and returns at once): the folder goes whole, and the keys.
+wine "$unix_second/Uninstall.exe" /S
+wait_for "the install folder removed by the uninstaller" gone "$unix_second"
+wait_for "the Apps entry removed" eval '! key_exists "$uninstall_key"'
+wait_for "the key $vendor_key removed" eval '! key_exists "$vendor_key"'
 echo "installed, reinstalled, ran and uninstalled wcmerge $version"
