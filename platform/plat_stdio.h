@@ -18,3 +18,10 @@ std::string plat_absolute_path(const std::string& path);
 
 // The characters that separate the parts of a path of this system.
 extern const char* const plat_path_separators;
+
+// A process started with no standard error (the Windows window program
+// started from the Start menu or Explorer): from here on standard error,
+// and standard output where it is missing too, go to the log file, emptied
+// first. Returns the log's path, the same on every call; "" where standard
+// error exists or the log cannot be opened.
+std::string plat_log_missing_streams();

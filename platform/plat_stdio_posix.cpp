@@ -26,3 +26,7 @@ std::string plat_absolute_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   return plat_current_dir() + "/" + path;
 }
+
+// A Linux process started without standard error writes nowhere, as it
+// always has: no log.
+std::string plat_log_missing_streams() { return ""; }

@@ -7,11 +7,15 @@
 // waiting for more.
 #include "platform/plat_stdio.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -82,4 +86,54 @@ std::string plat_absolute_path(const std::string& path) {
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
   if (n == 0 || n >= sizeof buffer) return path;
   return std::string(buffer, n);
+}
+
+namespace {
+
+bool stream_missing(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  return h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN;
+}
+
+// Puts the stream (standard output or error, descriptor `number`) on the
+// log, unbuffered as standard error is: the process ends without flushing
+// streams. The C library gives a stream that had no handle no descriptor
+// and will not reopen it, so the stream first gets its usual one, on the log.
+bool stream_to_log(FILE* stream, int number, const std::string& path) {
+  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  const bool moved = _dup2(fd, number) == 0;
+  _close(fd);
+  if (!moved) return false;
+#ifndef _UCRT
+  if (_fileno(stream) < 0) stream->_file = number;
+#endif
+  if (std::freopen(path.c_str(), "a", stream) == nullptr) return false;
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return true;
+}
+
+// %LOCALAPPDATA%\wcmerge\wcmerge.log (%TEMP% where the first is not set),
+// emptied, with standard error on it; "" when it cannot be opened.
+std::string open_stream_log() {
+  if (!stream_missing(STD_ERROR_HANDLE)) return "";
+  const char* base = std::getenv("LOCALAPPDATA");
+  if (base == nullptr || *base == '\0') base = std::getenv("TEMP");
+  if (base == nullptr || *base == '\0') return "";
+  const std::string folder = std::string(base) + "\\wcmerge";
+  CreateDirectoryA(folder.c_str(), nullptr);  // made, or there already
+  const std::string path = folder + "\\wcmerge.log";
+  FILE* emptied = std::fopen(path.c_str(), "w");
+  if (emptied == nullptr) return "";
+  std::fclose(emptied);
+  if (!stream_to_log(stderr, 2, path)) return "";
+  if (stream_missing(STD_OUTPUT_HANDLE)) stream_to_log(stdout, 1, path);
+  return path;
+}
+
+}  // namespace
+
+std::string plat_log_missing_streams() {
+  static const std::string path = open_stream_log();
+  return path;
 }

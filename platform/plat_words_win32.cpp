@@ -20,7 +20,13 @@ too) unless WCMERGE_DRIVE_X names a folder for letter X:, for example
   $env:WCMERGE_DRIVE_W = 'D:\Lab'   (PowerShell)
 )",
     "stopped by Ctrl+C, Ctrl+Break or the console closing",
-    "The window ends with status 0 (1 when it cannot open).\n",
+    R"(The window ends with status 0 (1 when it cannot open). Started from the
+Start menu or Explorer (wcmerge.exe, which has no console), it writes what
+a console would show beside the boxes (the files behind a box, warnings)
+to %LOCALAPPDATA%\wcmerge\wcmerge.log, emptied at each such start, and
+names that file on its screen after the run. In cmd.exe and PowerShell,
+"wcmerge" starts wcmerge.com, the same program for consoles.
+)",
     "gnuplot.exe is not on the PATH; install gnuplot for Windows and add its "
     "bin folder to the PATH",
 };

@@ -14,6 +14,7 @@
 #include "program/command_line.h"
 #include "program/frontend_main.h"
 #include "program/program_main.h"
+#include "runtime/run/end_prompt.h"
 #include "runtime/run/startup.h"
 
 namespace {
@@ -69,6 +70,21 @@ int write_stdout(const std::string& text) {
   return 1;
 }
 
+// The line END shows in the window when the run's notes went to the log
+// file (there was no console for them) and some were written: where to
+// read them.
+std::string log_note() {
+  const std::string path = plat_log_missing_streams();
+  if (path.empty()) return "";
+  std::fflush(stderr);
+  std::fflush(stdout);
+  FILE* log = std::fopen(path.c_str(), "rb");
+  if (log == nullptr) return "";
+  const bool written = std::fseek(log, 0, SEEK_END) == 0 && std::ftell(log) > 0;
+  std::fclose(log);
+  return written ? "Notes on this run are in " + path : "";
+}
+
 }  // namespace
 
 int frontend_main(int argc, char** argv) {
@@ -84,5 +100,6 @@ int frontend_main(int argc, char** argv) {
   if (line.version) return write_stdout(std::string("wcmerge ") + WCMERGE_VERSION + "\n");
   const display_host* host = choose_host(line);
   if (!host) return 1;
+  if (host == &window_host && !plat_log_missing_streams().empty()) end_prompt_set_note(log_note);
   runtime_main(static_cast<int>(line.rest.size()) - 1, line.rest.data(), program_main, host);
 }

@@ -4,10 +4,14 @@
 
 #include "envelope/envelope_main.h"
 #include "platform/plat_process.h"
+#include "platform/plat_stdio.h"
 #include "program/frontend_main.h"
 #include "report/report_main.h"
 
 int main(int argc, char** argv) {
+  // Started without standard error (the window program from the desktop):
+  // what it would say there goes to a log file instead.
+  plat_log_missing_streams();
   // A stop signal from here on waits for the merge's own handling, which
   // the front end installs once it has started (on Linux it starts in this
   // process's place and keeps the signals held back and those that came).

@@ -2,6 +2,8 @@
 // the program printed, until the user presses a new key.
 #include "runtime/run/end_prompt.h"
 
+#include <atomic>
+
 #include "platform/plat_time.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr uint32_t poll_interval_ms = 100;
 
+std::atomic<std::string (*)()> g_note{nullptr};
+
 // Reads INKEY$ once; true when it returned a key.
 bool key_arrived(uint32_t mark) {
   const bool got = inkey_str()->length != 0;
@@ -24,6 +28,8 @@ bool key_arrived(uint32_t mark) {
 
 }  // namespace
 
+void end_prompt_set_note(std::string (*note)()) { g_note.store(note); }
+
 void end_statement() {
   // The statement frame reports every error before the next statement, so
   // none is pending here; were one left, PRINT and INKEY$ would do nothing
@@ -32,6 +38,14 @@ void end_statement() {
 
   file_close(0, 0);
   write_page = display_page;
+  if (std::string(*note)() = g_note.load()) {
+    const std::string text = note();
+    if (!text.empty()) {
+      const uint32_t mark = str_temp_mark();
+      print_str(str_from_cstring(text.c_str()), true);
+      str_free_temps(mark, 0);
+    }
+  }
   const int32_t last_row = write_page->rows;
   view_print(last_row, last_row, true);
   print_str(empty_string, true);

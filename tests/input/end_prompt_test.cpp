@@ -24,6 +24,7 @@ class end_prompt_test : public input_fixture {
       g_flags.stop_requested.store(1);
       EXPECT_TRUE(wait_until(parked, 2000));
     }
+    end_prompt_set_note(nullptr);
     input_fixture::TearDown();
   }
 
@@ -94,6 +95,32 @@ TEST_F(end_prompt_test, PromptAppearsEvenWithAnErrorLeftPending) {
   key_down(k_enter);
   ASSERT_TRUE(wait_until(parked, 2000));
   EXPECT_EQ(g_flags.end_requested.load(), 1);
+}
+
+// A note (where a window without a console put the run's notes) comes as
+// the program's next line before the prompt; an empty one prints nothing.
+void expect_note_row(std::string (*note)(), const std::string& row_3) {
+  view_print(1, 24, true);
+  print_text("line 1", true);
+  print_text("line 2", true);
+  end_prompt_set_note(note);
+  std::thread([] { end_statement(); }).detach();
+  ASSERT_TRUE(wait_until([] { return g_flags.key_wait.load() == key_wait_end; }, 2000));
+  EXPECT_EQ(row_text(2), padded("line 2"));
+  EXPECT_EQ(row_text(3), padded(row_3));
+  EXPECT_EQ(row_text(4), padded(""));
+  EXPECT_EQ(row_text(25), padded(prompt));
+}
+
+TEST_F(end_prompt_test, NoteIsThePrintedLineBeforeThePrompt) {
+  started_ = true;
+  expect_note_row([] { return std::string("Notes on this run are in C:\\wcmerge.log"); },
+                  "Notes on this run are in C:\\wcmerge.log");
+}
+
+TEST_F(end_prompt_test, EmptyNotePrintsNothing) {
+  started_ = true;
+  expect_note_row([] { return std::string(); }, "");
 }
 
 }  // namespace

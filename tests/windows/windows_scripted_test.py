@@ -5,9 +5,12 @@ X mismatch, --yes, a list argument) through the same test code, with Linux
 paths given as Wine's Z: drive; then what is Windows's own: a list argument
 as a Windows path, a drive letter that is a real (Wine) drive, an output
 held open by another program without sharing, and the terminal front end's
-refusal.
+refusal; and the pair of programs: wcmerge.com for consoles (every run
+here but the last class's goes through it), wcmerge.exe for the desktop,
+whose runs without standard streams write to the log.
 
-    windows_scripted_test.py WCMERGE_EXE HOLD_FILE_EXE [unittest options]
+    windows_scripted_test.py WCMERGE_COM WCMERGE_EXE START_BARE_EXE HOLD_FILE_EXE
+                             [unittest options]
 
 WINEPREFIX names the Wine prefix to run in.
 """
@@ -23,6 +26,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "hosts" / "scrip
 import script_host_test as linux  # noqa: E402
 
 EXE = None
+GUI_EXE = None
+START_BARE = None
 HOLD = None
 WINE = os.environ.get("WC_WINE", "wine")
 # wcmerge.exe through wine, Linux paths turned into Z: paths: what the
@@ -84,7 +89,8 @@ class WindowsOwn(WineRun):
         self.assertTrue(help_text.startswith(
             "Usage: wcmerge [--window | --script] [--yes] [--strict] [LIST.CSV]\n"), help_text)
         for text in ("at this Windows path (C:\\Lab\\LIST.CSV", "set WCMERGE_DRIVE_W=D:\\Lab",
-                     "3  stopped by Ctrl+C, Ctrl+Break"):
+                     "3  stopped by Ctrl+C, Ctrl+Break",
+                     "to %LOCALAPPDATA%\\wcmerge\\wcmerge.log, emptied at each such start"):
             self.assertIn(text, help_text)
         for text in ("Linux path", "X display", "root folder /"):
             self.assertNotIn(text, help_text)
@@ -194,6 +200,68 @@ class WindowsOwn(WineRun):
         self.assertEqual(list((self.work / "data").glob("*.part")), [])
 
 
+def pe_subsystem(path):
+    """The Subsystem field of a PE file's optional header: 2 for a window
+    program, 3 for a console program."""
+    data = Path(path).read_bytes()
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    assert data[pe:pe + 4] == b"PE\0\0", path
+    optional = pe + 24
+    return int.from_bytes(data[optional + 68:optional + 70], "little")
+
+
+class DesktopProgram(WineRun):
+    """wcmerge.exe started as the Start menu and Explorer start it: no
+    console and no standard streams (tests/windows/start_bare.cpp). What it
+    would write there goes to %LOCALAPPDATA%\\wcmerge\\wcmerge.log, emptied
+    at each such start."""
+
+    def log(self):
+        logs = list(Path(os.environ["WINEPREFIX"]).glob(
+            "drive_c/users/*/AppData/Local/wcmerge/wcmerge.log"))
+        self.assertEqual(len(logs), 1, logs)
+        return logs[0].read_bytes()
+
+    def start_bare(self, *args):
+        return subprocess.run([WINE, START_BARE, GUI_EXE, *args], env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=120)
+
+    def test_window_program_and_console_program(self):
+        """wcmerge.exe is a window program (no console opens beside it),
+        wcmerge.com, which cmd.exe and PowerShell start for "wcmerge", a
+        console one; both are the same wcmerge."""
+        self.assertEqual(pe_subsystem(GUI_EXE), 2)
+        self.assertEqual(pe_subsystem(EXE), 3)
+        self.assertEqual(Path(GUI_EXE).with_suffix(".com"), Path(EXE))
+        for program in (EXE, GUI_EXE):
+            run = subprocess.run([WINE, program, "--version"], env=self.env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertRegex(run.stdout.decode(), r"^wcmerge \d+\.\d+\.\d+\n$")
+
+    def test_runs_without_standard_streams_write_the_log(self):
+        """Without standard streams nothing fails for lack of them: the
+        statuses stay, and the lines go to the log (CR LF, a text file),
+        each start's own."""
+        run = self.start_bare("--version")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(self.log().decode(), r"^wcmerge \d+\.\d+\.\d+\r\n$")
+        run = self.start_bare("--bogus")
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertEqual(self.log(), b"wcmerge: unknown option --bogus "
+                                     b"(wcmerge --help shows the usage)\r\n")
+        # A list dropped on wcmerge.exe: merged, its transcript in the log.
+        self.copy_examples()
+        run = self.start_bare(windows_path(self.work / "data" / "FILELIST.CSV"))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assert_example_outputs()
+        log = self.log().decode()
+        self.assertTrue(log.endswith("MOTORDRIVE_RE_HORIZ-WC.CSV\r\n\r\n"
+                                     "Press any key to continue\r\n"), log[-300:])
+        self.assertNotIn("wcmerge: --bogus", log)
+
+
 SERVER = str(Path(__file__).resolve().parent / "wine_server.sh")
 
 
@@ -211,6 +279,8 @@ def tearDownModule():
 
 if __name__ == "__main__":
     EXE = str(Path(sys.argv.pop(1)).resolve())
+    GUI_EXE = str(Path(sys.argv.pop(1)).resolve())
+    START_BARE = str(Path(sys.argv.pop(1)).resolve())
     HOLD = str(Path(sys.argv.pop(1)).resolve())
     linux.EXE = WRAPPER
     unittest.main(verbosity=2)

@@ -6,9 +6,11 @@ boxes answered with a key, the close button (WM_DELETE_WINDOW, which Wine
 turns into WM_CLOSE) ending the run, every output compared byte for byte.
 The program's icon must reach the window. The Linux window tests'
 acceptance cases run first, as they stand. Screenshots are kept: the first
-box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png).
+box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png). The last
+run starts wcmerge.exe as the Start menu does, with no standard streams
+(START_BARE_EXE): the hints go to the log, and the window names it.
 
-    windows_window_test.py WCMERGE_EXE SCREENSHOT.png
+    windows_window_test.py WCMERGE_EXE SCREENSHOT.png START_BARE_EXE
 
 WINEPREFIX names the Wine prefix to run in; drive X is mapped to the test
 folder with WCMERGE_DRIVE_X as a Z: path. Under ctest (WC_WINE_SERVER_UP)
@@ -52,11 +54,16 @@ class WineSession(Session):
     display afterwards (the server the other Windows tests share)."""
     start_timeout_s = 60
 
-    def __init__(self, exe, drives, workdir, restore):
+    def __init__(self, exe, drives, workdir, restore, start_bare=None):
         super().__init__(exe, drives, workdir)
         self.restore = restore
+        self.start_bare = start_bare
 
     def command(self):
+        # Started as the Start-menu entry starts it: no arguments, no
+        # standard streams.
+        if self.start_bare:
+            return [os.environ.get("WC_WINE", "wine"), self.start_bare, self.exe]
         return [os.environ.get("WC_WINE", "wine"), self.exe, "--window"]
 
     def _start_xvfb(self):
@@ -76,6 +83,14 @@ class WineSession(Session):
             wine_server("start")
         return False
 
+    def stderr(self):
+        """Started without standard streams, the program writes what it
+        would write to standard error to its log."""
+        if not self.start_bare:
+            return super().stderr()
+        log = stream_log()
+        return log.read_bytes().decode(errors="replace") if log else ""
+
     def icon_shown(self):
         """Wine hands the icon the program set (WM_SETICON) to X as
         _NET_WM_ICON: width, height, then the pixels."""
@@ -91,12 +106,22 @@ def copy_curve(folder, source, target):
     shutil.copyfile(folder / e2e.curve_name(source), folder / e2e.curve_name(target))
 
 
-def run(exe, work, screenshot):
+def stream_log():
+    """wcmerge.log in the prefix's %LOCALAPPDATA%\\wcmerge, or None."""
+    logs = list(Path(os.environ["WINEPREFIX"]).glob(
+        "drive_c/users/*/AppData/Local/wcmerge/wcmerge.log"))
+    return logs[0] if logs else None
+
+
+def run(exe, work, screenshot, start_bare):
     """The example with a fourth group whose second curve is missing: the
     three example outputs are written; the fourth group's File not found is
     answered Yes and the read of the curve that failed (Bad file name or
     number) Yes too, whose empty X then stops the merge; the close button
-    ends the run at the end prompt with exit code 0."""
+    ends the run at the end prompt with exit code 0. Started as the Start
+    menu starts it, without standard streams: the hints naming the missing
+    curve are in the log, and the window's last line before the prompt
+    says where."""
     curves = work / "curves"
     shutil.copytree(e2e.EXAMPLES / "data", curves)
     listed = (curves / "FILELIST.CSV").read_bytes()
@@ -107,7 +132,10 @@ def run(exe, work, screenshot):
     (curves / "FILELIST.CSV").write_bytes(listed + (",".join(extra) + "\r\n").encode())
     answers = e2e.Answers()
     restore = bool(os.environ.get("WC_WINE_SERVER_UP"))
-    with WineSession(exe, {"X": windows_path(work)}, work, restore) as s:
+    old_log = stream_log()
+    if old_log:
+        old_log.unlink()
+    with WineSession(exe, {"X": windows_path(work)}, work, restore, start_bare) as s:
         _wait(s.icon_shown, 20, "the program's icon on the window")
         e2e.answer_prompts(s, answers)
         s.wait_dialog("Unhandled Error #53")
@@ -115,12 +143,20 @@ def run(exe, work, screenshot):
         e2e.check_dialog(s, "Unhandled Error #53", 58, "File not found", "y")
         e2e.check_dialog(s, "Unhandled Error #52", 69, "Bad file name or number", "y")
         screen = s.wait_end_prompt()
-        printed = [e2e.output_name(n) for n in firsts + extra[:1]] + [e2e.MISMATCH]
+        log = stream_log()
+        e2e.check(log is not None, "no wcmerge.log in %LOCALAPPDATA%\\wcmerge")
+        drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
+        note = "Notes on this run are in C:\\" + str(log.relative_to(drive_c)).replace("/", "\\")
+        printed = [e2e.output_name(n) for n in firsts + extra[:1]] + [e2e.MISMATCH, note]
         e2e.check_screen(s, screen, answers.transcript() + printed)
         s.screenshot(screenshot)
         s.close_window()
         code = s.wait_exit(60)
     e2e.check(code == 0, f"exit code {code}, want 0")
+    hints = log.read_bytes().decode()
+    for text in ("Unhandled Error #53", "File not found",
+                 f"wcmerge: X:\\curves\\{e2e.curve_name(extra[1])} -> "):
+        e2e.check(text in hints, f"the log does not say {text!r}:\n{hints}")
     for path in sorted((e2e.EXAMPLES / "expected").iterdir()):
         e2e.assert_bytes(curves / path.name, path.read_bytes(), "example output")
     e2e.assert_bytes(curves / e2e.output_name(extra[0]), b"", "output of the failed group")
@@ -140,6 +176,7 @@ def wine_cases_session(exe, drives, workdir):
 
 def main():
     exe, screenshot = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    start_bare = str(Path(sys.argv[3]).resolve())
     require_tools()
     linux_session = e2e.Session
     e2e.Session = wine_cases_session
@@ -159,7 +196,7 @@ def main():
         e2e.Session = linux_session
     work = new_workdir("windows-window")
     try:
-        run(exe, work, screenshot)
+        run(exe, work, screenshot, start_bare)
     except E2EFailure as e:
         print(f"FAIL: {e}\n  files kept in {work}")
         return 1
