@@ -39,11 +39,36 @@ set(CPACK_NSIS_MENU_LINKS README.txt "wcmerge README")
 # wcmerge" box.
 set(CPACK_NSIS_INSTALLED_ICON_NAME wcmerge.exe)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN wcmerge.exe)
-# CPack's NSIS template with the changes the installer needs
-# (packaging/nsis/NSIS.template.in, marked "wcmerge:"): the earlier
-# install's folder as the default, the earlier uninstaller and its folder
-# removed, the vendor's registry key removed once empty.
-set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/nsis)
+# CPack's own NSIS template, as the installed CMake ships it, with the
+# changes the installer needs made at configure time: the earlier
+# install's folder as the default, the "Run wcmerge" box's text, the
+# vendor's registry key removed once empty, the earlier uninstaller and its
+# folder removed. A CMake whose template lacks a place stops the configure.
+set(wc_nsis_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+file(READ ${wc_nsis_template} wc_nsis)
+function(wc_nsis_change old new)
+  string(FIND "${wc_nsis}" "${old}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${wc_nsis_template} has no \"${old}\" to change")
+  endif()
+  string(REPLACE "${old}" "${new}" changed "${wc_nsis}")
+  set(wc_nsis "${changed}" PARENT_SCOPE)
+endfunction()
+wc_nsis_change(
+  "  InstallDir \"@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\"\n"
+  "  InstallDir \"@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\"\n  ;wcmerge: a reinstall or an update goes to the earlier install's folder\n  InstallDirRegKey HKLM \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\" \"\"\n")
+wc_nsis_change("@CPACK_NSIS_INSTALLER_MUI_FINISHPAGE_RUN_CODE@\n"
+               "!define MUI_FINISHPAGE_RUN_TEXT \"Run wcmerge\"\n@CPACK_NSIS_INSTALLER_MUI_FINISHPAGE_RUN_CODE@\n")
+wc_nsis_change(
+  "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"
+  "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  ;wcmerge: the vendor's key goes too once nothing is left in it\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"\n")
+wc_nsis_change(
+  "  IfErrors uninst_failed inst\n"
+  "  IfErrors uninst_failed\n  ;wcmerge: run in place, the earlier uninstaller could remove neither\n  ;itself nor its folder: both go now, so no orphaned folder is left\n  Delete \"$3\\@CPACK_NSIS_UNINSTALL_NAME@.exe\"\n  RMDir \"$3\"\n  Goto inst\n")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${wc_nsis}")
+configure_file(${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.InstallOptions.ini.in
+               ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.InstallOptions.ini.in COPYONLY)
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 # A 64-bit installer, like the program: it runs where the program runs.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
