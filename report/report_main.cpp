@@ -4,6 +4,7 @@
 // page put in place.
 #include "report/report_main.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -15,11 +16,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
+#include "report/report_library.h"
 #include "report/report_pdf.h"
 #include "report/report_peaks.h"
 #include "report/report_plot.h"
@@ -36,7 +39,8 @@ const char* const usage =
     "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV] [--output "
     "REPORT.html] "
-    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]";
+    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]; wcmerge report "
+    "--limits";
 
 // The text of --help.
 const char* const help_text =
@@ -46,6 +50,7 @@ const char* const help_text =
        wcmerge report --curves A B C D [--trace N] [--skip N] [--columns X,Y]
                       [--sep C] [--decimal-comma] [--verbose]
                       [the options above]
+       wcmerge report --limits
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
@@ -58,6 +63,9 @@ nothing is changed. Needs gnuplot.
                         zero and never falling (# starts a comment line,
                         "# name: TEXT" names the limit; a first line without
                         digits is a header giving the units, e.g. MHz,dBuV/m)
+  --limit NAME          a shipped limit, e.g. cispr32-b-cond-qp or
+                        fcc15-b-rad-3m (a file of that name is read first)
+  --limits              list the shipped limits with their sources and stop
   --x-unit UNIT         the unit of X, e.g. MHz (default: what the curve files
                         state with --curves, else the limit's header; with
                         Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
@@ -93,6 +101,7 @@ error says what); 2 the command line was wrong.
 
 struct command_line {
   bool help = false;                                            // --help or -h
+  bool list_limits = false;                                     // --limits
   bool pdf = false;                                             // --pdf
   std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
   int trace = 1;                                                // --trace
@@ -163,6 +172,10 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (!options_end && a == "--pdf") {
       cl.pdf = true;
+      continue;
+    }
+    if (!options_end && a == "--limits") {
+      cl.list_limits = true;
       continue;
     }
     if (!options_end && (a == "--decimal-comma" || a == "--verbose")) {
@@ -315,7 +328,7 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     error = "--decimal-comma needs a separator other than ','";
     return false;
   }
-  if (cl.list_path.empty() && !curves && !cl.help) {
+  if (cl.list_path.empty() && !curves && !cl.help && !cl.list_limits) {
     error = "no list file";
     return false;
   }
@@ -382,6 +395,31 @@ std::string page_target(const std::string& output, const command_line& cl,
   const std::string target = report_output_target(output, folder, reason);
   if (target.empty()) fail(exit_failed, "cannot write the report " + output + ": " + reason);
   return target;
+}
+
+// The shipped limits, one per entry: its name for --limit, detector and
+// title, then its source. False after saying why when there are none.
+int list_limits() {
+  const std::string folder = report_library_folder(plat_exe_path());
+  if (folder.empty()) return fail(exit_failed, "no shipped limits were found");
+  std::string text = "Shipped limits in " + folder + " (--limit NAME):\n";
+  for (const std::string& name : report_library_names(folder)) {
+    const std::string path = (std::filesystem::path(folder) / (name + ".csv")).string();
+    std::string file_text, error;
+    report_limit limit;
+    if (report_read_file(path, file_text, error) != report_read_ok ||
+        !report_parse_limit(file_text, limit, error))
+      return fail(exit_failed, "limit file " + path + ", " + error);
+    std::string line = name;
+    line.resize(std::max<size_t>(line.size() + 2, 24), ' ');
+    line += (limit.detector.empty() ? std::string("--") : limit.detector) + "  " + limit.name;
+    text += diagnostic_printable(line) + "\n";
+    if (!limit.source.empty())
+      text += std::string(28, ' ') + diagnostic_printable(limit.source) + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return fail(exit_failed, "cannot write to standard output");
 }
 
 // ---- The run ----
@@ -461,6 +499,8 @@ int report_main(int argc, char** argv) {
     return fail(exit_failed, "cannot write to standard output");
   }
 
+  if (cl.list_limits) return list_limits();
+
   // ---- The checks that stop the command ----
   const bool curves_mode = !cl.curve_paths[0].empty();
   std::string list_text;
@@ -469,6 +509,8 @@ int report_main(int argc, char** argv) {
   report_limit limit;
   std::string limit_text;
   if (!cl.limit_path.empty()) {
+    cl.limit_path = report_limit_path(cl.limit_path, plat_exe_path(), error);
+    if (cl.limit_path.empty()) return fail(exit_failed, error);
     if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
       return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
     if (!report_parse_limit(limit_text, limit, error))

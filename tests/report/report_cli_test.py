@@ -426,6 +426,60 @@ class ReportCommand(unittest.TestCase):
         self.assert_refused(run, "limit.csv, line 2: beyond the range a plot can show")
         self.assertFalse((self.dir / "x.html").exists())
 
+    def test_shipped_limits_by_name_and_their_list(self):
+        # Four curves in MHz, flat at 20 except one emission each: 45 at
+        # 100 MHz (class B 3 m: 40 below 230 MHz, so 5 over) and 46 at
+        # 300 MHz (47 there: 1 under).
+        xs = [30, 100, 300, 1000]
+        for name, ys in [("a.csv", [20, 45, 20, 20]), ("b.csv", [20, 20, 46, 20]),
+                         ("c.csv", [20] * 4), ("d.csv", [20] * 4)]:
+            (self.dir / name).write_text("".join(f"{x},{y}\n" for x, y in zip(xs, ys)))
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        run = self.report("--curves", *names, "--limit", "cispr32-b-rad-3m")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn("CISPR 32 class B radiated, 3 m, quasi-peak", page)
+        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45</td><td class="n">40.00</td>'
+                        '<td class="n">-5.00</td>' in page)
+        self.assertTrue('<td class="n">300</td><td class="n">46</td><td class="n">47.00</td>'
+                        '<td class="n">1.00</td>' in page)
+        self.assertIn("Frequency (MHz)", self.svg_texts(page))  # the shipped file's header
+        # A file of that name in the working folder is read instead.
+        (self.dir / "cispr32-b-rad-3m").write_text("10,60\n2000,60\n")
+        run = subprocess.run([EXE, "report", "--curves", *map(str, names), "--limit", "cispr32-b-rad-3m",
+                              "--output", "own.html"], cwd=self.dir, capture_output=True, text=True,
+                             timeout=HANG_S, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue('<td class="n">100</td><td class="n">45</td><td class="n">60.00</td>' in
+                        (self.dir / "own.html").read_text())
+        run = self.report("--curves", *names, "--limit", "cispr99-b-rad-3m")
+        self.assert_refused(run, "no limit file cispr99-b-rad-3m, and no shipped limit of that name in ",
+                            "(wcmerge report --limits lists them)")
+
+        # The list, from the folder beside the program (the build tree).
+        run = self.report("--limits")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.split("\n")
+        self.assertEqual(lines[0], f"Shipped limits in {Path(EXE).parent / 'limits'} (--limit NAME):")
+        entry = lines.index("fcc15-b-rad-3m          QP  FCC Part 15 class B radiated, 3 m, quasi-peak")
+        self.assertEqual(lines[entry + 1], " " * 28 + "47 CFR 15.109(a), class B digital device, 3 m: 100, 150, "
+                         "200 and 500 uV/m (20 log10 of uV/m)")
+        self.assertIn("cispr32-b-cond-av       AV  CISPR 32 class B conducted, average", lines)
+        self.assertEqual(len(lines), 1 + 2 * 26 + 1)  # 26 limits, then the last line's end
+
+        # Installed: /usr/bin/wcmerge finds /usr/share/wcmerge/limits.
+        usr = self.work / "usr"
+        (usr / "bin").mkdir(parents=True)
+        (usr / "share" / "wcmerge" / "limits").mkdir(parents=True)
+        shutil.copy(EXE, usr / "bin" / "wcmerge")
+        (usr / "share" / "wcmerge" / "limits" / "site-x.csv").write_text(
+            "# name: Site X\n# detector: pk\n1,2\n2,2\n")
+        run = subprocess.run([usr / "bin" / "wcmerge", "report", "--limits"], capture_output=True, text=True,
+                             timeout=HANG_S, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, f"Shipped limits in {usr / 'share' / 'wcmerge' / 'limits'} (--limit NAME):\n"
+                                     "site-x                  PK  Site X\n")
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
