@@ -170,6 +170,8 @@ std::string report_html_start(const std::string& list_name, const std::string& l
   else
     h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " +
          report_escape(limit_file) + ")</p>\n";
+  if (!record.corrections.empty())
+    h += "<p class=\"corrections\">Corrections: " + report_escape(record.corrections) + "</p>\n";
   h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) +
        "; Y: " + report_escape(report_y_title(y_unit)) + "</p>\n";
   return h +

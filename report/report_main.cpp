@@ -15,10 +15,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
+#include "envelope/envelope_unit.h"
+#include "report/report_correct.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
@@ -39,7 +43,8 @@ const char* const usage =
     "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV] [--output "
     "REPORT.html] "
-    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]; wcmerge report "
+    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
+    "[--gain FILE] [--to-dbuv]; wcmerge report "
     "--limits";
 
 // The text of --help.
@@ -66,6 +71,11 @@ nothing is changed. Needs gnuplot.
   --limit NAME          a shipped limit, e.g. cispr32-b-cond-qp or
                         fcc15-b-rad-3m (a file of that name is read first)
   --limits              list the shipped limits with their sources and stop
+  --factor FILE         add FILE's X,dB rows (antenna factor, cable loss; linear
+                        in log X between rows, a "MHz,dB/m" header optional)
+                        to every curve before the worst case; repeatable
+  --gain FILE           subtract FILE's X,dB rows likewise (a preamplifier)
+  --to-dbuv             the readings are in dBm: +107 dB makes them dBuV (50 ohms)
   --x-unit UNIT         the unit of X, e.g. MHz (default: what the curve files
                         state with --curves, else the limit's header; with
                         Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
@@ -109,9 +119,11 @@ struct command_line {
   bool read_given = false;     // one of those was given
   bool verbose = false;        // --verbose (with --curves)
   std::string list_path;
-  std::string limit_path;   // "" without a limit
-  std::string output_path;  // "" for the default
-  std::string x_unit;       // "" when not given
+  std::string limit_path;                                // "" without a limit
+  std::vector<std::pair<std::string, int>> corrections;  // --factor (+1), --gain (-1)
+  bool to_dbuv = false;                                  // --to-dbuv
+  std::string output_path;                               // "" for the default
+  std::string x_unit;                                    // "" when not given
   std::string y_unit;
   int peaks = report_default_peaks;                      // --peaks
   long double peak_window = report_default_peak_window;  // --peak-window, in decades
@@ -172,6 +184,23 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (!options_end && a == "--pdf") {
       cl.pdf = true;
+      continue;
+    }
+    if (!options_end && a == "--to-dbuv") {
+      cl.to_dbuv = true;
+      continue;
+    }
+    if (!options_end && (a == "--factor" || a == "--gain" || a.substr(0, 9) == "--factor=" ||
+                         a.substr(0, 7) == "--gain=")) {
+      const bool factor = a.substr(0, 8) == "--factor";
+      const size_t eq = a.find('=');
+      if (eq == std::string_view::npos && i + 1 >= argc) {
+        error = std::string(factor ? "--factor" : "--gain") + " needs a file name";
+        return false;
+      }
+      cl.corrections.emplace_back(
+          eq == std::string_view::npos ? std::string(argv[++i]) : std::string(a.substr(eq + 1)),
+          factor ? 1 : -1);
       continue;
     }
     if (!options_end && a == "--limits") {
@@ -374,6 +403,8 @@ bool is_input(const std::string& path, const command_line& cl,
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
   if (same(cl.list_path) || same(cl.limit_path)) return true;
+  for (const auto& c : cl.corrections)
+    if (same(c.first)) return true;
   for (const std::string& curve : cl.curve_paths)
     if (same(curve)) return true;
   for (const report_group& g : groups) {
@@ -516,6 +547,21 @@ int report_main(int argc, char** argv) {
     if (!report_parse_limit(limit_text, limit, error))
       return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
   }
+  std::vector<envelope_correction> corrections;
+  std::vector<std::string> correction_texts;
+  for (const auto& [path, sign] : cl.corrections) {
+    const char* what = sign > 0 ? "factor" : "gain";
+    std::string text;
+    if (report_read_file(path, text, error) != report_read_ok)
+      return fail(exit_failed,
+                  std::string("cannot read the ") + what + " file " + path + ": " + error);
+    corrections.emplace_back();
+    corrections.back().path = path;
+    corrections.back().sign = sign;
+    if (!envelope_parse_correction(text, corrections.back(), error))
+      return fail(exit_failed, std::string(what) + " file " + path + ", " + error);
+    correction_texts.push_back(std::move(text));
+  }
   switch (report_gnuplot_check()) {
     case report_plot_ok:
       break;
@@ -543,6 +589,18 @@ int report_main(int argc, char** argv) {
         std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
     if (!curves_section.stop.empty()) return fail(exit_failed, curves_section.stop);
   }
+  // The readings' units, and the corrections' X put in the curves' unit.
+  const std::string x_unit = !cl.x_unit.empty()     ? cl.x_unit
+                             : !file_x_unit.empty() ? file_x_unit
+                                                    : limit.x_unit;
+  const std::string reading_unit = !cl.y_unit.empty() ? cl.y_unit : file_y_unit;
+  for (envelope_correction& c : corrections) envelope_correction_unit(c, x_unit);
+  if (cl.to_dbuv && !reading_unit.empty() && !envelope_same_y_unit(reading_unit, "dBm"))
+    return fail(exit_failed,
+                "--to-dbuv takes readings in dBm, but the curves are in " + reading_unit);
+  const bool corrected = cl.to_dbuv || !corrections.empty();
+  const std::string corrected_unit =
+      corrected ? envelope_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
   const std::string folder = report_folder_of(first_input);
   const std::vector<report_group> groups =
@@ -559,12 +617,8 @@ int report_main(int argc, char** argv) {
     return fail(exit_failed,
                 "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   report_plot_labels labels;
-  labels.x_unit = !cl.x_unit.empty()     ? cl.x_unit
-                  : !file_x_unit.empty() ? file_x_unit
-                                         : limit.x_unit;
-  labels.y_unit = !cl.y_unit.empty()     ? cl.y_unit
-                  : !file_y_unit.empty() ? file_y_unit
-                                         : limit.y_unit;
+  labels.x_unit = x_unit;
+  labels.y_unit = !corrected_unit.empty() ? corrected_unit : limit.y_unit;
   labels.limit_name =
       limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
   report_run_record record;
@@ -574,6 +628,10 @@ int report_main(int argc, char** argv) {
   if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
   if (!cl.limit_path.empty())
     record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
+  for (size_t i = 0; i < corrections.size(); ++i)
+    record.files.push_back(report_describe_file(corrections[i].sign > 0 ? "factor" : "gain",
+                                                corrections[i].path, correction_texts[i]));
+  record.corrections = report_corrections_text(corrections, cl.to_dbuv, corrected_unit);
   report_page_head(
       run.page,
       report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
@@ -585,6 +643,10 @@ int report_main(int argc, char** argv) {
     report_section s = curves_mode ? std::move(curves_section)
                                    : report_load_section(folder, groups[i], merge_rows_per_curve);
     if (!s.stop.empty()) return stop(run, s.stop);
+    if (corrected &&
+        !report_correct_section(s, corrections, cl.to_dbuv ? envelope_dbm_to_dbuv : 0, error))
+      return stop(
+          run, error + " (" + (s.group.output_name.empty() ? s.title : s.group.output_name) + ")");
     if (s.note.empty() && run.limit) {
       long double low = 0, high = 0;
       report_x_range(s, low, high);

@@ -18,7 +18,8 @@ struct report_section {
   std::string stop;                // a file that stops the whole command (one line); "" for none
   report_curves curves;            // the four curves, merge_rows_per_curve rows each
   std::vector<report_row> output;  // the output file's rows
-  report_worst worst;              // winners and rows won
+  std::vector<long double> corrections;    // with corrections: the dB added at each output row
+  report_worst worst;                      // winners and rows won
   std::vector<report_margin_row> margins;  // with a limit: every row's margin
   std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)
   std::vector<report_peak> peaks;          // the peaks of the worst case, ranked

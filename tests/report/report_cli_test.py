@@ -480,6 +480,69 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.stdout, f"Shipped limits in {usr / 'share' / 'wcmerge' / 'limits'} (--limit NAME):\n"
                                      "site-x                  PK  Site X\n")
 
+    def test_corrections_before_the_worst_case_and_the_limit(self):
+        # Readings at 10, 100 and 1000 MHz in dBuV. Antenna factor 10 to 30
+        # dB/m over two decades (20 at 100), cable 2 dB, preamplifier 25 dB:
+        # corrections -13, -3 and +7. Worst: h1 50 - 13 = 37; h2 48 - 3 = 45;
+        # h2 35 + 7 = 42. Against a flat 40: margins 3, -5, -2.
+        for name, rows in [("h1.csv", "Frequency [MHz],Level [dBuV]\n10,50\n100,45\n1000,30\n"),
+                           ("h2.csv", "10,40\n100,48\n1000,35\n"),
+                           ("v1.csv", "10,20\n100,20\n1000,20\n"), ("v2.csv", "10,20\n100,20\n1000,20\n"),
+                           ("af.csv", "# name: biconical\nMHz,dB/m\n10,10\n1000,30\n"),
+                           ("cable.csv", "MHz,dB\n1,2\n2000,2\n"), ("pre.csv", "10,25\n1000,25\n"),
+                           ("flat40.csv", "MHz,dBuV/m\n10,40\n1000,40\n")]:
+            (self.dir / name).write_text(rows)
+        names = [self.dir / n for n in ("h1.csv", "h2.csv", "v1.csv", "v2.csv")]
+        run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--factor", self.dir / "cable.csv",
+                          "--gain", self.dir / "pre.csv", "--limit", self.dir / "flat40.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "h1-report.html").read_text()
+        for row in ['<td class="n">100</td><td class="n">45</td><td class="n">40.00</td><td class="n">-5.00</td>'
+                    '<td>2: h2.csv</td>',
+                    '<td class="n">1000</td><td class="n">42</td><td class="n">40.00</td><td class="n">-2.00</td>'
+                    '<td>2: h2.csv</td>',
+                    '<td class="n">10</td><td class="n">37</td><td class="n">40.00</td><td class="n">3.00</td>'
+                    '<td>1: h1.csv</td>']:
+            self.assertTrue(row in page, row)
+        self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
+                        '\u2212 pre.csv; corrected levels in dB\u00b5V/m</p>' in page)
+        self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
+        self.assertEqual(page.count('<td rowspan="2">factor</td>'), 2)
+        self.assertEqual(page.count('<td rowspan="2">gain</td>'), 1)
+
+        # dBm readings to dBuV: -80 + 107 = 27 against 40: margin 13.
+        for name in ("m1.csv", "m2.csv", "m3.csv", "m4.csv"):
+            (self.dir / name).write_text("Frequency [MHz],Level [dBm]\n10,-80\n1000,-80\n")
+        dbm = [self.dir / n for n in ("m1.csv", "m2.csv", "m3.csv", "m4.csv")]
+        run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "m1-report.html").read_text()
+        self.assertTrue('<td class="n">10</td><td class="n">27</td><td class="n">40.00</td><td class="n">13.00</td>'
+                        in page)
+        self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
+
+        # A list's groups: X 200 to 1100, output 14; a flat 6 dB factor makes
+        # it 20, and the limit at 200 is 30 + 10 log(200/150) / log(1200/150)
+        # = 31.38: worst margin 11.38 (17.38 without).
+        (self.dir / "six.csv").write_text("100,6\n2000,6\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--factor", self.dir / "six.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn('<td class="n">11.38</td><td class="pass">pass</td>', (self.dir / "LIST-report.html").read_text())
+
+        # Refusals: a file short of the curves' X, a level unit, dBuV readings with --to-dbuv.
+        (self.dir / "short.csv").write_text("MHz,dB/m\n20,10\n500,12\n")
+        for args, says in [(["--factor", self.dir / "short.csv"],
+                            "the factor file " + str(self.dir / "short.csv") + " runs from 20 to 500, which does "
+                            "not cover X 10 to 1000 of the curves (Curves h1.csv and 3 more)"),
+                           (["--gain", self.dir / "flat40.csv"],
+                            "flat40.csv, line 1: a correction is in dB (dB, dB/m, ...), not dBuV/m"),
+                           (["--to-dbuv"], "--to-dbuv takes readings in dBm, but the curves are in dB\u00b5V")]:
+            run = self.report("--curves", *names, *args, "--output", self.dir / "refused.html")
+            self.assert_refused(run, says)
+            self.assertFalse((self.dir / "refused.html").exists())
+        run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--output", self.dir / "af.csv")
+        self.assert_refused(run, "the report would replace")
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
