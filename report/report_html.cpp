@@ -170,6 +170,8 @@ std::string report_html_start(const std::string& list_name, const std::string& l
   else
     h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " +
          report_escape(limit_file) + ")</p>\n";
+  for (const std::string& remark : record.remarks)
+    h += "<p class=\"remark\">" + report_escape(remark) + "</p>\n";
   if (!record.corrections.empty())
     h += "<p class=\"corrections\">Corrections: " + report_escape(record.corrections) + "</p>\n";
   h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) +

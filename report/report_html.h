@@ -24,6 +24,7 @@ struct report_run_record {
   std::string command_line;              // as typed, quoted where a shell would need it
   std::vector<report_input_file> files;  // the list, and the limit when given
   std::string corrections;               // the line on the corrections; "" without
+  std::vector<std::string> remarks;      // lines on how the limits judge ("pre-scan: ...")
 };
 
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,7 +42,7 @@ constexpr int exit_usage = 2;
 
 const char* const usage =
     "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
-    "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV] [--output "
+    "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
     "[--gain FILE] [--to-dbuv]; wcmerge report "
@@ -70,6 +71,12 @@ nothing is changed. Needs gnuplot.
                         digits is a header giving the units, e.g. MHz,dBuV/m)
   --limit NAME          a shipped limit, e.g. cispr32-b-cond-qp or
                         fcc15-b-rad-3m (a file of that name is read first)
+                        --limit may be given more than once: each limit
+                        judges the curves in a section of its own, with its
+                        verdict and worst margin in the summary
+  --limit L:trace=N     with --curves, limit L judges trace N; without it, a
+                        limit's "# detector: QP|AV|PK" line takes the first
+                        trace whose file states that detector, else --trace
   --limits              list the shipped limits with their sources and stop
   --factor FILE         add FILE's X,dB rows (antenna factor, cable loss; linear
                         in log X between rows, a "MHz,dB/m" header optional)
@@ -119,7 +126,7 @@ struct command_line {
   bool read_given = false;     // one of those was given
   bool verbose = false;        // --verbose (with --curves)
   std::string list_path;
-  std::string limit_path;                                // "" without a limit
+  std::vector<std::string> limit_args;                   // --limit, as given (":trace=N" too)
   std::vector<std::pair<std::string, int>> corrections;  // --factor (+1), --gain (-1)
   bool to_dbuv = false;                                  // --to-dbuv
   std::string output_path;                               // "" for the default
@@ -313,7 +320,8 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     if (numeric) continue;
     std::string* target = nullptr;
     std::string_view value;
-    for (auto [name, field] : {std::pair{std::string_view("--limit"), &cl.limit_path},
+    std::string limit_arg;
+    for (auto [name, field] : {std::pair{std::string_view("--limit"), &limit_arg},
                                std::pair{std::string_view("--output"), &cl.output_path},
                                std::pair{std::string_view("--x-unit"), &cl.x_unit},
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
@@ -332,7 +340,9 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
         value = a.substr(name.size() + 1);
       }
     }
-    if (target) {
+    if (target == &limit_arg) {
+      cl.limit_args.emplace_back(value);
+    } else if (target) {
       *target = value;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + std::string(a);
@@ -364,6 +374,54 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
   return true;
 }
 
+// One --limit: the file, its line, and the trace it judges.
+struct judge {
+  std::string argument;  // as given, less ":trace=N"
+  std::string path;      // the file read (a shipped limit's full path)
+  std::string text;      // its bytes, for the record
+  report_limit limit;
+  std::string shown;  // what the page calls it: its "# name:", else its file name
+  int trace = 0;      // ":trace=N"; 0: the trace its detector names, else --trace
+};
+
+// Splits "FILE:trace=N" (false for a bad N).
+bool split_trace(const std::string& argument, judge& j) {
+  j.argument = argument;
+  const size_t at = argument.rfind(":trace=");
+  if (at == std::string::npos) return true;
+  j.argument = argument.substr(0, at);
+  const std::string_view n = std::string_view(argument).substr(at + 7);
+  auto [end, problem] = std::from_chars(n.data(), n.data() + n.size(), j.trace);
+  return problem == std::errc() && end == n.data() + n.size() && j.trace >= 1;
+}
+
+// A detector as curve files state it ("Quasi-Peak", "QP", "Average",
+// "CISPR Avg", "Pos Peak", "MaxPeak") as QP, AV or PK; "" when not known.
+std::string detector_word(std::string_view stated) {
+  std::string lower;
+  for (char c : stated) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower.find("quasi") != std::string::npos || lower == "qp") return "QP";
+  if (lower.find("av") != std::string::npos || lower.find("rms") != std::string::npos) return "AV";
+  if (lower.find("peak") != std::string::npos || lower == "pk" || lower.find("max") == 0)
+    return "PK";
+  return {};
+}
+
+// The first trace of `path` whose stated detector is `detector` (QP, AV,
+// PK); 0 when none says so. `stated` gets each trace's detector word.
+int trace_of_detector(const std::string& path, const std::string& detector,
+                      const envelope_read_options& read, std::vector<std::string>& stated) {
+  stated.clear();
+  for (int trace = 1; trace <= 16; ++trace) {
+    envelope_reader reader;
+    reader.options = read;
+    if (!envelope_open(reader, path, trace)) break;
+    stated.push_back(detector_word(reader.layout.detector));
+    if (!detector.empty() && stated.back() == detector) return trace;
+  }
+  return 0;
+}
+
 // The command as typed: "wcmerge report" and the arguments, each in single
 // quotes where a shell would need them.
 std::string command_text(int argc, char** argv) {
@@ -393,7 +451,7 @@ std::string default_output(const std::string& list_path) {
 
 // True when `path` is one of the files the report reads, or names one when
 // letter case is ignored (a new file there would hide it from the merge).
-bool is_input(const std::string& path, const command_line& cl,
+bool is_input(const std::string& path, const command_line& cl, const std::vector<judge>& judges,
               const std::vector<report_group>& groups, const std::string& folder) {
   std::error_code e;
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
@@ -402,7 +460,9 @@ bool is_input(const std::string& path, const command_line& cl,
     return !other.empty() && (std::filesystem::equivalent(path, other, e) ||
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
-  if (same(cl.list_path) || same(cl.limit_path)) return true;
+  if (same(cl.list_path)) return true;
+  for (const judge& j : judges)
+    if (same(j.path)) return true;
   for (const auto& c : cl.corrections)
     if (same(c.first)) return true;
   for (const std::string& curve : cl.curve_paths)
@@ -417,8 +477,9 @@ bool is_input(const std::string& path, const command_line& cl,
 
 // Where the page goes, or "" after saying why it must not be written.
 std::string page_target(const std::string& output, const command_line& cl,
-                        const std::vector<report_group>& groups, const std::string& folder) {
-  if (is_input(output, cl, groups, folder)) {
+                        const std::vector<judge>& judges, const std::vector<report_group>& groups,
+                        const std::string& folder) {
+  if (is_input(output, cl, judges, groups, folder)) {
     fail(exit_failed, "the report would replace " + output + ", which it reads");
     return {};
   }
@@ -537,16 +598,25 @@ int report_main(int argc, char** argv) {
   std::string list_text;
   if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
     return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
-  report_limit limit;
-  std::string limit_text;
-  if (!cl.limit_path.empty()) {
-    cl.limit_path = report_limit_path(cl.limit_path, plat_exe_path(), error);
-    if (cl.limit_path.empty()) return fail(exit_failed, error);
-    if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
-      return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
-    if (!report_parse_limit(limit_text, limit, error))
-      return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
+  std::vector<judge> judges;
+  for (const std::string& argument : cl.limit_args) {
+    judge j;
+    if (!split_trace(argument, j))
+      return fail(exit_usage, "--limit FILE:trace=N needs a whole number N from 1, not " +
+                                  argument + "; " + usage);
+    if (j.trace > 0 && !curves_mode)
+      return fail(exit_usage, "--limit FILE:trace=N goes with --curves; " + std::string(usage));
+    j.path = report_limit_path(j.argument, plat_exe_path(), error);
+    if (j.path.empty()) return fail(exit_failed, error);
+    if (report_read_file(j.path, j.text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the limit file " + j.path + ": " + error);
+    if (!report_parse_limit(j.text, j.limit, error))
+      return fail(exit_failed, "limit file " + j.path + ", " + error);
+    j.shown = j.limit.name.empty() ? report_base_name(j.path) : j.limit.name;
+    judges.push_back(std::move(j));
   }
+  const report_limit no_limit;
+  const report_limit& limit = judges.empty() ? no_limit : judges.front().limit;
   std::vector<envelope_correction> corrections;
   std::vector<std::string> correction_texts;
   for (const auto& [path, sign] : cl.corrections) {
@@ -573,22 +643,60 @@ int report_main(int argc, char** argv) {
       return fail(exit_failed, plat_words_here.gnuplot_missing);
   }
 
-  // With --curves, the one group is read first: its files may state the units.
-  report_section curves_section;
+  // With --curves, the one group is read first, once per trace a limit
+  // judges: its files may state the units, and their traces' detectors.
+  std::vector<std::string> remarks;               // lines under the limits on the page
+  std::map<int, report_section> curves_sections;  // by trace
   std::string file_x_unit, file_y_unit;
   if (curves_mode) {
     // --x-unit and --y-unit are also the units of files that state none.
     envelope_read_options read = cl.read;
     read.x_unit = cl.x_unit;
     read.y_unit = cl.y_unit;
-    std::vector<std::string> found;
-    curves_section =
-        report_load_curve_files(cl.curve_paths, cl.trace, read, file_x_unit, file_y_unit, found);
-    if (cl.verbose)
-      for (const std::string& line : found)
-        std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
-    if (!curves_section.stop.empty()) return fail(exit_failed, curves_section.stop);
+    std::vector<std::string> stated;
+    for (judge& j : judges) {
+      if (j.trace > 0) continue;
+      j.trace = trace_of_detector(cl.curve_paths[0], j.limit.detector, read, stated);
+      if (j.trace == 0) j.trace = cl.trace;
+    }
+    // Limits of different detectors on one trace: a pre-scan, judged on its
+    // peak (or unstated) detector against each.
+    std::string on_one;
+    for (const judge& j : judges)
+      for (const judge& k : judges)
+        if (&j < &k && j.trace == k.trace && j.limit.detector != k.limit.detector &&
+            !j.limit.detector.empty() && !k.limit.detector.empty() &&
+            (j.trace > static_cast<int>(stated.size()) || stated[j.trace - 1] == "PK" ||
+             stated[j.trace - 1].empty()) &&
+            on_one.empty())
+          on_one = j.limit.detector + " and " + k.limit.detector;
+    if (!on_one.empty()) remarks.push_back("pre-scan: peak against " + on_one);
+    std::vector<int> traces = {judges.empty() ? cl.trace : judges.front().trace};
+    for (const judge& j : judges) traces.push_back(j.trace);
+    for (int trace : traces) {
+      if (curves_sections.count(trace)) continue;
+      std::vector<std::string> found;
+      std::string x_unit_here, y_unit_here;
+      report_section& section = curves_sections[trace];
+      section =
+          report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here, found);
+      if (cl.verbose)
+        for (const std::string& line : found)
+          std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
+      if (!section.stop.empty()) return fail(exit_failed, section.stop);
+      if (file_x_unit.empty()) file_x_unit = x_unit_here;
+      if (file_y_unit.empty()) file_y_unit = y_unit_here;
+    }
+  } else if (judges.size() > 1) {
+    for (const judge& j : judges)
+      for (const judge& k : judges)
+        if (&j < &k && !j.limit.detector.empty() && !k.limit.detector.empty() &&
+            j.limit.detector != k.limit.detector && remarks.empty())
+          remarks.push_back("pre-scan: the merged curves against " + j.limit.detector + " and " +
+                            k.limit.detector);
   }
+  const std::string curves_title =
+      curves_sections.empty() ? std::string() : curves_sections.begin()->second.title;
   // The readings' units, and the corrections' X put in the curves' unit.
   const std::string x_unit = !cl.x_unit.empty()     ? cl.x_unit
                              : !file_x_unit.empty() ? file_x_unit
@@ -606,12 +714,11 @@ int report_main(int argc, char** argv) {
   const std::vector<report_group> groups =
       curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
-  std::string target = page_target(output, cl, groups, folder);
+  std::string target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return exit_failed;
 
   // ---- The run ----
   run_state run;
-  run.limit = cl.limit_path.empty() ? nullptr : &limit;
   run.plot_folder = report_folder_of(target);
   if (!report_page_open(run.page, target))
     return fail(exit_failed,
@@ -619,65 +726,91 @@ int report_main(int argc, char** argv) {
   report_plot_labels labels;
   labels.x_unit = x_unit;
   labels.y_unit = !corrected_unit.empty() ? corrected_unit : limit.y_unit;
-  labels.limit_name =
-      limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
   report_run_record record;
   record.made = report_utc_text(std::chrono::system_clock::now());
   record.version = WCMERGE_VERSION;
   record.command_line = command_text(argc, argv);
   if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
-  if (!cl.limit_path.empty())
-    record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
+  for (const judge& j : judges)
+    record.files.push_back(report_describe_file("limit", j.path, j.text));
+  record.remarks = remarks;
   for (size_t i = 0; i < corrections.size(); ++i)
     record.files.push_back(report_describe_file(corrections[i].sign > 0 ? "factor" : "gain",
                                                 corrections[i].path, correction_texts[i]));
   record.corrections = report_corrections_text(corrections, cl.to_dbuv, corrected_unit);
+  // The limits, each with the detector and trace it judges.
+  std::string limit_files, limit_names;
+  for (const judge& j : judges) {
+    const std::string sep = limit_files.empty() ? "" : "; ";
+    limit_files += sep + report_base_name(j.path);
+    std::string name = j.shown;
+    if (!j.limit.detector.empty() && judges.size() > 1) name += " [" + j.limit.detector + "]";
+    if (curves_mode && judges.size() > 1) name += " on trace " + std::to_string(j.trace);
+    limit_names += sep + name;
+  }
   report_page_head(
-      run.page,
-      report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
-                        cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
-                        labels.limit_name, labels.x_unit, labels.y_unit, record));
+      run.page, report_html_start(curves_mode ? curves_title : report_base_name(cl.list_path),
+                                  limit_files, limit_names, labels.x_unit, labels.y_unit, record));
   report_tally tally;
   const size_t group_count = curves_mode ? 1 : groups.size();
+  // One section per group and limit (one per group without a limit).
+  const size_t per_group = judges.empty() ? 1 : judges.size();
+  size_t shown = 0;  // sections so far, for the page's ids
   for (size_t i = 0; i < group_count; ++i) {
-    report_section s = curves_mode ? std::move(curves_section)
-                                   : report_load_section(folder, groups[i], merge_rows_per_curve);
-    if (!s.stop.empty()) return stop(run, s.stop);
-    if (corrected &&
-        !report_correct_section(s, corrections, cl.to_dbuv ? envelope_dbm_to_dbuv : 0, error))
-      return stop(
-          run, error + " (" + (s.group.output_name.empty() ? s.title : s.group.output_name) + ")");
-    if (s.note.empty() && run.limit) {
-      long double low = 0, high = 0;
-      report_x_range(s, low, high);
-      if (!report_limit_covers(limit, low, high))
-        return stop(run, "the limit in " + cl.limit_path + " runs from " +
-                             report_short(limit.points.front().x) + " to " +
-                             report_short(limit.points.back().x) + ", which does not cover X " +
-                             report_short(low) + " to " + report_short(high) + " of " +
-                             (s.group.output_name.empty() ? s.title : s.group.output_name));
-      report_apply_limit(s, limit, 1);
+    report_section loaded;
+    if (!curves_mode) loaded = report_load_section(folder, groups[i], merge_rows_per_curve);
+    for (size_t k = 0; k < per_group; ++k, ++shown) {
+      const judge* j = judges.empty() ? nullptr : &judges[k];
+      run.limit = j ? &j->limit : nullptr;
+      labels.limit_name = j ? j->shown : "";
+      report_section s;
+      if (curves_mode)
+        s = curves_sections.at(j ? j->trace : judges.empty() ? cl.trace : judges.front().trace);
+      else
+        s = k + 1 < per_group ? loaded : std::move(loaded);
+      if (judges.size() > 1) {
+        s.title += " against " + j->shown;
+        if (curves_mode) s.title += " (trace " + std::to_string(j->trace) + ")";
+      }
+      if (!s.stop.empty()) return stop(run, s.stop);
+      if (corrected &&
+          !report_correct_section(s, corrections, cl.to_dbuv ? envelope_dbm_to_dbuv : 0, error))
+        return stop(run, error + " (" +
+                             (s.group.output_name.empty() ? s.title : s.group.output_name) + ")");
+      if (s.note.empty() && run.limit) {
+        long double low = 0, high = 0;
+        report_x_range(s, low, high);
+        if (!report_limit_covers(*run.limit, low, high))
+          return stop(run, "the limit in " + j->path + " runs from " +
+                               report_short(run.limit->points.front().x) + " to " +
+                               report_short(run.limit->points.back().x) +
+                               ", which does not cover X " + report_short(low) + " to " +
+                               report_short(high) + " of " +
+                               (s.group.output_name.empty() ? s.title : s.group.output_name));
+        report_apply_limit(s, *run.limit, 1);
+      }
+      if (s.note.empty())
+        s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
+      report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
+      report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
+      pending_section p;
+      p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
+      p.plotted = s.note.empty();
+      report_html_section(s, shown, run.limit != nullptr, p.before, p.after);
+      if (p.plotted) {
+        run.scripts += report_plot_script(s, run.limit, labels);
+        run.id_prefixes.push_back("p" + std::to_string(shown + 1) + "-");
+      }
+      run.pending.push_back(std::move(p));
+      if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
     }
-    if (s.note.empty()) s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
-    report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
-    report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
-    pending_section p;
-    p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
-    p.plotted = s.note.empty();
-    report_html_section(s, i, run.limit != nullptr, p.before, p.after);
-    if (p.plotted) {
-      run.scripts += report_plot_script(s, run.limit, labels);
-      run.id_prefixes.push_back("p" + std::to_string(i + 1) + "-");
-    }
-    run.pending.push_back(std::move(p));
-    if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
   }
   if (!draw_pending(run)) return exit_failed;
-  report_page_head(run.page, report_html_summary_end(tally, run.limit != nullptr));
+  report_page_head(run.page, report_html_summary_end(tally, !judges.empty()));
 
   // ---- The page ----
   // Looked at again: the target may have changed while the plots were drawn.
-  target = page_target(output, cl, groups, folder);
+  target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return stop(run, "");
   if (!report_page_commit(run.page, report_html_end(), target))
     return fail(exit_failed,
@@ -688,7 +821,7 @@ int report_main(int argc, char** argv) {
     const std::string pdf_output = (std::filesystem::path(output).parent_path() /
                                     (std::filesystem::path(output).stem().string() + ".pdf"))
                                        .string();
-    const std::string pdf_target = page_target(pdf_output, cl, groups, folder);
+    const std::string pdf_target = page_target(pdf_output, cl, judges, groups, folder);
     if (pdf_target.empty()) return exit_failed;
     switch (report_print_pdf(target, pdf_target, error)) {
       case report_pdf_ok:

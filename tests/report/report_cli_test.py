@@ -543,6 +543,62 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--output", self.dir / "af.csv")
         self.assert_refused(run, "the report would replace")
 
+    def test_qp_and_av_limits_each_judge_their_trace(self):
+        # A receiver's conducted scan: trace 1 quasi-peak, trace 2 average.
+        def scan(qp, av):
+            block = "TRACE {}:\nDetector;{};\nx-Unit;MHz;\ny-Unit;dBuV;\n"
+            xs = [0.15, 0.3, 1, 10, 30]
+            return (block.format(1, "QUASIPEAK") + "".join(f"{x};{y}\n" for x, y in zip(xs, qp)) +
+                    block.format(2, "AVERAGE") + "".join(f"{x};{y}\n" for x, y in zip(xs, av)))
+        (self.dir / "c1.csv").write_text(scan([60, 50, 52, 45, 40], [50, 49, 40, 35, 30]))
+        for n in (2, 3, 4):
+            (self.dir / f"c{n}.csv").write_text(scan([30] * 5, [20] * 5))
+        names = [self.dir / f"c{n}.csv" for n in (1, 2, 3, 4)]
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp", "--limit", "cispr32-b-cond-av")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "c1-report.html").read_text()
+        # QP: 56 - 52 = 4 at 1 MHz is the worst. AV at 0.3 MHz: 56 - 10 *
+        # log(0.3/0.15) / log(0.5/0.15) = 50.24 against 49: 1.24.
+        qp_title = "Curves c1.csv and 3 more against CISPR 32 class B conducted, quasi-peak (trace 1)"
+        av_title = "Curves c1.csv and 3 more against CISPR 32 class B conducted, average (trace 2)"
+        self.assertTrue(f'<tr><td>{qp_title}</td><td></td><td class="n">5</td><td class="n">4.00</td>'
+                        '<td class="pass">pass</td></tr>' in page)
+        self.assertTrue(f'<tr><td>{av_title}</td><td></td><td class="n">5</td><td class="n">1.24</td>'
+                        '<td class="pass">pass</td></tr>' in page)
+        self.assertTrue(f"<h2>{qp_title}</h2>" in page and f"<h2>{av_title}</h2>" in page)
+        self.assertTrue("quasi-peak [QP] on trace 1; CISPR 32 class B conducted, average [AV] on trace 2" in page)
+        self.assertEqual(page.count('<td rowspan="2">limit</td>'), 2)
+        # :trace=1 puts the AV limit on the QP trace: 52 at 1 MHz is 6 over 46.
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn('<td class="n">-6.00</td><td class="fail">fail</td>', (self.dir / "t1.html").read_text())
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=0")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--limit FILE:trace=N needs a whole number N from 1", run.stderr)
+
+        # A pre-scan: one peak trace, flat 45, judged against both: QP 60 - 45
+        # = 15 and AV 50 - 45 = 5 at 30 MHz; the page says so.
+        for n in (1, 2, 3, 4):
+            (self.dir / f"p{n}.csv").write_text("Detector;Pos Peak;\nx-Unit;MHz;\ny-Unit;dBuV;\n0.15;45\n30;45\n")
+        run = self.report("--curves", *[self.dir / f"p{n}.csv" for n in (1, 2, 3, 4)],
+                          "--limit", "cispr32-b-cond-qp", "--limit", "cispr32-b-cond-av")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "p1-report.html").read_text()
+        self.assertTrue('<p class="remark">pre-scan: peak against QP and AV</p>' in page)
+        self.assertTrue('quasi-peak (trace 1)</td><td></td><td class="n">2</td><td class="n">15.00</td>' in page)
+        self.assertTrue('average (trace 1)</td><td></td><td class="n">2</td><td class="n">5.00</td>' in page)
+
+        # A list: every group against each limit, a summary row each.
+        (self.dir / "high.csv").write_text("150,12\n1200,12\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--limit", self.dir / "high.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertTrue('<tr><td>G against limit.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
+                        '<td class="n">17.38</td><td class="pass">pass</td></tr>' in page)
+        self.assertTrue('<tr><td>G against high.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
+                        '<td class="n">-2.00</td><td class="fail">fail</td></tr>' in page)
+        self.assertIn("1 pass, 1 fail", page)
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
