@@ -154,9 +154,16 @@ std::string report_html_start(const std::string& list_name, const std::string& l
                               const std::string& limit_name, const std::string& x_unit,
                               const std::string& y_unit, const report_run_record& record) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style +
-       "</style>\n</head>\n<body>\n";
-  h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
+  const std::string title = record.title.empty() ? "Worst case of " + list_name : record.title;
+  h += "<title>" + report_escape(record.title.empty() ? "Worst case: " + list_name : title) +
+       "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+  h += "<h1>" + report_escape(title) + "</h1>\n";
+  if (!record.info.empty()) {
+    h += "<table class=\"info\">\n<caption>Test record</caption>\n";
+    for (const auto& [key, value] : record.info)
+      h += "<tr><th>" + report_escape(key) + "</th>" + cell(value) + "</tr>\n";
+    h += "</table>\n";
+  }
   h += "<table class=\"run\">\n<caption>This report</caption>\n";
   h += "<tr><th>made</th>" + cell(record.made) + "</tr>\n";
   h += "<tr><th>by</th>" + cell("wcmerge " + record.version) + "</tr>\n";

@@ -27,6 +27,7 @@
 #include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
+#include "report/report_info.h"
 #include "report/report_library.h"
 #include "report/report_pdf.h"
 #include "report/report_peaks.h"
@@ -45,7 +46,7 @@ const char* const usage =
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
-    "[--gain FILE] [--to-dbuv]; wcmerge report "
+    "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE]; wcmerge report "
     "--limits";
 
 // The text of --help.
@@ -78,6 +79,10 @@ nothing is changed. Needs gnuplot.
                         limit's "# detector: QP|AV|PK" line takes the first
                         trace whose file states that detector, else --trace
   --limits              list the shipped limits with their sources and stop
+  --title TEXT          the page's heading (default: Worst case of <list>)
+  --info FILE           the test record shown at the top: "key: value" lines
+                        (EUT, model, serial, standard, test site, operator,
+                        temperature, notes; any keys, in the order written)
   --factor FILE         add FILE's X,dB rows (antenna factor, cable loss; linear
                         in log X between rows, a "MHz,dB/m" header optional)
                         to every curve before the worst case; repeatable
@@ -130,6 +135,8 @@ struct command_line {
   std::vector<std::pair<std::string, int>> corrections;  // --factor (+1), --gain (-1)
   bool to_dbuv = false;                                  // --to-dbuv
   std::string output_path;                               // "" for the default
+  std::string info_path;                                 // --info; "" without
+  std::string title;                                     // --title; "" without
   std::string x_unit;                                    // "" when not given
   std::string y_unit;
   int peaks = report_default_peaks;                      // --peaks
@@ -323,13 +330,15 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     std::string limit_arg;
     for (auto [name, field] : {std::pair{std::string_view("--limit"), &limit_arg},
                                std::pair{std::string_view("--output"), &cl.output_path},
+                               std::pair{std::string_view("--info"), &cl.info_path},
+                               std::pair{std::string_view("--title"), &cl.title},
                                std::pair{std::string_view("--x-unit"), &cl.x_unit},
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
       if (a == name) {
         if (i + 1 >= argc) {
-          error = std::string(name) + (name.find("unit") != std::string_view::npos
-                                           ? " needs a unit"
-                                           : " needs a file name");
+          error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit"
+                                       : name == "--title"                         ? " needs a text"
+                                                           : " needs a file name");
           return false;
         }
         target = field;
@@ -463,6 +472,7 @@ bool is_input(const std::string& path, const command_line& cl, const std::vector
   if (same(cl.list_path)) return true;
   for (const judge& j : judges)
     if (same(j.path)) return true;
+  if (same(cl.info_path)) return true;
   for (const auto& c : cl.corrections)
     if (same(c.first)) return true;
   for (const std::string& curve : cl.curve_paths)
@@ -617,6 +627,14 @@ int report_main(int argc, char** argv) {
   }
   const report_limit no_limit;
   const report_limit& limit = judges.empty() ? no_limit : judges.front().limit;
+  std::string info_text;
+  std::vector<std::pair<std::string, std::string>> info;
+  if (!cl.info_path.empty()) {
+    if (report_read_file(cl.info_path, info_text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the test record " + cl.info_path + ": " + error);
+    if (!report_parse_info(info_text, info, error))
+      return fail(exit_failed, "test record " + cl.info_path + ", " + error);
+  }
   std::vector<envelope_correction> corrections;
   std::vector<std::string> correction_texts;
   for (const auto& [path, sign] : cl.corrections) {
@@ -733,6 +751,10 @@ int report_main(int argc, char** argv) {
   if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
   for (const judge& j : judges)
     record.files.push_back(report_describe_file("limit", j.path, j.text));
+  if (!cl.info_path.empty())
+    record.files.push_back(report_describe_file("test record", cl.info_path, info_text));
+  record.info = std::move(info);
+  record.title = cl.title;
   record.remarks = remarks;
   for (size_t i = 0; i < corrections.size(); ++i)
     record.files.push_back(report_describe_file(corrections[i].sign > 0 ? "factor" : "gain",

@@ -599,6 +599,25 @@ class ReportCommand(unittest.TestCase):
                         '<td class="n">-2.00</td><td class="fail">fail</td></tr>' in page)
         self.assertIn("1 pass, 1 fail", page)
 
+    def test_title_and_test_record_head_the_page(self):
+        (self.dir / "eut.txt").write_text("# the lab's record\nEUT: Power supply PS-12\nSerial: 0042\n"
+                                          "Test site: Chamber 2: 3 m\nOperator: A. Tester\nNotes: <none>\n")
+        run = self.report(self.dir / "LIST.CSV", "--title", "Radiated emissions, PS-12", "--info", self.dir / "eut.txt")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertTrue("<title>Radiated emissions, PS-12</title>" in page)
+        self.assertTrue('<h1>Radiated emissions, PS-12</h1>\n<table class="info">\n<caption>Test record</caption>\n'
+                        "<tr><th>EUT</th><td>Power supply PS-12</td></tr>\n<tr><th>Serial</th><td>0042</td></tr>\n"
+                        "<tr><th>Test site</th><td>Chamber 2: 3 m</td></tr>\n"
+                        "<tr><th>Operator</th><td>A. Tester</td></tr>\n<tr><th>Notes</th><td>&lt;none&gt;</td></tr>\n"
+                        "</table>\n" in page)
+        self.assertTrue('<td rowspan="2">test record</td>' in page)
+        (self.dir / "bad.txt").write_text("EUT: x\nno key here\n")
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--info", self.dir / "bad.txt"),
+                            "test record " + str(self.dir / "bad.txt") + ", line 2: expected key: value")
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--info", self.dir / "eut.txt", "--output",
+                                        self.dir / "eut.txt"), "the report would replace")
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
