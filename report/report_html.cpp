@@ -1,4 +1,5 @@
 #include "report/report_html.h"
+#include "report/report_table.h"
 
 #include "program/merge_rules.h"
 #include "report/report_plot.h"
@@ -69,27 +70,49 @@ std::string unread_text(const report_section& s) {
          report_short(high) + ".";
 }
 
+// The peak table; with a limit it is the final table: the row of worst
+// margin always in it, and with corrections the reading and the correction
+// beside the level, with a detector the limit's.
 std::string peaks(const report_section& s, bool with_limit) {
   const std::string the =
       s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
+  const bool corrected = with_limit && !s.corrections.empty();
+  const bool detector = with_limit && !s.detector.empty();
+  std::vector<report_table_row> rows;
+  if (with_limit) {
+    rows = report_final_rows(s);
+  } else {
+    for (const report_peak& p : s.peaks) rows.push_back(report_table_row{p.row});
+  }
+  const bool worst_added = with_limit && rows.size() > s.peaks.size();
   std::string h =
       "<table class=\"peaks\">\n<caption>" +
-      (with_limit ? the + " of the worst case closest to the limit (margin = limit minus level)"
+      (with_limit ? the + " of the worst case closest to the limit" +
+                        (worst_added ? ", after the row of smallest margin" : "") +
+                        (corrected ? " (level = reading + correction; margin = limit minus level)"
+                                   : " (margin = limit minus level)")
                   : the + " of the worst case, highest first") +
-      "</caption>\n<tr><th>frequency</th><th>level</th>";
+      "</caption>\n<tr><th>frequency</th>";
+  if (corrected) h += "<th>reading</th><th>correction</th>";
+  h += "<th>level</th>";
   if (with_limit) h += "<th>limit</th><th>margin</th>";
+  if (detector) h += "<th>detector</th>";
   h += "<th>curve</th>";
   if (with_limit) h += "<th>status</th>";
   h += "</tr>\n";
-  for (const report_peak& p : s.peaks) {
-    const report_row& row = s.output[p.row];
-    const bool over = with_limit && p.margin < 0;
+  for (const report_table_row& t : rows) {
+    const report_row& row = s.output[t.row];
+    const bool over = with_limit && t.margin < 0;
     h += over ? "<tr class=\"over\">" : "<tr>";
-    h += cell(row.x, true) + cell(row.y, true);
+    h += cell(row.x, true);
+    if (corrected)
+      h += cell(report_short(t.reading), true) + cell(report_fixed(t.correction, 2), true);
+    h += cell(row.y, true);
     if (with_limit)
-      h += cell(report_fixed(p.limit, 2), true) + cell(report_fixed(p.margin, 2), true);
-    h += cell(std::to_string(s.worst.winner[p.row] + 1) + ": " +
-              s.group.curve_names[s.worst.winner[p.row]]);
+      h += cell(report_fixed(t.limit, 2), true) + cell(report_fixed(t.margin, 2), true);
+    if (detector) h += cell(s.detector);
+    h += cell(std::to_string(s.worst.winner[t.row] + 1) + ": " +
+              s.group.curve_names[s.worst.winner[t.row]]);
     if (with_limit) h += over ? "<td class=\"fail\">\xe2\x96\xb2 over the limit</td>" : "<td></td>";
     h += "</tr>\n";
   }

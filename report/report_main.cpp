@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plat_fs.h"
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
@@ -32,6 +33,7 @@
 #include "report/report_pdf.h"
 #include "report/report_peaks.h"
 #include "report/report_plot.h"
+#include "report/report_table.h"
 #include "report/report_text.h"
 #include "runtime/control/printable.h"
 
@@ -79,6 +81,9 @@ nothing is changed. Needs gnuplot.
                         limit's "# detector: QP|AV|PK" line takes the first
                         trace whose file states that detector, else --trace
   --limits              list the shipped limits with their sources and stop
+  --table FILE.csv      also write each section's final table (frequency,
+                        reading, correction, level, limit, margin, detector,
+                        position) as CSV, written whole or not at all
   --title TEXT          the page's heading (default: Worst case of <list>)
   --info FILE           the test record shown at the top: "key: value" lines
                         (EUT, model, serial, standard, test site, operator,
@@ -136,6 +141,7 @@ struct command_line {
   bool to_dbuv = false;                                  // --to-dbuv
   std::string output_path;                               // "" for the default
   std::string info_path;                                 // --info; "" without
+  std::string table_path;                                // --table; "" without
   std::string title;                                     // --title; "" without
   std::string x_unit;                                    // "" when not given
   std::string y_unit;
@@ -331,6 +337,7 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     for (auto [name, field] : {std::pair{std::string_view("--limit"), &limit_arg},
                                std::pair{std::string_view("--output"), &cl.output_path},
                                std::pair{std::string_view("--info"), &cl.info_path},
+                               std::pair{std::string_view("--table"), &cl.table_path},
                                std::pair{std::string_view("--title"), &cl.title},
                                std::pair{std::string_view("--x-unit"), &cl.x_unit},
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
@@ -522,6 +529,19 @@ int list_limits() {
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   return fail(exit_failed, "cannot write to standard output");
+}
+
+// Writes `bytes` to a temporary beside `target`, synced and renamed over
+// it; false with `error` (the target then as it was).
+bool write_whole(const std::string& target, std::string_view bytes, std::string& error) {
+  plat_fs_temp temp;
+  plat_fs_code code = plat_fs_temp_create(report_folder_of(target), report_base_name(target), temp);
+  if (code == plat_fs_ok) code = plat_fs_temp_write(temp, bytes);
+  if (code == plat_fs_ok) code = plat_fs_temp_commit(temp, target);
+  if (code == plat_fs_ok) return true;
+  error = plat_fs_error_text(plat_fs_last_error());
+  plat_fs_temp_discard(temp);
+  return false;
 }
 
 // ---- The run ----
@@ -732,6 +752,9 @@ int report_main(int argc, char** argv) {
   const std::vector<report_group> groups =
       curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
+  if (!cl.table_path.empty() && std::filesystem::absolute(cl.table_path).lexically_normal() ==
+                                    std::filesystem::absolute(output).lexically_normal())
+    return fail(exit_failed, "the table and the page cannot both be " + output);
   std::string target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return exit_failed;
 
@@ -774,6 +797,7 @@ int report_main(int argc, char** argv) {
       run.page, report_html_start(curves_mode ? curves_title : report_base_name(cl.list_path),
                                   limit_files, limit_names, labels.x_unit, labels.y_unit, record));
   report_tally tally;
+  std::string table_csv = report_csv_header();  // --table's bytes
   const size_t group_count = curves_mode ? 1 : groups.size();
   // One section per group and limit (one per group without a limit).
   const size_t per_group = judges.empty() ? 1 : judges.size();
@@ -790,6 +814,8 @@ int report_main(int argc, char** argv) {
         s = curves_sections.at(j ? j->trace : judges.empty() ? cl.trace : judges.front().trace);
       else
         s = k + 1 < per_group ? loaded : std::move(loaded);
+      const std::string group_name = s.group.output_name.empty() ? s.title : s.group.output_name;
+      s.detector = j ? j->limit.detector : "";
       if (judges.size() > 1) {
         s.title += " against " + j->shown;
         if (curves_mode) s.title += " (trace " + std::to_string(j->trace) + ")";
@@ -813,6 +839,8 @@ int report_main(int argc, char** argv) {
       }
       if (s.note.empty())
         s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
+      if (s.note.empty() && run.limit)
+        table_csv += report_csv_rows(s, group_name, j->shown, s.detector);
       report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
       report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
       pending_section p;
@@ -838,6 +866,15 @@ int report_main(int argc, char** argv) {
     return fail(exit_failed,
                 "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   std::printf("%s\n", output.c_str());
+  if (!cl.table_path.empty()) {
+    std::fflush(stdout);
+    const std::string table_target = page_target(cl.table_path, cl, judges, groups, folder);
+    if (table_target.empty()) return exit_failed;
+    if (!write_whole(table_target, table_csv, error))
+      return fail(exit_failed,
+                  "the page was written, but not the table " + cl.table_path + ": " + error);
+    std::printf("%s\n", cl.table_path.c_str());
+  }
   if (cl.pdf) {
     std::fflush(stdout);
     const std::string pdf_output = (std::filesystem::path(output).parent_path() /

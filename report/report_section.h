@@ -19,6 +19,7 @@ struct report_section {
   report_curves curves;            // the four curves, merge_rows_per_curve rows each
   std::vector<report_row> output;  // the output file's rows
   std::vector<long double> corrections;    // with corrections: the dB added at each output row
+  std::string detector;                    // the judging limit's detector (QP, AV, PK); "" for none
   report_worst worst;                      // winners and rows won
   std::vector<report_margin_row> margins;  // with a limit: every row's margin
   std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)

@@ -497,12 +497,13 @@ class ReportCommand(unittest.TestCase):
                           "--gain", self.dir / "pre.csv", "--limit", self.dir / "flat40.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "h1-report.html").read_text()
-        for row in ['<td class="n">100</td><td class="n">45</td><td class="n">40.00</td><td class="n">-5.00</td>'
-                    '<td>2: h2.csv</td>',
-                    '<td class="n">1000</td><td class="n">42</td><td class="n">40.00</td><td class="n">-2.00</td>'
-                    '<td>2: h2.csv</td>',
-                    '<td class="n">10</td><td class="n">37</td><td class="n">40.00</td><td class="n">3.00</td>'
-                    '<td>1: h1.csv</td>']:
+        # frequency, reading, correction, level, limit, margin, curve
+        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45</td>'
+                    '<td class="n">40.00</td><td class="n">-5.00</td><td>2: h2.csv</td>',
+                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42</td>'
+                    '<td class="n">40.00</td><td class="n">-2.00</td><td>2: h2.csv</td>',
+                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37</td>'
+                    '<td class="n">40.00</td><td class="n">3.00</td><td>1: h1.csv</td>']:
             self.assertTrue(row in page, row)
         self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
                         '\u2212 pre.csv; corrected levels in dB\u00b5V/m</p>' in page)
@@ -517,8 +518,8 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "m1-report.html").read_text()
-        self.assertTrue('<td class="n">10</td><td class="n">27</td><td class="n">40.00</td><td class="n">13.00</td>'
-                        in page)
+        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27</td>'
+                        '<td class="n">40.00</td><td class="n">13.00</td>' in page)
         self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
 
         # A list's groups: X 200 to 1100, output 14; a flat 6 dB factor makes
@@ -617,6 +618,42 @@ class ReportCommand(unittest.TestCase):
                             "test record " + str(self.dir / "bad.txt") + ", line 2: expected key: value")
         self.assert_refused(self.report(self.dir / "LIST.CSV", "--info", self.dir / "eut.txt", "--output",
                                         self.dir / "eut.txt"), "the report would replace")
+
+    def test_final_table_on_the_page_and_as_csv(self):
+        # Group G: curve 4 is 14 at every X from 200 to 1100, its only peak at
+        # 200. A limit falling from 40 at 150 to 30 at 1200 is closest at the
+        # last row, which is no peak but is in the table: 40 - 10 *
+        # log(1100/150) / log(8) = 30.42. At 200: 40 - 10 * log(200/150) /
+        # log(8) = 38.62. A flat 6 dB factor: reading 14, level 20.
+        (self.dir / "fall.csv").write_text("# detector: QP\n150,40\n1200,30\n")
+        (self.dir / "six.csv").write_text("100,6\n2000,6\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--factor", self.dir / "six.csv",
+                          "--table", self.dir / "final.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, f"{self.dir / 'LIST-report.html'}\n{self.dir / 'final.csv'}\n")
+        self.assertEqual((self.dir / "final.csv").read_bytes(),
+                         b"group,limit,frequency,reading,correction,level,limit level,margin,detector,position,result\r\n"
+                         b"G-WC.CSV,fall.csv,1100.0,14.00,6.00,20.00,30.42,10.42,QP,4: G_POS04B.CSV,under\r\n"
+                         b"G-WC.CSV,fall.csv,200.0,14.00,6.00,20.00,38.62,18.62,QP,4: G_POS04B.CSV,under\r\n")
+        page = (self.dir / "LIST-report.html").read_text()
+        # The peak table is the final table: the row of worst margin first.
+        self.assertTrue("<caption>The peak of the worst case closest to the limit, after the row of smallest "
+                        "margin (level = reading + correction; margin = limit minus level)</caption>\n"
+                        "<tr><th>frequency</th><th>reading</th><th>correction</th><th>level</th><th>limit</th>"
+                        "<th>margin</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
+                        '<tr><td class="n">1100.0</td><td class="n">14</td><td class="n">6.00</td>'
+                        '<td class="n">20</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
+                        '<td>4: G_POS04B.CSV</td><td></td></tr>\n'
+                        '<tr><td class="n">200.0</td>' in page)
+        # Names with commas are quoted; a table may not be the page.
+        (self.dir / "fall.csv").write_text("# name: Falling, test\n150,40\n1200,30\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--table", self.dir / "final.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(b'G-WC.CSV,"Falling, test",1100.0,14.00,0.00,14.00,30.42,16.42,,4: G_POS04B.CSV,under\r\n',
+                      (self.dir / "final.csv").read_bytes())
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--table",
+                                        self.dir / "same.html", "--output", self.dir / "same.html"),
+                            "the table and the page cannot both be")
 
     # ---- partial data ----
 
