@@ -111,8 +111,7 @@ std::string peaks(const report_section& s, bool with_limit) {
     if (with_limit)
       h += cell(report_fixed(t.limit, 2), true) + cell(report_fixed(t.margin, 2), true);
     if (detector) h += cell(s.detector);
-    h += cell(std::to_string(s.worst.winner[t.row] + 1) + ": " +
-              s.group.curve_names[s.worst.winner[t.row]]);
+    h += cell(report_position(s, s.worst.winner[t.row]));
     if (with_limit) h += over ? "<td class=\"fail\">\xe2\x96\xb2 over the limit</td>" : "<td></td>";
     h += "</tr>\n";
   }

@@ -48,7 +48,7 @@ const char* const usage =
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
-    "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE]; wcmerge report "
+    "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE] [--label TEXT]...; wcmerge report "
     "--limits";
 
 // The text of --help.
@@ -81,6 +81,10 @@ nothing is changed. Needs gnuplot.
                         limit's "# detector: QP|AV|PK" line takes the first
                         trace whose file states that detector, else --trace
   --limits              list the shipped limits with their sources and stop
+  --label TEXT          names the positions: the first --label curve 1 (A),
+                        the next curve 2, ... ("H 1 m"); in the legend and the
+                        tables (default with --curves: the trace's name where
+                        the file gives one)
   --table FILE.csv      also write each section's final table (frequency,
                         reading, correction, level, limit, margin, detector,
                         position) as CSV, written whole or not at all
@@ -143,6 +147,7 @@ struct command_line {
   std::string info_path;                                 // --info; "" without
   std::string table_path;                                // --table; "" without
   std::string title;                                     // --title; "" without
+  std::vector<std::string> labels;                       // --label, curve 1 first
   std::string x_unit;                                    // "" when not given
   std::string y_unit;
   int peaks = report_default_peaks;                      // --peaks
@@ -204,6 +209,18 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (!options_end && a == "--pdf") {
       cl.pdf = true;
+      continue;
+    }
+    if (!options_end && (a == "--label" || a.substr(0, 8) == "--label=")) {
+      if (a == "--label" && i + 1 >= argc) {
+        error = "--label needs a text";
+        return false;
+      }
+      cl.labels.emplace_back(a == "--label" ? std::string(argv[++i]) : std::string(a.substr(8)));
+      if (cl.labels.size() > merge_curves_per_group) {
+        error = "--label names the four curves of a group, not more";
+        return false;
+      }
       continue;
     }
     if (!options_end && a == "--to-dbuv") {
@@ -816,6 +833,7 @@ int report_main(int argc, char** argv) {
         s = k + 1 < per_group ? loaded : std::move(loaded);
       const std::string group_name = s.group.output_name.empty() ? s.title : s.group.output_name;
       s.detector = j ? j->limit.detector : "";
+      for (size_t c = 0; c < cl.labels.size(); ++c) s.labels[c] = cl.labels[c];
       if (judges.size() > 1) {
         s.title += " against " + j->shown;
         if (curves_mode) s.title += " (trace " + std::to_string(j->trace) + ")";

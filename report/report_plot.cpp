@@ -244,8 +244,7 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script += "plot ";
   for (int i = 0; i < merge_curves_per_group; ++i) {
     script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + style + " lw 1 lc rgb '" +
-              curve_colours[i] + "' title " +
-              quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
+              curve_colours[i] + "' title " + quoted(report_position(s, i));
   }
   if (limit)
     script += ", $limit" + style + " lw 2 dt 2 lc rgb '" + limit_colour + "' title " +

@@ -8,8 +8,7 @@ namespace {
 
 // The curve that gave a row: "2: G_POS02B.CSV".
 std::string position(const report_section& s, int row) {
-  const int winner = s.worst.winner[row];
-  return std::to_string(winner + 1) + ": " + s.group.curve_names[winner];
+  return report_position(s, s.worst.winner[row]);
 }
 
 // A CSV field, quoted where it holds a separator, a quote or a line end.

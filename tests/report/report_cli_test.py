@@ -655,6 +655,35 @@ class ReportCommand(unittest.TestCase):
                                         self.dir / "same.html", "--output", self.dir / "same.html"),
                             "the table and the page cannot both be")
 
+    def test_positions_named_by_label_or_by_the_files_trace_name(self):
+        labels = ["H 1 m", "H 4 m", "V 1 m", "V 4 m"]
+        args = [x for label in labels for x in ("--label", label)]
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", *args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        texts = self.svg_texts(page)
+        for i, label in enumerate(labels, 1):
+            self.assertIn(f"{i}: {label} (G_POS0{i}B.CSV)", texts)  # the legend
+        self.assertIn("<td>4: V 4 m (G_POS04B.CSV)</td>", page)  # curve 4 (14) gives every row
+        run = self.report(self.dir / "LIST.CSV", *args, "--label", "fifth")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--label names the four curves of a group, not more", run.stderr)
+
+        # With --curves, a file's own trace name, where no --label is given.
+        (self.dir / "a.csv").write_text("Model,Bench\nX Axis Unit,MHz\nY Axis Unit,dBuV/m\nNumber of Points,2\n"
+                                        "Trace Name,Horizontal 1 m\nTrace Data\n200,30\n1000,30\n")
+        for name in ("b.csv", "c.csv", "d.csv"):
+            (self.dir / name).write_text("200,20\n1000,20\n")
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        run = self.report("--curves", *names, "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn("1: Horizontal 1 m (a.csv)", self.svg_texts(page))
+        self.assertIn("2: b.csv", self.svg_texts(page))
+        run = self.report("--curves", *names, "--label", "H", "--output", self.dir / "h.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("1: H (a.csv)", self.svg_texts((self.dir / "h.html").read_text()))
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
