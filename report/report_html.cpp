@@ -107,7 +107,8 @@ std::string peaks(const report_section& s, bool with_limit) {
     h += cell(row.x, true);
     if (corrected)
       h += cell(report_short(t.reading), true) + cell(report_fixed(t.correction, 2), true);
-    h += cell(row.y, true);
+    // Corrected levels are sums, shown as the limit is (two decimals).
+    h += cell(corrected ? report_fixed(t.level, 2) : row.y, true);
     if (with_limit)
       h += cell(report_fixed(t.limit, 2), true) + cell(report_fixed(t.margin, 2), true);
     if (detector) h += cell(s.detector);

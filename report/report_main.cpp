@@ -455,6 +455,16 @@ int trace_of_detector(const std::string& path, const std::string& detector,
   return 0;
 }
 
+// Puts a limit's X in the curves' unit where both are frequency units
+// (a shipped limit in MHz judges curves in Hz).
+void limit_to_unit(report_limit& limit, const std::string& unit) {
+  int from = 0, to = 0;
+  if (!envelope_x_unit(limit.x_unit, from) || !envelope_x_unit(unit, to) || from == to) return;
+  const long double scale = std::pow(10.0L, from - to);
+  for (report_limit_point& p : limit.points) p.x *= scale;
+  limit.x_unit = unit;
+}
+
 // The command as typed: "wcmerge report" and the arguments, each in single
 // quotes where a shell would need them.
 std::string command_text(int argc, char** argv) {
@@ -758,6 +768,9 @@ int report_main(int argc, char** argv) {
                                                     : limit.x_unit;
   const std::string reading_unit = !cl.y_unit.empty() ? cl.y_unit : file_y_unit;
   for (envelope_correction& c : corrections) envelope_correction_unit(c, x_unit);
+  // Only a unit the curve files state (or --x-unit states for them, with
+  // --curves) converts a limit; with a list, --x-unit names the axis.
+  for (judge& j : judges) limit_to_unit(j.limit, file_x_unit);
   if (cl.to_dbuv && !reading_unit.empty() && !envelope_same_y_unit(reading_unit, "dBm"))
     return fail(exit_failed,
                 "--to-dbuv takes readings in dBm, but the curves are in " + reading_unit);

@@ -498,11 +498,11 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "h1-report.html").read_text()
         # frequency, reading, correction, level, limit, margin, curve
-        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45</td>'
+        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45.00</td>'
                     '<td class="n">40.00</td><td class="n">-5.00</td><td>2: h2.csv</td>',
-                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42</td>'
+                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42.00</td>'
                     '<td class="n">40.00</td><td class="n">-2.00</td><td>2: h2.csv</td>',
-                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37</td>'
+                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37.00</td>'
                     '<td class="n">40.00</td><td class="n">3.00</td><td>1: h1.csv</td>']:
             self.assertTrue(row in page, row)
         self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
@@ -518,7 +518,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "m1-report.html").read_text()
-        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27</td>'
+        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27.00</td>'
                         '<td class="n">40.00</td><td class="n">13.00</td>' in page)
         self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
 
@@ -642,7 +642,7 @@ class ReportCommand(unittest.TestCase):
                         "<tr><th>frequency</th><th>reading</th><th>correction</th><th>level</th><th>limit</th>"
                         "<th>margin</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
                         '<tr><td class="n">1100.0</td><td class="n">14</td><td class="n">6.00</td>'
-                        '<td class="n">20</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
+                        '<td class="n">20.00</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
                         '<td>4: G_POS04B.CSV</td><td></td></tr>\n'
                         '<tr><td class="n">200.0</td>' in page)
         # Names with commas are quoted; a table may not be the page.
@@ -683,6 +683,39 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *names, "--label", "H", "--output", self.dir / "h.html")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("1: H (a.csv)", self.svg_texts((self.dir / "h.html").read_text()))
+
+    def test_the_worked_example_of_the_readme(self):
+        example = Path(__file__).resolve().parents[2] / "examples" / "emc"
+        for f in example.iterdir():
+            shutil.copy(f, self.dir / f.name)
+        d = self.dir
+        run = self.report("--curves", *(d / f"rad_{k}.csv" for k in ("h1", "h4", "v1", "v4")),
+                          "--label", "H 1 m", "--label", "H 4 m", "--label", "V 1 m", "--label", "V 4 m",
+                          "--factor", d / "antenna_factor.csv", "--factor", d / "cable_radiated.csv",
+                          "--limit", "cispr32-b-rad-3m", "--title", "Radiated emissions, PS-12",
+                          "--info", d / "record_radiated.txt", "--table", d / "radiated.csv",
+                          "--output", d / "radiated.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = (d / "radiated.csv").read_text().splitlines()
+        # 100 MHz, H 1 m: 25.0 dBuV + 11.5 dB/m + 1.0 dB = 37.5 against 40.
+        # 300 MHz, V 4 m: 28.0 + 14.0 + 1.8 = 43.8 against 47.
+        lim = '"CISPR 32 class B radiated, 3 m, quasi-peak"'
+        self.assertEqual(rows[1], f"Curves rad_h1.csv and 3 more,{lim},100,25.00,12.50,37.50,40.00,2.50,QP,"
+                                  "1: H 1 m (rad_h1.csv),under")
+        self.assertEqual(rows[2], f"Curves rad_h1.csv and 3 more,{lim},300,28.00,15.80,43.80,47.00,3.20,QP,"
+                                  "4: V 4 m (rad_v4.csv),under")
+        # The conducted scans are in Hz against limits in MHz: at 500 kHz
+        # L1 mode 1 reads 42.1 QP and 33.0 AV, +10.2 dB (limiter and LISN):
+        # 52.3 against 56 and 43.2 against 46.
+        run = self.report("--curves", *(d / f"cond_{k}.csv" for k in ("l1_mode1", "n_mode1", "l1_mode2", "n_mode2")),
+                          "--factor", d / "limiter_lisn.csv", "--limit", "cispr32-b-cond-qp",
+                          "--limit", "cispr32-b-cond-av", "--table", d / "conducted.csv", "--output", d / "c.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        table = (d / "conducted.csv").read_text()
+        self.assertIn(',"CISPR 32 class B conducted, quasi-peak",500000,42.10,10.20,52.30,56.00,3.70,QP,'
+                      "1: cond_l1_mode1.csv,under\n", table)
+        self.assertIn(',"CISPR 32 class B conducted, average",500000,33.00,10.20,43.20,46.00,2.80,AV,'
+                      "1: cond_l1_mode1.csv,under\n", table)
 
     # ---- partial data ----
 
