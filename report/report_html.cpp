@@ -53,7 +53,7 @@ std::string unread_text(const report_section& s) {
   long double low = 0, high = 0;
   if (!report_unread_range(s, low, high)) return {};
   std::string curves;
-  for (int i = 0; i < merge_curves_per_group; ++i) {
+  for (size_t i = 0; i < s.unread.size(); ++i) {
     if (s.unread[i].rows == 0) continue;
     if (!curves.empty()) curves += ", ";
     curves += s.group.curve_names[i] + " (" + report_count(s.unread[i].rows) + " more)";

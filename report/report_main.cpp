@@ -44,7 +44,8 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
+    "usage: wcmerge report LIST.CSV|--curves A [B ...] [--trace N[,N...]] [--skip N] [--columns "
+    "X,Y] "
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
@@ -56,7 +57,7 @@ const char* const help_text =
     R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
                       [--peak-window W] [--pdf]
-       wcmerge report --curves A B C D [--trace N] [--skip N] [--columns X,Y]
+       wcmerge report --curves A [B ...] [--trace N[,N...]] [--skip N] [--columns X,Y]
                       [--sep C] [--decimal-comma] [--verbose]
                       [the options above]
        wcmerge report --limits
@@ -110,10 +111,13 @@ nothing is changed. Needs gnuplot.
   --pdf                 also print the page to a PDF beside it (same name,
                         .pdf; Chromium's paper size), one group per page;
                         needs Chromium (apt-get install chromium)
-  --curves A B C D      one group of four curve files in any layout that
-                        wcmerge envelope reads, instead of a list; the worst
-                        case is made on A's X values (units from the files)
-  --trace N             the trace of each curve file to read (default 1)
+  --curves A [B ...]    one group of curve files (one or more, up to the next
+                        option) in any layout that wcmerge envelope reads,
+                        instead of a list; the worst case is made on A's X
+                        values (units from the files)
+  --trace N[,N...]      the trace of each curve file to read (default 1);
+                        several: a section per trace, or with limits that
+                        name no trace, the limits take them in turn
   --skip N              with --curves, where a file's layout cannot be found
   --columns X,Y         from it: N lines come before the data; X and Y are
   --sep C               in these columns, from 1 (2,1 for files that write
@@ -131,11 +135,12 @@ error says what); 2 the command line was wrong.
 )";
 
 struct command_line {
-  bool help = false;                                            // --help or -h
-  bool list_limits = false;                                     // --limits
-  bool pdf = false;                                             // --pdf
-  std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
-  int trace = 1;                                                // --trace
+  bool help = false;                     // --help or -h
+  bool list_limits = false;              // --limits
+  bool pdf = false;                      // --pdf
+  std::vector<std::string> curve_paths;  // --curves (one or more); empty without
+  int trace = 1;                         // --trace: the first
+  std::vector<int> traces = {1};         // --trace 1,2: all, in order
   envelope_read_options read;  // --skip, --columns, --sep, --decimal-comma (with --curves)
   bool read_given = false;     // one of those was given
   bool verbose = false;        // --verbose (with --curves)
@@ -217,10 +222,6 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
         return false;
       }
       cl.labels.emplace_back(a == "--label" ? std::string(argv[++i]) : std::string(a.substr(8)));
-      if (cl.labels.size() > merge_curves_per_group) {
-        error = "--label names the four curves of a group, not more";
-        return false;
-      }
       continue;
     }
     if (!options_end && a == "--to-dbuv") {
@@ -292,23 +293,31 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (layout_option) continue;
     if (!options_end && a == "--curves") {
-      if (i + merge_curves_per_group >= argc) {
-        error = "--curves needs four curve files";
+      // The files are the arguments up to the next option.
+      while (i + 1 < argc && argv[i + 1][0] != '-') cl.curve_paths.emplace_back(argv[++i]);
+      if (cl.curve_paths.empty()) {
+        error = "--curves needs one or more curve files";
         return false;
       }
-      for (std::string& path : cl.curve_paths) path = argv[++i];
       continue;
     }
     if (!options_end && (a == "--trace" || a.substr(0, 8) == "--trace=")) {
       std::string_view value =
           a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
-      int n = 0;
-      auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (problem != std::errc() || end != value.data() + value.size() || n < 1) {
-        error = "--trace needs a whole number from 1 up";
-        return false;
+      // One trace, or several: "1,2".
+      cl.traces.clear();
+      for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        int n = 0;
+        auto [end, problem] = std::from_chars(value.data() + start, value.data() + comma, n);
+        if (problem != std::errc() || end != value.data() + comma || n < 1) {
+          error = "--trace needs a whole number from 1 up, or several with commas (1,2)";
+          return false;
+        }
+        cl.traces.push_back(n);
+        start = comma + 1;
       }
-      cl.trace = n;
+      cl.trace = cl.traces.front();
       continue;
     }
     if (options_end) {
@@ -387,7 +396,15 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       return false;
     }
   }
-  const bool curves = !cl.curve_paths[0].empty();
+  const bool curves = !cl.curve_paths.empty();
+  const size_t curve_count = curves ? cl.curve_paths.size() : merge_curves_per_group;
+  if (cl.labels.size() > curve_count) {
+    error = curves ? "--label names each curve given once: " + std::to_string(cl.labels.size()) +
+                         " labels for " + std::to_string(curve_count) +
+                         (curve_count == 1 ? " curve" : " curves")
+                   : "--label names the four curves of a group, not more";
+    return false;
+  }
   if (curves && !cl.list_path.empty()) {
     error = "a list file and --curves cannot both be given";
     return false;
@@ -651,7 +668,7 @@ int report_main(int argc, char** argv) {
   if (cl.list_limits) return list_limits();
 
   // ---- The checks that stop the command ----
-  const bool curves_mode = !cl.curve_paths[0].empty();
+  const bool curves_mode = !cl.curve_paths.empty();
   std::string list_text;
   if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
     return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
@@ -719,10 +736,13 @@ int report_main(int argc, char** argv) {
     read.x_unit = cl.x_unit;
     read.y_unit = cl.y_unit;
     std::vector<std::string> stated;
+    size_t next_trace = 0;
     for (judge& j : judges) {
       if (j.trace > 0) continue;
       j.trace = trace_of_detector(cl.curve_paths[0], j.limit.detector, read, stated);
-      if (j.trace == 0) j.trace = cl.trace;
+      // Limits that name no trace and no detector found take the traces of
+      // --trace in turn.
+      if (j.trace == 0) j.trace = cl.traces[std::min(next_trace++, cl.traces.size() - 1)];
     }
     // Limits of different detectors on one trace: a pre-scan, judged on its
     // peak (or unstated) detector against each.
@@ -736,7 +756,7 @@ int report_main(int argc, char** argv) {
             on_one.empty())
           on_one = j.limit.detector + " and " + k.limit.detector;
     if (!on_one.empty()) remarks.push_back("pre-scan: peak against " + on_one);
-    std::vector<int> traces = {judges.empty() ? cl.trace : judges.front().trace};
+    std::vector<int> traces = judges.empty() ? cl.traces : std::vector<int>{};
     for (const judge& j : judges) traces.push_back(j.trace);
     for (int trace : traces) {
       if (curves_sections.count(trace)) continue;
@@ -830,7 +850,8 @@ int report_main(int argc, char** argv) {
   std::string table_csv = report_csv_header();  // --table's bytes
   const size_t group_count = curves_mode ? 1 : groups.size();
   // One section per group and limit (one per group without a limit).
-  const size_t per_group = judges.empty() ? 1 : judges.size();
+  // Without a limit, with --curves, one section per trace of --trace.
+  const size_t per_group = !judges.empty() ? judges.size() : curves_mode ? cl.traces.size() : 1;
   size_t shown = 0;  // sections so far, for the page's ids
   for (size_t i = 0; i < group_count; ++i) {
     report_section loaded;
@@ -840,8 +861,9 @@ int report_main(int argc, char** argv) {
       run.limit = j ? &j->limit : nullptr;
       labels.limit_name = j ? j->shown : "";
       report_section s;
+      const int trace = j ? j->trace : curves_mode ? cl.traces[k] : 0;
       if (curves_mode)
-        s = curves_sections.at(j ? j->trace : judges.empty() ? cl.trace : judges.front().trace);
+        s = curves_sections.at(trace);
       else
         s = k + 1 < per_group ? loaded : std::move(loaded);
       const std::string group_name = s.group.output_name.empty() ? s.title : s.group.output_name;
@@ -849,7 +871,9 @@ int report_main(int argc, char** argv) {
       for (size_t c = 0; c < cl.labels.size(); ++c) s.labels[c] = cl.labels[c];
       if (judges.size() > 1) {
         s.title += " against " + j->shown;
-        if (curves_mode) s.title += " (trace " + std::to_string(j->trace) + ")";
+        if (curves_mode) s.title += " (trace " + std::to_string(trace) + ")";
+      } else if (per_group > 1) {
+        s.title += " (trace " + std::to_string(trace) + ")";
       }
       if (!s.stop.empty()) return stop(run, s.stop);
       if (corrected &&

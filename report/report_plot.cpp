@@ -18,8 +18,11 @@
 
 namespace {
 
-const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1",
-                                                           "#f28e2b"};
+// The curves' colours, the first four those of a list's positions; more
+// curves (--curves) take them in turn.
+constexpr int curve_colour_count = 8;
+const char* const curve_colours[curve_colour_count] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b",
+                                                       "#76b7b2", "#edc948", "#9c755f", "#bab0ac"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
 constexpr int default_timeout_s = 120;
@@ -217,7 +220,8 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   const bool one_x = plot_low != low;
   const std::string style = one_x ? " with linespoints pt 7 ps 0.6" : " with lines";
   std::string script = "reset\n";
-  for (int i = 0; i < merge_curves_per_group; ++i)
+  const int n = static_cast<int>(s.curves.size());
+  for (int i = 0; i < n; ++i)
     add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
               report_plot_points(s.curves[i], low, high, report_plot_bins));
   add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
@@ -242,9 +246,9 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script +=
       "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
-  for (int i = 0; i < merge_curves_per_group; ++i) {
+  for (int i = 0; i < n; ++i) {
     script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + style + " lw 1 lc rgb '" +
-              curve_colours[i] + "' title " + quoted(report_position(s, i));
+              curve_colours[i % curve_colour_count] + "' title " + quoted(report_position(s, i));
   }
   if (limit)
     script += ", $limit" + style + " lw 2 dt 2 lc rgb '" + limit_colour + "' title " +

@@ -12,21 +12,22 @@
 #include "report/report_peaks.h"
 
 struct report_section {
-  report_group group;              // names from the list
-  std::string title;               // the output name less "-WC.CSV"
-  std::string note;                // why the group cannot be shown; "" when it can
-  std::string stop;                // a file that stops the whole command (one line); "" for none
-  report_curves curves;            // the four curves, merge_rows_per_curve rows each
-  std::vector<report_row> output;  // the output file's rows
+  report_group group;  // names from the list
+  std::string title;   // the output name less "-WC.CSV"
+  std::string note;    // why the group cannot be shown; "" when it can
+  std::string stop;    // a file that stops the whole command (one line); "" for none
+  report_curves curves = report_curves(merge_curves_per_group);  // the curves' rows
+  std::vector<report_row> output;                                // the output file's rows
   std::vector<long double> corrections;  // with corrections: the dB added at each output row
   std::string detector;                  // the judging limit's detector (QP, AV, PK); "" for none
-  std::array<std::string, merge_curves_per_group> labels;  // --label, or the file's trace name
-  report_worst worst;                                      // winners and rows won
-  std::vector<report_margin_row> margins;                  // with a limit: every row's margin
+  // Per curve: four for a list's group; with --curves, one per file.
+  std::vector<std::string> labels = std::vector<std::string>(merge_curves_per_group);  // --label
+  report_worst worst;                      // winners and rows won
+  std::vector<report_margin_row> margins;  // with a limit: every row's margin
   std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)
   std::vector<report_peak> peaks;          // the peaks of the worst case, ranked
-  std::array<report_unread, merge_curves_per_group> unread;  // each curve's rows beyond the merge's
-  std::vector<report_input_file> files;                      // the files read, in the order read
+  std::vector<report_unread> unread = std::vector<report_unread>(merge_curves_per_group);
+  std::vector<report_input_file> files;  // the files read, in the order read
 };
 
 // What a group's section concludes. A group the merge did not read whole

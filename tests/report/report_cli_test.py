@@ -717,6 +717,49 @@ class ReportCommand(unittest.TestCase):
         self.assertIn(',"CISPR 32 class B conducted, average",500000,33.00,10.20,43.20,46.00,2.80,AV,'
                       "1: cond_l1_mode1.csv,under\n", table)
 
+    def test_curves_one_or_many_and_several_traces(self):
+        # Six files, two Y columns each (trace 1, trace 2); file 6 is highest
+        # on trace 1 at 300 (50), file 1 on trace 2 at 100 (44).
+        for n in range(1, 7):
+            rows = {100: (20, 44 if n == 1 else 30), 300: (50 if n == 6 else 20 + n, 25)}
+            (self.dir / f"s{n}.csv").write_text("".join(f"{x},{a},{b}\n" for x, (a, b) in rows.items()))
+        (self.dir / "flat45.csv").write_text("100,45\n300,45\n")
+        (self.dir / "flat40.csv").write_text("100,40\n300,40\n")
+        six = [self.dir / f"s{n}.csv" for n in range(1, 7)]
+        run = self.report("--curves", *six, "--limit", self.dir / "flat45.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "s1-report.html").read_text()
+        self.assertIn("6: s6.csv", self.svg_texts(page))
+        self.assertTrue("<tr><td>Curves s1.csv and 5 more</td><td></td><td class=\"n\">2</td>"
+                        '<td class="n">-5.00</td><td class="fail">fail</td></tr>' in page)
+        # One file alone is its own worst case.
+        run = self.report("--curves", six[0], "--limit", self.dir / "flat45.csv", "--output", self.dir / "one.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue('<tr><td>Curves s1.csv</td><td></td><td class="n">2</td><td class="n">24.00</td>'
+                        in (self.dir / "one.html").read_text())
+        # --trace 1,2 without a limit: a section per trace; with two limits
+        # that name no trace, the first judges trace 1 (50 against 45: -5)
+        # and the second trace 2 (44 against 40: -4).
+        run = self.report("--curves", *six, "--trace", "1,2", "--output", self.dir / "t.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "t.html").read_text()
+        self.assertTrue("<h2>Curves s1.csv and 5 more (trace 1)</h2>" in page and
+                        "<h2>Curves s1.csv and 5 more (trace 2)</h2>" in page)
+        run = self.report("--curves", *six, "--trace", "1,2", "--limit", self.dir / "flat45.csv",
+                          "--limit", self.dir / "flat40.csv", "--output", self.dir / "l.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "l.html").read_text()
+        self.assertTrue("against flat45.csv (trace 1)</td><td></td><td class=\"n\">2</td><td class=\"n\">-5.00</td>"
+                        in page)
+        self.assertTrue("against flat40.csv (trace 2)</td><td></td><td class=\"n\">2</td><td class=\"n\">-4.00</td>"
+                        in page)
+        for bad, says in [(["--trace", "1,,2"], "--trace needs a whole number from 1 up, or several"),
+                          (["--trace", "0"], "--trace needs a whole number from 1 up"),
+                          (["--label", "a", "--label", "b"], "--label names each curve given once: 2 labels for 1 curve;")]:
+            run = self.report("--curves", six[0], *bad)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn(says, run.stderr)
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
@@ -906,7 +949,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *names, "--trace", "2", "--output", self.dir / "t2.html")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("Curve " + str(names[1]), (self.dir / "t2.html").read_text())
-        for bad, says in [(["--curves", "a.csv"], "--curves needs four curve files"),
+        for bad, says in [(["--curves", "--trace", "2"], "--curves needs one or more curve files"),
                           (["LIST.CSV", "--curves", *names], "a list file and --curves cannot both be given"),
                           (["--curves", *names, "--trace", "0"], "--trace needs a whole number")]:
             run = self.report(*bad)
