@@ -263,7 +263,15 @@ std::string report_html_summary_end(const report_tally& t, bool with_limit) {
   else
     h += std::to_string(t.no_limit) + " without a verdict (no limit), ";
   h += std::to_string(t.incomplete) + " incomplete, " + std::to_string(t.not_shown) + " not shown.";
-  return h + "</p>\n";
+  h += "</p>\n";
+  // Over every group and limit: a pass only where each was judged and passed.
+  if (with_limit)
+    h += t.fail > 0 ? "<p class=\"overall\">Overall: <span class=\"fail\">fail</span></p>\n"
+         : t.incomplete + t.not_shown > 0
+             ? "<p class=\"overall\">Overall: <span class=\"incomplete\">incomplete</span> "
+               "(not every group was judged whole)</p>\n"
+             : "<p class=\"overall\">Overall: <span class=\"pass\">pass</span></p>\n";
+  return h;
 }
 
 void report_html_section(const report_section& s, size_t index, bool with_limit,

@@ -586,6 +586,7 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "p1-report.html").read_text()
         self.assertTrue('<p class="remark">pre-scan: peak against QP and AV</p>' in page)
+        self.assertTrue('<p class="overall">Overall: <span class="pass">pass</span></p>' in page)
         self.assertTrue('quasi-peak (trace 1)</td><td></td><td class="n">2</td><td class="n">15.00</td>' in page)
         self.assertTrue('average (trace 1)</td><td></td><td class="n">2</td><td class="n">5.00</td>' in page)
 
@@ -599,6 +600,7 @@ class ReportCommand(unittest.TestCase):
         self.assertTrue('<tr><td>G against high.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
                         '<td class="n">-2.00</td><td class="fail">fail</td></tr>' in page)
         self.assertIn("1 pass, 1 fail", page)
+        self.assertIn('<p class="overall">Overall: <span class="fail">fail</span></p>', page)
 
     def test_title_and_test_record_head_the_page(self):
         (self.dir / "eut.txt").write_text("# the lab's record\nEUT: Power supply PS-12\nSerial: 0042\n"
@@ -779,6 +781,9 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual([r[1] for r in results],
                          ["incomplete", "pass", "incomplete (over the limit where read)"])
         self.assertIn("1 pass, 0 fail, 2 incomplete, 0 not shown.", page)
+        # Overall never a pass where a group was not judged whole.
+        self.assertIn('<p class="overall">Overall: <span class="incomplete">incomplete</span> '
+                      "(not every group was judged whole)</p>", page)
         notes = re.findall(r'<p class="unread">([^<]*)</p>', page)
         self.assertEqual(len(notes), 2, notes)
         self.assertIn("G_POS03B.CSV (13 more)", notes[0])
