@@ -735,11 +735,13 @@ int report_main(int argc, char** argv) {
     envelope_read_options read = cl.read;
     read.x_unit = cl.x_unit;
     read.y_unit = cl.y_unit;
-    std::vector<std::string> stated;
+    // The detector each trace of the first file states (QP, AV, PK, or "").
+    std::vector<std::string> stated, scratch;
+    if (!judges.empty()) trace_of_detector(cl.curve_paths[0], "", read, stated);
     size_t next_trace = 0;
     for (judge& j : judges) {
       if (j.trace > 0) continue;
-      j.trace = trace_of_detector(cl.curve_paths[0], j.limit.detector, read, stated);
+      j.trace = trace_of_detector(cl.curve_paths[0], j.limit.detector, read, scratch);
       // Limits that name no trace and no detector found take the traces of
       // --trace in turn.
       if (j.trace == 0) j.trace = cl.traces[std::min(next_trace++, cl.traces.size() - 1)];

@@ -573,6 +573,11 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn('<td class="n">-6.00</td><td class="fail">fail</td>', (self.dir / "t1.html").read_text())
+        self.assertNotIn("pre-scan", (self.dir / "t1.html").read_text())  # trace 1 states its QP
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp:trace=1", "--limit",
+                          "cispr32-b-cond-av:trace=1", "--output", self.dir / "t11.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertNotIn("pre-scan", (self.dir / "t11.html").read_text())
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=0")
         self.assertEqual(run.returncode, 2)
         self.assertIn("--limit FILE:trace=N needs a whole number N from 1", run.stderr)
