@@ -862,6 +862,9 @@ int report_main(int argc, char** argv) {
       const judge* j = judges.empty() ? nullptr : &judges[k];
       run.limit = j ? &j->limit : nullptr;
       labels.limit_name = j ? j->shown : "";
+      labels.other_limits.clear();
+      for (const judge& other : judges)
+        if (&other != j) labels.other_limits.emplace_back(&other.limit, other.shown);
       report_section s;
       const int trace = j ? j->trace : curves_mode ? cl.traces[k] : 0;
       if (curves_mode)

@@ -25,6 +25,7 @@ const char* const curve_colours[curve_colour_count] = {"#4e79a7", "#59a14f", "#b
                                                        "#76b7b2", "#edc948", "#9c755f", "#bab0ac"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
+const char* const other_limit_colour = "#e377c2";  // the report's other limits
 constexpr int default_timeout_s = 120;
 constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
 
@@ -225,17 +226,25 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
     add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
               report_plot_points(s.curves[i], low, high, report_plot_bins));
   add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
-  if (limit && !limit->points.empty()) {
-    // Across the plot, as far as the limit goes (it covers the curves).
-    const long double from = std::max(plot_low, limit->points.front().x);
-    const long double to = std::min(plot_high, limit->points.back().x);
+  // Across the plot, as far as a limit goes (the judging one covers the curves).
+  auto limit_line = [&](const report_limit& l, const char* name) {
+    const long double from = std::max(plot_low, l.points.front().x);
+    const long double to = std::min(plot_high, l.points.back().x);
+    if (from > to) return false;
     std::vector<report_plot_point> line;
-    line.push_back({from, report_limit_at(*limit, from)});
-    for (const report_limit_point& p : limit->points)
+    line.push_back({from, report_limit_at(l, from)});
+    for (const report_limit_point& p : l.points)
       if (p.x > from && p.x < to) line.push_back({p.x, p.level});
-    line.push_back({to, report_limit_at(*limit, to)});
-    add_block(script, "limit", line);
-  }
+    line.push_back({to, report_limit_at(l, to)});
+    add_block(script, name, line);
+    return true;
+  };
+  if (limit && !limit->points.empty()) limit_line(*limit, "limit");
+  std::vector<std::string> others;  // the other limits drawn: their legend entries
+  for (const auto& [other, name] : labels.other_limits)
+    if (other && !other->points.empty() &&
+        limit_line(*other, ("other" + std::to_string(others.size() + 1)).c_str()))
+      others.push_back(name);
   script += "set logscale x\n";
   script += "set xrange [" + number(plot_low) + ":" + number(plot_high) + "]\n";
   script += x_tics(plot_low, plot_high, labels.x_unit);
@@ -253,6 +262,9 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   if (limit)
     script += ", $limit" + style + " lw 2 dt 2 lc rgb '" + limit_colour + "' title " +
               quoted("limit: " + labels.limit_name);
+  for (size_t k = 0; k < others.size(); ++k)
+    script += ", $other" + std::to_string(k + 1) + style + " lw 1 dt 3 lc rgb '" +
+              other_limit_colour + "' title " + quoted("other limit: " + others[k]);
   // The worst case last, on top of the curves it is made of.
   script +=
       ", $worst" + style + " lw 3 lc rgb '" + worst_colour + "' title " +

@@ -569,6 +569,11 @@ class ReportCommand(unittest.TestCase):
         self.assertTrue(f"<h2>{qp_title}</h2>" in page and f"<h2>{av_title}</h2>" in page)
         self.assertTrue("quasi-peak [QP] on trace 1; CISPR 32 class B conducted, average [AV] on trace 2" in page)
         self.assertEqual(page.count('<td rowspan="2">limit</td>'), 2)
+        # Each plot draws its own limit and, dotted, the other one.
+        texts = re.findall(r"<text>([^<]*)</text>", page)  # both plots
+        self.assertEqual(texts.count("limit: CISPR 32 class B conducted, quasi-peak"), 1)
+        self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, quasi-peak"), 1)
+        self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, average"), 1)
         # :trace=1 puts the AV limit on the QP trace: 52 at 1 MHz is 6 over 46.
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
         self.assertEqual(run.returncode, 0, run.stderr)
