@@ -176,7 +176,8 @@ TEST(report_library, names_and_paths) {
   EXPECT_EQ(report_library_folder(exe), folders[1]);
   EXPECT_EQ(report_library_names(folders[1]), std::vector<std::string>{"my-limit"});
   std::string error;
-  EXPECT_EQ(report_limit_path("my-limit", exe, error), folders[1] + "/my-limit.csv");
+  EXPECT_EQ(report_limit_path("my-limit", exe, error),
+            (fs::path(folders[1]) / "my-limit.csv").string());
   EXPECT_EQ(report_limit_path("no-such", exe, error), "");
   EXPECT_NE(error.find("no limit file no-such, and no shipped limit of that name"),
             std::string::npos)
