@@ -465,7 +465,7 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(lines[entry + 1], " " * 28 + "47 CFR 15.109(a), class B digital device, 3 m: 100, 150, "
                          "200 and 500 uV/m (20 log10 of uV/m)")
         self.assertIn("cispr32-b-cond-av       AV  CISPR 32 class B conducted, average", lines)
-        self.assertEqual(len(lines), 1 + 2 * 26 + 1)  # 26 limits, then the last line's end
+        self.assertEqual(len(lines), 1 + 2 * 30 + 1)  # 30 limits, then the last line's end
 
         # Installed: /usr/bin/wcmerge finds /usr/share/wcmerge/limits.
         usr = self.work / "usr"

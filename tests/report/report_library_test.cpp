@@ -75,6 +75,12 @@ std::vector<standard_limit> standard_tables() {
       {"fcc15-b-rad-3m",
        "QP",
        {flat(30, 88, 100), flat(88, 216, 150), flat(216, 960, 200), flat(960, 1000, 500)}});
+  // Above 1 GHz (15.109 with 15.35(b)): the limit above 960 MHz with an
+  // average detector, and 20 dB more with a peak detector.
+  all.push_back({"fcc15-b-rad-1g-3m-av", "AV", {flat(1000, 40000, 500)}});
+  all.push_back({"fcc15-b-rad-1g-3m-pk", "PK", {{1000, 40000, db_uv(500) + 20, db_uv(500) + 20}}});
+  all.push_back({"fcc15-a-rad-1g-10m-av", "AV", {flat(1000, 40000, 300)}});
+  all.push_back({"fcc15-a-rad-1g-10m-pk", "PK", {{1000, 40000, db_uv(300) + 20, db_uv(300) + 20}}});
   return all;
 }
 
