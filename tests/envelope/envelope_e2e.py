@@ -727,7 +727,7 @@ class CommandLine(Folder):
         self.assertTrue(out.startswith(b"usage: wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]\n"))
         for option in (b"--trace N", b"--grid union", b"--winner", b"--verbose", b"--skip N",
                        b"--columns X,Y", b"--sep C", b"--decimal-comma", b"--x-unit UNIT",
-                       b"--y-unit UNIT"):
+                       b"--y-unit UNIT", b"--factor FILE", b"--gain FILE", b"--to-dbuv"):
             self.assertIn(option, out)
 
 

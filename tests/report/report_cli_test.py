@@ -772,6 +772,14 @@ class ReportCommand(unittest.TestCase):
             self.assertEqual(run.returncode, 2, bad)
             self.assertIn(says, run.stderr)
 
+    def test_help_names_every_option(self):
+        run = self.report("--help")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        for option in ["--limit NAME", "--limit L:trace=N", "--limits", "--factor FILE", "--gain FILE",
+                       "--to-dbuv", "--title TEXT", "--info FILE", "--label TEXT", "--table FILE.csv",
+                       "--curves A [B ...]", "--trace N[,N...]"]:
+            self.assertIn(option, run.stdout)
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
