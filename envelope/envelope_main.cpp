@@ -31,6 +31,12 @@ const char* const help_text =
     "                   (linear in log10(X) between points; outside its span a\n"
     "                   curve does not take part)\n"
     "  --winner         add a third column: the curve that gave Y, from 1\n"
+    "  --factor FILE    add FILE's X,dB rows to every curve (an antenna factor, a\n"
+    "                   cable loss; linear in log10(X) between rows; repeatable)\n"
+    "  --gain FILE      subtract FILE's X,dB rows likewise (a preamplifier's gain)\n"
+    "  --to-dbuv        the readings are in dBm: write dBuV (+107 dB, 50 ohms)\n"
+    "                   (with corrections Y is written as the shortest number\n"
+    "                   that reads back; the files must cover the curves' X)\n"
     "  --verbose        say on standard error what was found in each file, and\n"
     "                   the options below that read it the same way\n"
     "\n"
@@ -111,6 +117,10 @@ int envelope_main(int argc, char** argv) {
       o.verbose = true;
       continue;
     }
+    if (a == "--to-dbuv") {
+      o.to_dbuv = true;
+      continue;
+    }
     if (a == "--decimal-comma") {
       o.read.decimal_comma = true;
       continue;
@@ -118,7 +128,7 @@ int envelope_main(int argc, char** argv) {
     std::string_view value;
     bool matched = false;
     for (std::string_view name : {"-o", "--output", "--trace", "--grid", "--skip", "--columns",
-                                  "--sep", "--x-unit", "--y-unit"}) {
+                                  "--sep", "--x-unit", "--y-unit", "--factor", "--gain"}) {
       if (!option_value(argc, argv, i, name, value, matched))
         return usage_error(std::string(name) + " needs a value");
       if (!matched) continue;
@@ -154,6 +164,8 @@ int envelope_main(int argc, char** argv) {
           return usage_error("--y-unit takes a level unit (dBm, dBuV, dBuV/m, V, W, ...), not \"" +
                              std::string(value) + "\"");
         o.read.y_unit = value;
+      } else if (name == "--factor" || name == "--gain") {
+        o.corrections.emplace_back(std::string(value), name == "--factor" ? 1 : -1);
       } else if (name == "--grid") {
         if (value == "same")
           o.grid = envelope_grid_mode::same;

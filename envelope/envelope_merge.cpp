@@ -1,11 +1,13 @@
-// Sections: opening the curves and matching their units; the same grid,
-// streamed in lockstep; resampled grids; the run.
+// Sections: opening the curves and matching their units; the corrections;
+// the same grid, streamed in lockstep; resampled grids; the run.
 #include "envelope/envelope_merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "envelope/envelope_correction.h"
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_number.h"
 #include "envelope/envelope_output.h"
@@ -70,6 +72,48 @@ bool open_curves(const envelope_options& o, readers& curves, std::string& error)
   if (o.verbose)
     note(first.x_unit.empty() ? "X is written as the first curve has it (no unit stated)"
                               : "X is written in " + first.x_unit + ", the unit of " + o.curves[0]);
+  return true;
+}
+
+// ---- The corrections ----
+
+// What the run adds to every curve's Y: the files, and the dB added
+// besides (--to-dbuv).
+struct correction_stage {
+  std::vector<envelope_correction> files;
+  double offset = 0;
+  bool on = false;  // anything to add: the Y texts cannot be copied
+};
+
+// The stated Y unit of the curves, "" when none states one.
+std::string readings_unit(const readers& curves) {
+  for (const auto& c : curves)
+    if (!c->layout.y_unit.empty()) return c->layout.y_unit;
+  return {};
+}
+
+// Reads the correction files and puts their X in the first curve's unit.
+bool load_corrections(const envelope_options& o, const readers& curves, correction_stage& stage,
+                      std::string& error) {
+  for (const auto& [path, sign] : o.corrections) {
+    stage.files.emplace_back();
+    if (!envelope_load_correction(path, sign, stage.files.back(), error)) return false;
+    envelope_correction_unit(stage.files.back(), curves[0]->layout.x_unit);
+  }
+  const std::string unit = readings_unit(curves);
+  if (o.to_dbuv) {
+    if (!unit.empty() && !envelope_same_y_unit(unit, "dBm")) {
+      error = "--to-dbuv takes readings in dBm, but the curves are in " + unit;
+      return false;
+    }
+    stage.offset = envelope_dbm_to_dbuv;
+  }
+  stage.on = o.to_dbuv || !stage.files.empty();
+  if (stage.on && o.verbose) {
+    const std::string corrected = envelope_corrected_unit(unit, stage.files, o.to_dbuv);
+    note(std::string(o.to_dbuv ? "dBm + 107 dB = dBµV (50 ohms); " : "") + "Y is corrected" +
+         (corrected.empty() ? "" : ", in " + corrected));
+  }
   return true;
 }
 
@@ -160,6 +204,62 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
   return true;
 }
 
+void put_number(envelope_output& out, double value) {
+  char buf[envelope_number_chars];
+  envelope_output_put(out, std::string_view(buf, envelope_format(value, buf)));
+}
+
+// The same grid with corrections: at each row the curves' Y corrected at
+// its X, the largest written as a number. A row a file does not cover ends
+// the output; the rest is read for the curves' X range, which the refusal
+// names.
+bool merge_same_corrected(const envelope_options& o, const correction_stage& stage, readers& curves,
+                          envelope_output& out, std::string& error) {
+  lockstep s;
+  for (auto& c : curves) {
+    s.r.push_back(c.get());
+    s.alike.push_back(envelope_reads_x_alike(*c, *curves[0]));
+  }
+  s.rows.resize(curves.size());
+  s.got.resize(curves.size());
+  const bool comma_0 = s.r[0]->layout.decimal_comma;
+  bool covered = true;
+  double low = 0, high = 0;
+  for (bool first = true;; first = false) {
+    const int read = read_rows(s, error);
+    if (read < 0) return false;
+    if (read > 0) break;
+    size_t best = 0;
+    if (!pick(s, best, error)) return false;
+    const double x = s.rows[0].x;
+    low = first ? x : std::min(low, x);
+    high = first ? x : std::max(high, x);
+    double db = 0;
+    covered = covered && envelope_correction_at(stage.files, x, db);
+    if (!covered) continue;
+    double best_y = envelope_row_y(s.rows[0]) + db + stage.offset;
+    best = 0;
+    for (size_t i = 1; i < s.rows.size(); ++i) {
+      const double y = envelope_row_y(s.rows[i]) + db + stage.offset;
+      if (merge_replaces(y, best_y)) {
+        best_y = y;
+        best = i;
+      }
+    }
+    put_text(out, s.rows[0].x_text, comma_0);
+    envelope_output_put(out, ",");
+    put_number(out, best_y);
+    if (o.winner) put_winner(out, best);
+    envelope_output_put(out, "\n");
+  }
+  if (!covered) {
+    error = envelope_correction_refusal(
+        stage.files[envelope_correction_uncovered(stage.files, low, high)], low, high);
+    return false;
+  }
+  return true;
+}
+
 bool merge_same(const envelope_options& o, readers& curves, envelope_output& out,
                 std::string& error) {
   const size_t n = curves.size();
@@ -218,13 +318,8 @@ bool load(envelope_reader& r, envelope_curve& curve, std::string& error) {
   return true;
 }
 
-void put_number(envelope_output& out, double value) {
-  char buf[envelope_number_chars];
-  envelope_output_put(out, std::string_view(buf, envelope_format(value, buf)));
-}
-
-bool merge_resampled(const envelope_options& o, readers& curves, envelope_output& out,
-                     std::string& error) {
+bool merge_resampled(const envelope_options& o, const correction_stage& stage, readers& curves,
+                     envelope_output& out, std::string& error) {
   const size_t n = curves.size();
   std::vector<envelope_curve> data(n);
   for (size_t i = 0; i < n; ++i)
@@ -238,14 +333,24 @@ bool merge_resampled(const envelope_options& o, readers& curves, envelope_output
   }
   std::vector<double> grid =
       o.grid == envelope_grid_mode::first ? data[0].x : envelope_union_grid(data);
+  if (stage.on && !grid.empty() &&
+      envelope_correction_uncovered(stage.files, grid.front(), grid.back()) < stage.files.size()) {
+    error = envelope_correction_refusal(
+        stage.files[envelope_correction_uncovered(stage.files, grid.front(), grid.back())],
+        grid.front(), grid.back());
+    return false;
+  }
   std::vector<envelope_cursor> cursors(n);
   for (double x : grid) {
     double best_y = 0;
     size_t best = n;
+    double db = 0;
+    if (stage.on) envelope_correction_at(stage.files, x, db);
     for (size_t i = 0; i < n; ++i) {
       double y = 0;
-      if (envelope_value_at(data[i], cursors[i], x, y) &&
-          (best == n || merge_replaces(y, best_y))) {
+      if (!envelope_value_at(data[i], cursors[i], x, y)) continue;
+      if (stage.on) y += db + stage.offset;
+      if (best == n || merge_replaces(y, best_y)) {
         best_y = y;
         best = i;
       }
@@ -265,10 +370,15 @@ bool merge_resampled(const envelope_options& o, readers& curves, envelope_output
 bool envelope_merge(const envelope_options& o, std::string& error) {
   readers curves;
   if (!open_curves(o, curves, error)) return false;
+  correction_stage stage;
+  if (!load_corrections(o, curves, stage, error)) return false;
+  std::vector<std::string> inputs = o.curves;
+  for (const auto& c : o.corrections) inputs.push_back(c.first);
   envelope_output out;
-  if (!envelope_output_open(out, o.output, o.curves, error)) return false;
-  bool ok = o.grid == envelope_grid_mode::same ? merge_same(o, curves, out, error)
-                                               : merge_resampled(o, curves, out, error);
+  if (!envelope_output_open(out, o.output, inputs, error)) return false;
+  bool ok = o.grid != envelope_grid_mode::same ? merge_resampled(o, stage, curves, out, error)
+            : stage.on                         ? merge_same_corrected(o, stage, curves, out, error)
+                                               : merge_same(o, curves, out, error);
   if (!ok) {
     envelope_output_discard(out);
     return false;

@@ -3,6 +3,7 @@
 // merge_replaces).
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "envelope/envelope_reader.h"
@@ -22,10 +23,16 @@ struct envelope_options {
   bool winner = false;     // a third column: the curve that gave Y, from 1
   bool verbose = false;    // layouts and units on standard error
   bool plain_runs = true;  // tests: false reads every row of a same grid in lockstep
+  // --factor FILE (+1, added) and --gain FILE (-1, subtracted), in command-line order.
+  std::vector<std::pair<std::string, int>> corrections;
+  bool to_dbuv = false;  // --to-dbuv: readings in dBm, written in dBµV (+107 dB)
 };
 
-// Reads the curves and writes the envelope. Notes (--verbose, the spans of
-// resampled curves) go to standard error as the run goes. Returns true when
-// the output is in place; otherwise false with `error` the one line that
-// says why (file and line where there is one), and no output written.
+// Reads the curves and writes the envelope. With corrections every curve's
+// Y is corrected at its X before the largest is taken, and Y is written as
+// the shortest text that reads back (without, Y texts are copied as
+// written); a correction file that does not cover the curves' X is refused. Notes (--verbose, the
+// spans of resampled curves) go to standard error as the run goes. Returns true when the output is
+// in place; otherwise false with `error` the one line that says why (file and line where there is
+// one), and no output written.
 bool envelope_merge(const envelope_options& options, std::string& error);

@@ -12,6 +12,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/data ${CMAKE_SOURCE_DIR}/examples
         DESTINATION examples)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/README.md ${CMAKE_SOURCE_DIR}/examples/limit_class_b_10m.csv
         DESTINATION examples)
+# The shipped limits, in a folder beside wcmerge.exe, where it looks for them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/report/limits/ DESTINATION limits FILES_MATCHING PATTERN "*.csv")
 
 set(CPACK_PACKAGE_NAME wcmerge)
 set(CPACK_PACKAGE_VENDOR "wcmerge developers")

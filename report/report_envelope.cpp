@@ -9,17 +9,24 @@
 #include "report/report_files.h"
 #include "report/report_text.h"
 
-report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
-                                       int trace, const envelope_read_options& options,
-                                       std::string& x_unit, std::string& y_unit,
-                                       std::vector<std::string>& found) {
+report_section report_load_curve_files(const std::vector<std::string>& paths, int trace,
+                                       const envelope_read_options& options, std::string& x_unit,
+                                       std::string& y_unit, std::vector<std::string>& found) {
   report_section s;
-  s.title = "Curves " + report_base_name(paths[0]) + " and 3 more";
-  s.group.item_count = merge_curves_per_group;
+  const int n = static_cast<int>(paths.size());
+  s.title = "Curves " + report_base_name(paths[0]) +
+            (n == 1   ? ""
+             : n == 2 ? " and 1 more"
+                      : " and " + std::to_string(n - 1) + " more");
+  s.group.item_count = n;
+  s.group.curve_names.resize(n);
+  s.curves.resize(n);
+  s.unread.resize(n);
+  s.labels.resize(n);
   s.group.output_name = "";  // no output file: the worst case is made here
-  std::array<envelope_curve, merge_curves_per_group> values;
+  std::vector<envelope_curve> values(n);
   int first_decades = 0;
-  for (int i = 0; i < merge_curves_per_group; ++i) {
+  for (int i = 0; i < n; ++i) {
     const std::string& path = paths[i];
     s.group.curve_names[i] = report_base_name(path);
     std::string text, reason;
@@ -43,6 +50,7 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
     found.push_back(path + ": " + envelope_describe(reader));
     found.push_back(path + ": the same rows with " + envelope_same_options(reader));
     const envelope_layout& layout = reader.layout;
+    s.labels[i] = layout.trace_name;  // what the file calls the trace read, if anything
     if (i == 0) first_decades = layout.x_decades;
     if (x_unit.empty() && i == 0) x_unit = layout.x_unit;
     if (y_unit.empty()) y_unit = layout.y_unit;
@@ -72,12 +80,13 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
 
   // The worst case on the first curve's X values.
   const envelope_curve& first = values[0];
-  std::array<envelope_cursor, merge_curves_per_group> cursors{};
+  std::vector<envelope_cursor> cursors(n);
+  s.worst.rows_won.assign(n, 0);
   for (size_t r = 0; r < first.x.size(); ++r) {
     report_row out = s.curves[0][r];
     int best = 0;
     long double best_y = first.y[r];
-    for (int i = 1; i < merge_curves_per_group; ++i) {
+    for (int i = 1; i < n; ++i) {
       double y = 0;
       const bool takes_part = envelope_value_at(values[i], cursors[i], first.x[r], y);
       report_row row;
@@ -99,7 +108,7 @@ report_section report_load_curve_files(const std::array<std::string, merge_curve
   }
   // What lies outside the first curve's span is not evaluated.
   if (!first.x.empty()) {
-    for (int i = 1; i < merge_curves_per_group; ++i) {
+    for (int i = 1; i < n; ++i) {
       report_unread& u = s.unread[i];
       for (double x : values[i].x) {
         if (x >= first.x.front() && x <= first.x.back()) continue;

@@ -1,5 +1,5 @@
-// One group of four curve files in any layout `wcmerge envelope` reads,
-// made into a section like a merged group's.
+// One group of curve files (one or more) in any layout `wcmerge envelope`
+// reads, made into a section like a merged group's.
 #pragma once
 #include <array>
 #include <string>
@@ -8,7 +8,7 @@
 #include "envelope/envelope_reader.h"
 #include "report/report_section.h"
 
-// Reads the four files (trace `trace` of each) with the envelope reader and
+// Reads the files (trace `trace` of each) with the envelope reader and
 // makes their worst case on the first curve's X values: at each, the
 // largest of the curves' Y there (linear in log X between a curve's
 // points; a tie keeps the earlier curve; a curve outside its span takes no
@@ -20,7 +20,6 @@
 // files state ("" when none does). `options` is the user's word on the
 // files' layout (--skip, --columns, ...); `found` gets, per file read, what
 // the reader found and the options that read it the same way.
-report_section report_load_curve_files(const std::array<std::string, merge_curves_per_group>& paths,
-                                       int trace, const envelope_read_options& options,
-                                       std::string& x_unit, std::string& y_unit,
-                                       std::vector<std::string>& found);
+report_section report_load_curve_files(const std::vector<std::string>& paths, int trace,
+                                       const envelope_read_options& options, std::string& x_unit,
+                                       std::string& y_unit, std::vector<std::string>& found);

@@ -1,4 +1,5 @@
 #include "report/report_html.h"
+#include "report/report_table.h"
 
 #include "program/merge_rules.h"
 #include "report/report_plot.h"
@@ -52,7 +53,7 @@ std::string unread_text(const report_section& s) {
   long double low = 0, high = 0;
   if (!report_unread_range(s, low, high)) return {};
   std::string curves;
-  for (int i = 0; i < merge_curves_per_group; ++i) {
+  for (size_t i = 0; i < s.unread.size(); ++i) {
     if (s.unread[i].rows == 0) continue;
     if (!curves.empty()) curves += ", ";
     curves += s.group.curve_names[i] + " (" + report_count(s.unread[i].rows) + " more)";
@@ -69,27 +70,49 @@ std::string unread_text(const report_section& s) {
          report_short(high) + ".";
 }
 
+// The peak table; with a limit it is the final table: the row of worst
+// margin always in it, and with corrections the reading and the correction
+// beside the level, with a detector the limit's.
 std::string peaks(const report_section& s, bool with_limit) {
   const std::string the =
       s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
+  const bool corrected = with_limit && !s.corrections.empty();
+  const bool detector = with_limit && !s.detector.empty();
+  std::vector<report_table_row> rows;
+  if (with_limit) {
+    rows = report_final_rows(s);
+  } else {
+    for (const report_peak& p : s.peaks) rows.push_back(report_table_row{p.row});
+  }
+  const bool worst_added = with_limit && rows.size() > s.peaks.size();
   std::string h =
       "<table class=\"peaks\">\n<caption>" +
-      (with_limit ? the + " of the worst case closest to the limit (margin = limit minus level)"
+      (with_limit ? the + " of the worst case closest to the limit" +
+                        (worst_added ? ", after the row of smallest margin" : "") +
+                        (corrected ? " (level = reading + correction; margin = limit minus level)"
+                                   : " (margin = limit minus level)")
                   : the + " of the worst case, highest first") +
-      "</caption>\n<tr><th>frequency</th><th>level</th>";
+      "</caption>\n<tr><th>frequency</th>";
+  if (corrected) h += "<th>reading</th><th>correction</th>";
+  h += "<th>level</th>";
   if (with_limit) h += "<th>limit</th><th>margin</th>";
+  if (detector) h += "<th>detector</th>";
   h += "<th>curve</th>";
   if (with_limit) h += "<th>status</th>";
   h += "</tr>\n";
-  for (const report_peak& p : s.peaks) {
-    const report_row& row = s.output[p.row];
-    const bool over = with_limit && p.margin < 0;
+  for (const report_table_row& t : rows) {
+    const report_row& row = s.output[t.row];
+    const bool over = with_limit && t.margin < 0;
     h += over ? "<tr class=\"over\">" : "<tr>";
-    h += cell(row.x, true) + cell(row.y, true);
+    h += cell(row.x, true);
+    if (corrected)
+      h += cell(report_short(t.reading), true) + cell(report_fixed(t.correction, 2), true);
+    // Corrected levels are sums, shown as the limit is (two decimals).
+    h += cell(corrected ? report_fixed(t.level, 2) : row.y, true);
     if (with_limit)
-      h += cell(report_fixed(p.limit, 2), true) + cell(report_fixed(p.margin, 2), true);
-    h += cell(std::to_string(s.worst.winner[p.row] + 1) + ": " +
-              s.group.curve_names[s.worst.winner[p.row]]);
+      h += cell(report_fixed(t.limit, 2), true) + cell(report_fixed(t.margin, 2), true);
+    if (detector) h += cell(s.detector);
+    h += cell(report_position(s, s.worst.winner[t.row]));
     if (with_limit) h += over ? "<td class=\"fail\">\xe2\x96\xb2 over the limit</td>" : "<td></td>";
     h += "</tr>\n";
   }
@@ -154,9 +177,16 @@ std::string report_html_start(const std::string& list_name, const std::string& l
                               const std::string& limit_name, const std::string& x_unit,
                               const std::string& y_unit, const report_run_record& record) {
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<title>Worst case: " + report_escape(list_name) + "</title>\n<style>" + style +
-       "</style>\n</head>\n<body>\n";
-  h += "<h1>Worst case of " + report_escape(list_name) + "</h1>\n";
+  const std::string title = record.title.empty() ? "Worst case of " + list_name : record.title;
+  h += "<title>" + report_escape(record.title.empty() ? "Worst case: " + list_name : title) +
+       "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+  h += "<h1>" + report_escape(title) + "</h1>\n";
+  if (!record.info.empty()) {
+    h += "<table class=\"info\">\n<caption>Test record</caption>\n";
+    for (const auto& [key, value] : record.info)
+      h += "<tr><th>" + report_escape(key) + "</th>" + cell(value) + "</tr>\n";
+    h += "</table>\n";
+  }
   h += "<table class=\"run\">\n<caption>This report</caption>\n";
   h += "<tr><th>made</th>" + cell(record.made) + "</tr>\n";
   h += "<tr><th>by</th>" + cell("wcmerge " + record.version) + "</tr>\n";
@@ -170,6 +200,10 @@ std::string report_html_start(const std::string& list_name, const std::string& l
   else
     h += "<p class=\"limit\">Limit: " + report_escape(limit_name) + " (file " +
          report_escape(limit_file) + ")</p>\n";
+  for (const std::string& remark : record.remarks)
+    h += "<p class=\"remark\">" + report_escape(remark) + "</p>\n";
+  if (!record.corrections.empty())
+    h += "<p class=\"corrections\">Corrections: " + report_escape(record.corrections) + "</p>\n";
   h += "<p class=\"units\">X: " + report_escape(report_x_title(x_unit)) +
        "; Y: " + report_escape(report_y_title(y_unit)) + "</p>\n";
   return h +
@@ -229,7 +263,15 @@ std::string report_html_summary_end(const report_tally& t, bool with_limit) {
   else
     h += std::to_string(t.no_limit) + " without a verdict (no limit), ";
   h += std::to_string(t.incomplete) + " incomplete, " + std::to_string(t.not_shown) + " not shown.";
-  return h + "</p>\n";
+  h += "</p>\n";
+  // Over every group and limit: a pass only where each was judged and passed.
+  if (with_limit)
+    h += t.fail > 0 ? "<p class=\"overall\">Overall: <span class=\"fail\">fail</span></p>\n"
+         : t.incomplete + t.not_shown > 0
+             ? "<p class=\"overall\">Overall: <span class=\"incomplete\">incomplete</span> "
+               "(not every group was judged whole)</p>\n"
+             : "<p class=\"overall\">Overall: <span class=\"pass\">pass</span></p>\n";
+  return h;
 }
 
 void report_html_section(const report_section& s, size_t index, bool with_limit,

@@ -23,6 +23,10 @@ struct report_run_record {
   std::string version;                   // wcmerge's
   std::string command_line;              // as typed, quoted where a shell would need it
   std::vector<report_input_file> files;  // the list, and the limit when given
+  std::string corrections;               // the line on the corrections; "" without
+  std::vector<std::string> remarks;      // lines on how the limits judge ("pre-scan: ...")
+  std::string title;                     // --title; "" for "Worst case of <list>"
+  std::vector<std::pair<std::string, std::string>> info;  // --info's key: value lines
 };
 
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,

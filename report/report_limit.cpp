@@ -68,6 +68,18 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
     if (line[0] == '#') {
       std::string_view comment = trim_blanks(line.substr(1));
       if (comment.substr(0, 5) == "name:") limit.name = std::string(trim_blanks(comment.substr(5)));
+      if (comment.substr(0, 7) == "source:")
+        limit.source = std::string(trim_blanks(comment.substr(7)));
+      if (comment.substr(0, 9) == "detector:") {
+        std::string word(trim_blanks(comment.substr(9)));
+        for (char& c : word)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (word != "QP" && word != "AV" && word != "PK") {
+          error = "line " + std::to_string(line_number) + ": the detector must be QP, AV or PK";
+          return false;
+        }
+        limit.detector = word;
+      }
       continue;
     }
     if (std::exchange(first_row, false) && !has_digit(line)) {

@@ -13,7 +13,9 @@ struct report_limit_point {
 struct report_limit {
   std::vector<report_limit_point> points;  // in file order, X never falling
   std::string name;                        // from a "# name:" comment line; "" when there is none
-  std::string x_unit;                      // from a header line; "" when there is none
+  std::string source;    // from "# source:" (where its numbers come from); "" without
+  std::string detector;  // from "# detector:" (QP, AV, PK); "" without
+  std::string x_unit;    // from a header line; "" when there is none
   std::string y_unit;
 };
 
@@ -22,7 +24,9 @@ struct report_limit {
 // field must be a whole decimal number; X must be above zero and never fall
 // from one row to the next. A first row without a digit is a header: its
 // two fields are the units (or hold them in parentheses or brackets, as in
-// "Frequency (MHz)"). "# name: TEXT" names the limit. On failure returns
+// "Frequency (MHz)"). "# name: TEXT" names the limit, "# source: TEXT"
+// says where its numbers come from and "# detector: QP|AV|PK" names the
+// detector it is meant for (upper-cased; any other word is refused). On failure returns
 // false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 

@@ -9,10 +9,11 @@
 #include "program/merge_rules.h"
 
 struct report_group {
-  std::array<std::string, merge_curves_per_group> items;        // list items, trimmed
-  std::array<std::string, merge_curves_per_group> curve_names;  // the files the merge reads
-  std::string output_name;                                      // the file the merge writes
-  int item_count = 0;  // items the list holds for this group (4 unless it ends early)
+  std::vector<std::string> items = std::vector<std::string>(merge_curves_per_group);  // trimmed
+  // The files the merge reads (four; with --curves, one per file given).
+  std::vector<std::string> curve_names = std::vector<std::string>(merge_curves_per_group);
+  std::string output_name;  // the file the merge writes
+  int item_count = 0;       // items the list holds for this group (4 unless it ends early)
 };
 
 // The groups of a list file's text, as the merge takes them: while the list

@@ -4,6 +4,7 @@
 // page put in place.
 #include "report/report_main.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -11,18 +12,28 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "platform/plat_fs.h"
+#include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
+#include "envelope/envelope_unit.h"
+#include "report/report_correct.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
 #include "report/report_html.h"
+#include "report/report_info.h"
+#include "report/report_library.h"
 #include "report/report_pdf.h"
 #include "report/report_peaks.h"
 #include "report/report_plot.h"
+#include "report/report_table.h"
 #include "report/report_text.h"
 #include "runtime/control/printable.h"
 
@@ -33,19 +44,23 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 const char* const usage =
-    "usage: wcmerge report LIST.CSV|--curves A B C D [--trace N] [--skip N] [--columns X,Y] "
-    "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV] [--output "
+    "usage: wcmerge report LIST.CSV|--curves A [B ...] [--trace N[,N...]] [--skip N] [--columns "
+    "X,Y] "
+    "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
-    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf]";
+    "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
+    "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE] [--label TEXT]...; wcmerge report "
+    "--limits";
 
 // The text of --help.
 const char* const help_text =
     R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
                       [--peak-window W] [--pdf]
-       wcmerge report --curves A B C D [--trace N] [--skip N] [--columns X,Y]
+       wcmerge report --curves A [B ...] [--trace N[,N...]] [--skip N] [--columns X,Y]
                       [--sep C] [--decimal-comma] [--verbose]
                       [the options above]
+       wcmerge report --limits
 
 Writes an HTML page of a merge: for each group of four in LIST.CSV a plot of
 its curves and worst case, how many rows each curve supplied, its peaks
@@ -58,6 +73,31 @@ nothing is changed. Needs gnuplot.
                         zero and never falling (# starts a comment line,
                         "# name: TEXT" names the limit; a first line without
                         digits is a header giving the units, e.g. MHz,dBuV/m)
+  --limit NAME          a shipped limit, e.g. cispr32-b-cond-qp or
+                        fcc15-b-rad-3m (a file of that name is read first)
+                        --limit may be given more than once: each limit
+                        judges the curves in a section of its own, with its
+                        verdict and worst margin in the summary
+  --limit L:trace=N     with --curves, limit L judges trace N; without it, a
+                        limit's "# detector: QP|AV|PK" line takes the first
+                        trace whose file states that detector, else --trace
+  --limits              list the shipped limits with their sources and stop
+  --label TEXT          names the positions: the first --label curve 1 (A),
+                        the next curve 2, ... ("H 1 m"); in the legend and the
+                        tables (default with --curves: the trace's name where
+                        the file gives one)
+  --table FILE.csv      also write each section's final table (frequency,
+                        reading, correction, level, limit, margin, detector,
+                        position) as CSV, written whole or not at all
+  --title TEXT          the page's heading (default: Worst case of <list>)
+  --info FILE           the test record shown at the top: "key: value" lines
+                        (EUT, model, serial, standard, test site, operator,
+                        temperature, notes; any keys, in the order written)
+  --factor FILE         add FILE's X,dB rows (antenna factor, cable loss; linear
+                        in log X between rows, a "MHz,dB/m" header optional)
+                        to every curve before the worst case; repeatable
+  --gain FILE           subtract FILE's X,dB rows likewise (a preamplifier)
+  --to-dbuv             the readings are in dBm: +107 dB makes them dBuV (50 ohms)
   --x-unit UNIT         the unit of X, e.g. MHz (default: what the curve files
                         state with --curves, else the limit's header; with
                         Hz, kHz, MHz or GHz the ticks read 30 MHz, 1 GHz)
@@ -71,10 +111,13 @@ nothing is changed. Needs gnuplot.
   --pdf                 also print the page to a PDF beside it (same name,
                         .pdf; Chromium's paper size), one group per page;
                         needs Chromium (apt-get install chromium)
-  --curves A B C D      one group of four curve files in any layout that
-                        wcmerge envelope reads, instead of a list; the worst
-                        case is made on A's X values (units from the files)
-  --trace N             the trace of each curve file to read (default 1)
+  --curves A [B ...]    one group of curve files (one or more, up to the next
+                        option) in any layout that wcmerge envelope reads,
+                        instead of a list; the worst case is made on A's X
+                        values (units from the files)
+  --trace N[,N...]      the trace of each curve file to read (default 1);
+                        several: a section per trace, or with limits that
+                        name no trace, the limits take them in turn
   --skip N              with --curves, where a file's layout cannot be found
   --columns X,Y         from it: N lines come before the data; X and Y are
   --sep C               in these columns, from 1 (2,1 for files that write
@@ -92,17 +135,25 @@ error says what); 2 the command line was wrong.
 )";
 
 struct command_line {
-  bool help = false;                                            // --help or -h
-  bool pdf = false;                                             // --pdf
-  std::array<std::string, merge_curves_per_group> curve_paths;  // --curves; "" without
-  int trace = 1;                                                // --trace
+  bool help = false;                     // --help or -h
+  bool list_limits = false;              // --limits
+  bool pdf = false;                      // --pdf
+  std::vector<std::string> curve_paths;  // --curves (one or more); empty without
+  int trace = 1;                         // --trace: the first
+  std::vector<int> traces = {1};         // --trace 1,2: all, in order
   envelope_read_options read;  // --skip, --columns, --sep, --decimal-comma (with --curves)
   bool read_given = false;     // one of those was given
   bool verbose = false;        // --verbose (with --curves)
   std::string list_path;
-  std::string limit_path;   // "" without a limit
-  std::string output_path;  // "" for the default
-  std::string x_unit;       // "" when not given
+  std::vector<std::string> limit_args;                   // --limit, as given (":trace=N" too)
+  std::vector<std::pair<std::string, int>> corrections;  // --factor (+1), --gain (-1)
+  bool to_dbuv = false;                                  // --to-dbuv
+  std::string output_path;                               // "" for the default
+  std::string info_path;                                 // --info; "" without
+  std::string table_path;                                // --table; "" without
+  std::string title;                                     // --title; "" without
+  std::vector<std::string> labels;                       // --label, curve 1 first
+  std::string x_unit;                                    // "" when not given
   std::string y_unit;
   int peaks = report_default_peaks;                      // --peaks
   long double peak_window = report_default_peak_window;  // --peak-window, in decades
@@ -165,6 +216,35 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       cl.pdf = true;
       continue;
     }
+    if (!options_end && (a == "--label" || a.substr(0, 8) == "--label=")) {
+      if (a == "--label" && i + 1 >= argc) {
+        error = "--label needs a text";
+        return false;
+      }
+      cl.labels.emplace_back(a == "--label" ? std::string(argv[++i]) : std::string(a.substr(8)));
+      continue;
+    }
+    if (!options_end && a == "--to-dbuv") {
+      cl.to_dbuv = true;
+      continue;
+    }
+    if (!options_end && (a == "--factor" || a == "--gain" || a.substr(0, 9) == "--factor=" ||
+                         a.substr(0, 7) == "--gain=")) {
+      const bool factor = a.substr(0, 8) == "--factor";
+      const size_t eq = a.find('=');
+      if (eq == std::string_view::npos && i + 1 >= argc) {
+        error = std::string(factor ? "--factor" : "--gain") + " needs a file name";
+        return false;
+      }
+      cl.corrections.emplace_back(
+          eq == std::string_view::npos ? std::string(argv[++i]) : std::string(a.substr(eq + 1)),
+          factor ? 1 : -1);
+      continue;
+    }
+    if (!options_end && a == "--limits") {
+      cl.list_limits = true;
+      continue;
+    }
     if (!options_end && (a == "--decimal-comma" || a == "--verbose")) {
       (a == "--verbose" ? cl.verbose : cl.read.decimal_comma) = true;
       cl.read_given = true;
@@ -213,23 +293,31 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     }
     if (layout_option) continue;
     if (!options_end && a == "--curves") {
-      if (i + merge_curves_per_group >= argc) {
-        error = "--curves needs four curve files";
+      // The files are the arguments up to the next option.
+      while (i + 1 < argc && argv[i + 1][0] != '-') cl.curve_paths.emplace_back(argv[++i]);
+      if (cl.curve_paths.empty()) {
+        error = "--curves needs one or more curve files";
         return false;
       }
-      for (std::string& path : cl.curve_paths) path = argv[++i];
       continue;
     }
     if (!options_end && (a == "--trace" || a.substr(0, 8) == "--trace=")) {
       std::string_view value =
           a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
-      int n = 0;
-      auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (problem != std::errc() || end != value.data() + value.size() || n < 1) {
-        error = "--trace needs a whole number from 1 up";
-        return false;
+      // One trace, or several: "1,2".
+      cl.traces.clear();
+      for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        int n = 0;
+        auto [end, problem] = std::from_chars(value.data() + start, value.data() + comma, n);
+        if (problem != std::errc() || end != value.data() + comma || n < 1) {
+          error = "--trace needs a whole number from 1 up, or several with commas (1,2)";
+          return false;
+        }
+        cl.traces.push_back(n);
+        start = comma + 1;
       }
-      cl.trace = n;
+      cl.trace = cl.traces.front();
       continue;
     }
     if (options_end) {
@@ -271,15 +359,19 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     if (numeric) continue;
     std::string* target = nullptr;
     std::string_view value;
-    for (auto [name, field] : {std::pair{std::string_view("--limit"), &cl.limit_path},
+    std::string limit_arg;
+    for (auto [name, field] : {std::pair{std::string_view("--limit"), &limit_arg},
                                std::pair{std::string_view("--output"), &cl.output_path},
+                               std::pair{std::string_view("--info"), &cl.info_path},
+                               std::pair{std::string_view("--table"), &cl.table_path},
+                               std::pair{std::string_view("--title"), &cl.title},
                                std::pair{std::string_view("--x-unit"), &cl.x_unit},
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
       if (a == name) {
         if (i + 1 >= argc) {
-          error = std::string(name) + (name.find("unit") != std::string_view::npos
-                                           ? " needs a unit"
-                                           : " needs a file name");
+          error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit"
+                                       : name == "--title"                         ? " needs a text"
+                                                           : " needs a file name");
           return false;
         }
         target = field;
@@ -290,7 +382,9 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
         value = a.substr(name.size() + 1);
       }
     }
-    if (target) {
+    if (target == &limit_arg) {
+      cl.limit_args.emplace_back(value);
+    } else if (target) {
       *target = value;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + std::string(a);
@@ -302,7 +396,15 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
       return false;
     }
   }
-  const bool curves = !cl.curve_paths[0].empty();
+  const bool curves = !cl.curve_paths.empty();
+  const size_t curve_count = curves ? cl.curve_paths.size() : merge_curves_per_group;
+  if (cl.labels.size() > curve_count) {
+    error = curves ? "--label names each curve given once: " + std::to_string(cl.labels.size()) +
+                         " labels for " + std::to_string(curve_count) +
+                         (curve_count == 1 ? " curve" : " curves")
+                   : "--label names the four curves of a group, not more";
+    return false;
+  }
   if (curves && !cl.list_path.empty()) {
     error = "a list file and --curves cannot both be given";
     return false;
@@ -315,11 +417,69 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     error = "--decimal-comma needs a separator other than ','";
     return false;
   }
-  if (cl.list_path.empty() && !curves && !cl.help) {
+  if (cl.list_path.empty() && !curves && !cl.help && !cl.list_limits) {
     error = "no list file";
     return false;
   }
   return true;
+}
+
+// One --limit: the file, its line, and the trace it judges.
+struct judge {
+  std::string argument;  // as given, less ":trace=N"
+  std::string path;      // the file read (a shipped limit's full path)
+  std::string text;      // its bytes, for the record
+  report_limit limit;
+  std::string shown;  // what the page calls it: its "# name:", else its file name
+  int trace = 0;      // ":trace=N"; 0: the trace its detector names, else --trace
+};
+
+// Splits "FILE:trace=N" (false for a bad N).
+bool split_trace(const std::string& argument, judge& j) {
+  j.argument = argument;
+  const size_t at = argument.rfind(":trace=");
+  if (at == std::string::npos) return true;
+  j.argument = argument.substr(0, at);
+  const std::string_view n = std::string_view(argument).substr(at + 7);
+  auto [end, problem] = std::from_chars(n.data(), n.data() + n.size(), j.trace);
+  return problem == std::errc() && end == n.data() + n.size() && j.trace >= 1;
+}
+
+// A detector as curve files state it ("Quasi-Peak", "QP", "Average",
+// "CISPR Avg", "Pos Peak", "MaxPeak") as QP, AV or PK; "" when not known.
+std::string detector_word(std::string_view stated) {
+  std::string lower;
+  for (char c : stated) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower.find("quasi") != std::string::npos || lower == "qp") return "QP";
+  if (lower.find("av") != std::string::npos || lower.find("rms") != std::string::npos) return "AV";
+  if (lower.find("peak") != std::string::npos || lower == "pk" || lower.find("max") == 0)
+    return "PK";
+  return {};
+}
+
+// The first trace of `path` whose stated detector is `detector` (QP, AV,
+// PK); 0 when none says so. `stated` gets each trace's detector word.
+int trace_of_detector(const std::string& path, const std::string& detector,
+                      const envelope_read_options& read, std::vector<std::string>& stated) {
+  stated.clear();
+  for (int trace = 1; trace <= 16; ++trace) {
+    envelope_reader reader;
+    reader.options = read;
+    if (!envelope_open(reader, path, trace)) break;
+    stated.push_back(detector_word(reader.layout.detector));
+    if (!detector.empty() && stated.back() == detector) return trace;
+  }
+  return 0;
+}
+
+// Puts a limit's X in the curves' unit where both are frequency units
+// (a shipped limit in MHz judges curves in Hz).
+void limit_to_unit(report_limit& limit, const std::string& unit) {
+  int from = 0, to = 0;
+  if (!envelope_x_unit(limit.x_unit, from) || !envelope_x_unit(unit, to) || from == to) return;
+  const long double scale = std::pow(10.0L, from - to);
+  for (report_limit_point& p : limit.points) p.x *= scale;
+  limit.x_unit = unit;
 }
 
 // The command as typed: "wcmerge report" and the arguments, each in single
@@ -351,7 +511,7 @@ std::string default_output(const std::string& list_path) {
 
 // True when `path` is one of the files the report reads, or names one when
 // letter case is ignored (a new file there would hide it from the merge).
-bool is_input(const std::string& path, const command_line& cl,
+bool is_input(const std::string& path, const command_line& cl, const std::vector<judge>& judges,
               const std::vector<report_group>& groups, const std::string& folder) {
   std::error_code e;
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
@@ -360,7 +520,12 @@ bool is_input(const std::string& path, const command_line& cl,
     return !other.empty() && (std::filesystem::equivalent(path, other, e) ||
                               (!found.empty() && std::filesystem::equivalent(found, other, e)));
   };
-  if (same(cl.list_path) || same(cl.limit_path)) return true;
+  if (same(cl.list_path)) return true;
+  for (const judge& j : judges)
+    if (same(j.path)) return true;
+  if (same(cl.info_path)) return true;
+  for (const auto& c : cl.corrections)
+    if (same(c.first)) return true;
   for (const std::string& curve : cl.curve_paths)
     if (same(curve)) return true;
   for (const report_group& g : groups) {
@@ -373,8 +538,9 @@ bool is_input(const std::string& path, const command_line& cl,
 
 // Where the page goes, or "" after saying why it must not be written.
 std::string page_target(const std::string& output, const command_line& cl,
-                        const std::vector<report_group>& groups, const std::string& folder) {
-  if (is_input(output, cl, groups, folder)) {
+                        const std::vector<judge>& judges, const std::vector<report_group>& groups,
+                        const std::string& folder) {
+  if (is_input(output, cl, judges, groups, folder)) {
     fail(exit_failed, "the report would replace " + output + ", which it reads");
     return {};
   }
@@ -382,6 +548,44 @@ std::string page_target(const std::string& output, const command_line& cl,
   const std::string target = report_output_target(output, folder, reason);
   if (target.empty()) fail(exit_failed, "cannot write the report " + output + ": " + reason);
   return target;
+}
+
+// The shipped limits, one per entry: its name for --limit, detector and
+// title, then its source. False after saying why when there are none.
+int list_limits() {
+  const std::string folder = report_library_folder(plat_exe_path());
+  if (folder.empty()) return fail(exit_failed, "no shipped limits were found");
+  std::string text = "Shipped limits in " + folder + " (--limit NAME):\n";
+  for (const std::string& name : report_library_names(folder)) {
+    const std::string path = (std::filesystem::path(folder) / (name + ".csv")).string();
+    std::string file_text, error;
+    report_limit limit;
+    if (report_read_file(path, file_text, error) != report_read_ok ||
+        !report_parse_limit(file_text, limit, error))
+      return fail(exit_failed, "limit file " + path + ", " + error);
+    std::string line = name;
+    line.resize(std::max<size_t>(line.size() + 2, 24), ' ');
+    line += (limit.detector.empty() ? std::string("--") : limit.detector) + "  " + limit.name;
+    text += diagnostic_printable(line) + "\n";
+    if (!limit.source.empty())
+      text += std::string(28, ' ') + diagnostic_printable(limit.source) + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return fail(exit_failed, "cannot write to standard output");
+}
+
+// Writes `bytes` to a temporary beside `target`, synced and renamed over
+// it; false with `error` (the target then as it was).
+bool write_whole(const std::string& target, std::string_view bytes, std::string& error) {
+  plat_fs_temp temp;
+  plat_fs_code code = plat_fs_temp_create(report_folder_of(target), report_base_name(target), temp);
+  if (code == plat_fs_ok) code = plat_fs_temp_write(temp, bytes);
+  if (code == plat_fs_ok) code = plat_fs_temp_commit(temp, target);
+  if (code == plat_fs_ok) return true;
+  error = plat_fs_error_text(plat_fs_last_error());
+  plat_fs_temp_discard(temp);
+  return false;
 }
 
 // ---- The run ----
@@ -461,18 +665,54 @@ int report_main(int argc, char** argv) {
     return fail(exit_failed, "cannot write to standard output");
   }
 
+  if (cl.list_limits) return list_limits();
+
   // ---- The checks that stop the command ----
-  const bool curves_mode = !cl.curve_paths[0].empty();
+  const bool curves_mode = !cl.curve_paths.empty();
   std::string list_text;
   if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
     return fail(exit_failed, "cannot read the list file " + cl.list_path + ": " + error);
-  report_limit limit;
-  std::string limit_text;
-  if (!cl.limit_path.empty()) {
-    if (report_read_file(cl.limit_path, limit_text, error) != report_read_ok)
-      return fail(exit_failed, "cannot read the limit file " + cl.limit_path + ": " + error);
-    if (!report_parse_limit(limit_text, limit, error))
-      return fail(exit_failed, "limit file " + cl.limit_path + ", " + error);
+  std::vector<judge> judges;
+  for (const std::string& argument : cl.limit_args) {
+    judge j;
+    if (!split_trace(argument, j))
+      return fail(exit_usage, "--limit FILE:trace=N needs a whole number N from 1, not " +
+                                  argument + "; " + usage);
+    if (j.trace > 0 && !curves_mode)
+      return fail(exit_usage, "--limit FILE:trace=N goes with --curves; " + std::string(usage));
+    j.path = report_limit_path(j.argument, plat_exe_path(), error);
+    if (j.path.empty()) return fail(exit_failed, error);
+    if (report_read_file(j.path, j.text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the limit file " + j.path + ": " + error);
+    if (!report_parse_limit(j.text, j.limit, error))
+      return fail(exit_failed, "limit file " + j.path + ", " + error);
+    j.shown = j.limit.name.empty() ? report_base_name(j.path) : j.limit.name;
+    judges.push_back(std::move(j));
+  }
+  const report_limit no_limit;
+  const report_limit& limit = judges.empty() ? no_limit : judges.front().limit;
+  std::string info_text;
+  std::vector<std::pair<std::string, std::string>> info;
+  if (!cl.info_path.empty()) {
+    if (report_read_file(cl.info_path, info_text, error) != report_read_ok)
+      return fail(exit_failed, "cannot read the test record " + cl.info_path + ": " + error);
+    if (!report_parse_info(info_text, info, error))
+      return fail(exit_failed, "test record " + cl.info_path + ", " + error);
+  }
+  std::vector<envelope_correction> corrections;
+  std::vector<std::string> correction_texts;
+  for (const auto& [path, sign] : cl.corrections) {
+    const char* what = sign > 0 ? "factor" : "gain";
+    std::string text;
+    if (report_read_file(path, text, error) != report_read_ok)
+      return fail(exit_failed,
+                  std::string("cannot read the ") + what + " file " + path + ": " + error);
+    corrections.emplace_back();
+    corrections.back().path = path;
+    corrections.back().sign = sign;
+    if (!envelope_parse_correction(text, corrections.back(), error))
+      return fail(exit_failed, std::string(what) + " file " + path + ", " + error);
+    correction_texts.push_back(std::move(text));
   }
   switch (report_gnuplot_check()) {
     case report_plot_ok:
@@ -485,106 +725,222 @@ int report_main(int argc, char** argv) {
       return fail(exit_failed, plat_words_here.gnuplot_missing);
   }
 
-  // With --curves, the one group is read first: its files may state the units.
-  report_section curves_section;
+  // With --curves, the one group is read first, once per trace a limit
+  // judges: its files may state the units, and their traces' detectors.
+  std::vector<std::string> remarks;               // lines under the limits on the page
+  std::map<int, report_section> curves_sections;  // by trace
   std::string file_x_unit, file_y_unit;
   if (curves_mode) {
     // --x-unit and --y-unit are also the units of files that state none.
     envelope_read_options read = cl.read;
     read.x_unit = cl.x_unit;
     read.y_unit = cl.y_unit;
-    std::vector<std::string> found;
-    curves_section =
-        report_load_curve_files(cl.curve_paths, cl.trace, read, file_x_unit, file_y_unit, found);
-    if (cl.verbose)
-      for (const std::string& line : found)
-        std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
-    if (!curves_section.stop.empty()) return fail(exit_failed, curves_section.stop);
+    // The detector each trace of the first file states (QP, AV, PK, or "").
+    std::vector<std::string> stated, scratch;
+    if (!judges.empty()) trace_of_detector(cl.curve_paths[0], "", read, stated);
+    size_t next_trace = 0;
+    for (judge& j : judges) {
+      if (j.trace > 0) continue;
+      j.trace = trace_of_detector(cl.curve_paths[0], j.limit.detector, read, scratch);
+      // Limits that name no trace and no detector found take the traces of
+      // --trace in turn.
+      if (j.trace == 0) j.trace = cl.traces[std::min(next_trace++, cl.traces.size() - 1)];
+    }
+    // Limits of different detectors on one trace: a pre-scan, judged on its
+    // peak (or unstated) detector against each.
+    std::string on_one;
+    for (const judge& j : judges)
+      for (const judge& k : judges)
+        if (&j < &k && j.trace == k.trace && j.limit.detector != k.limit.detector &&
+            !j.limit.detector.empty() && !k.limit.detector.empty() &&
+            (j.trace > static_cast<int>(stated.size()) || stated[j.trace - 1] == "PK" ||
+             stated[j.trace - 1].empty()) &&
+            on_one.empty())
+          on_one = j.limit.detector + " and " + k.limit.detector;
+    if (!on_one.empty()) remarks.push_back("pre-scan: peak against " + on_one);
+    std::vector<int> traces = judges.empty() ? cl.traces : std::vector<int>{};
+    for (const judge& j : judges) traces.push_back(j.trace);
+    for (int trace : traces) {
+      if (curves_sections.count(trace)) continue;
+      std::vector<std::string> found;
+      std::string x_unit_here, y_unit_here;
+      report_section& section = curves_sections[trace];
+      section =
+          report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here, found);
+      if (cl.verbose)
+        for (const std::string& line : found)
+          std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
+      if (!section.stop.empty()) return fail(exit_failed, section.stop);
+      if (file_x_unit.empty()) file_x_unit = x_unit_here;
+      if (file_y_unit.empty()) file_y_unit = y_unit_here;
+    }
+  } else if (judges.size() > 1) {
+    for (const judge& j : judges)
+      for (const judge& k : judges)
+        if (&j < &k && !j.limit.detector.empty() && !k.limit.detector.empty() &&
+            j.limit.detector != k.limit.detector && remarks.empty())
+          remarks.push_back("pre-scan: the merged curves against " + j.limit.detector + " and " +
+                            k.limit.detector);
   }
+  const std::string curves_title =
+      curves_sections.empty() ? std::string() : curves_sections.begin()->second.title;
+  // The readings' units, and the corrections' X put in the curves' unit.
+  const std::string x_unit = !cl.x_unit.empty()     ? cl.x_unit
+                             : !file_x_unit.empty() ? file_x_unit
+                                                    : limit.x_unit;
+  const std::string reading_unit = !cl.y_unit.empty() ? cl.y_unit : file_y_unit;
+  for (envelope_correction& c : corrections) envelope_correction_unit(c, x_unit);
+  // Only a unit the curve files state (or --x-unit states for them, with
+  // --curves) converts a limit; with a list, --x-unit names the axis.
+  for (judge& j : judges) limit_to_unit(j.limit, file_x_unit);
+  if (cl.to_dbuv && !reading_unit.empty() && !envelope_same_y_unit(reading_unit, "dBm"))
+    return fail(exit_failed,
+                "--to-dbuv takes readings in dBm, but the curves are in " + reading_unit);
+  const bool corrected = cl.to_dbuv || !corrections.empty();
+  const std::string corrected_unit =
+      corrected ? envelope_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
   const std::string folder = report_folder_of(first_input);
   const std::vector<report_group> groups =
       curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
-  std::string target = page_target(output, cl, groups, folder);
+  if (!cl.table_path.empty() && std::filesystem::absolute(cl.table_path).lexically_normal() ==
+                                    std::filesystem::absolute(output).lexically_normal())
+    return fail(exit_failed, "the table and the page cannot both be " + output);
+  std::string target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return exit_failed;
 
   // ---- The run ----
   run_state run;
-  run.limit = cl.limit_path.empty() ? nullptr : &limit;
   run.plot_folder = report_folder_of(target);
   if (!report_page_open(run.page, target))
     return fail(exit_failed,
                 "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   report_plot_labels labels;
-  labels.x_unit = !cl.x_unit.empty()     ? cl.x_unit
-                  : !file_x_unit.empty() ? file_x_unit
-                                         : limit.x_unit;
-  labels.y_unit = !cl.y_unit.empty()     ? cl.y_unit
-                  : !file_y_unit.empty() ? file_y_unit
-                                         : limit.y_unit;
-  labels.limit_name =
-      limit.name.empty() && !cl.limit_path.empty() ? report_base_name(cl.limit_path) : limit.name;
+  labels.x_unit = x_unit;
+  labels.y_unit = !corrected_unit.empty() ? corrected_unit : limit.y_unit;
   report_run_record record;
   record.made = report_utc_text(std::chrono::system_clock::now());
   record.version = WCMERGE_VERSION;
   record.command_line = command_text(argc, argv);
   if (!curves_mode) record.files.push_back(report_describe_file("list", cl.list_path, list_text));
-  if (!cl.limit_path.empty())
-    record.files.push_back(report_describe_file("limit", cl.limit_path, limit_text));
+  for (const judge& j : judges)
+    record.files.push_back(report_describe_file("limit", j.path, j.text));
+  if (!cl.info_path.empty())
+    record.files.push_back(report_describe_file("test record", cl.info_path, info_text));
+  record.info = std::move(info);
+  record.title = cl.title;
+  record.remarks = remarks;
+  for (size_t i = 0; i < corrections.size(); ++i)
+    record.files.push_back(report_describe_file(corrections[i].sign > 0 ? "factor" : "gain",
+                                                corrections[i].path, correction_texts[i]));
+  record.corrections = report_corrections_text(corrections, cl.to_dbuv, corrected_unit);
+  // The limits, each with the detector and trace it judges.
+  std::string limit_files, limit_names;
+  for (const judge& j : judges) {
+    const std::string sep = limit_files.empty() ? "" : "; ";
+    limit_files += sep + report_base_name(j.path);
+    std::string name = j.shown;
+    if (!j.limit.detector.empty() && judges.size() > 1) name += " [" + j.limit.detector + "]";
+    if (curves_mode && judges.size() > 1) name += " on trace " + std::to_string(j.trace);
+    limit_names += sep + name;
+  }
   report_page_head(
-      run.page,
-      report_html_start(curves_mode ? curves_section.title : report_base_name(cl.list_path),
-                        cl.limit_path.empty() ? "" : report_base_name(cl.limit_path),
-                        labels.limit_name, labels.x_unit, labels.y_unit, record));
+      run.page, report_html_start(curves_mode ? curves_title : report_base_name(cl.list_path),
+                                  limit_files, limit_names, labels.x_unit, labels.y_unit, record));
   report_tally tally;
+  std::string table_csv = report_csv_header();  // --table's bytes
   const size_t group_count = curves_mode ? 1 : groups.size();
+  // One section per group and limit (one per group without a limit).
+  // Without a limit, with --curves, one section per trace of --trace.
+  const size_t per_group = !judges.empty() ? judges.size() : curves_mode ? cl.traces.size() : 1;
+  size_t shown = 0;  // sections so far, for the page's ids
   for (size_t i = 0; i < group_count; ++i) {
-    report_section s = curves_mode ? std::move(curves_section)
-                                   : report_load_section(folder, groups[i], merge_rows_per_curve);
-    if (!s.stop.empty()) return stop(run, s.stop);
-    if (s.note.empty() && run.limit) {
-      long double low = 0, high = 0;
-      report_x_range(s, low, high);
-      if (!report_limit_covers(limit, low, high))
-        return stop(run, "the limit in " + cl.limit_path + " runs from " +
-                             report_short(limit.points.front().x) + " to " +
-                             report_short(limit.points.back().x) + ", which does not cover X " +
-                             report_short(low) + " to " + report_short(high) + " of " +
-                             (s.group.output_name.empty() ? s.title : s.group.output_name));
-      report_apply_limit(s, limit, 1);
+    report_section loaded;
+    if (!curves_mode) loaded = report_load_section(folder, groups[i], merge_rows_per_curve);
+    for (size_t k = 0; k < per_group; ++k, ++shown) {
+      const judge* j = judges.empty() ? nullptr : &judges[k];
+      run.limit = j ? &j->limit : nullptr;
+      labels.limit_name = j ? j->shown : "";
+      labels.other_limits.clear();
+      for (const judge& other : judges)
+        if (&other != j) labels.other_limits.emplace_back(&other.limit, other.shown);
+      report_section s;
+      const int trace = j ? j->trace : curves_mode ? cl.traces[k] : 0;
+      if (curves_mode)
+        s = curves_sections.at(trace);
+      else
+        s = k + 1 < per_group ? loaded : std::move(loaded);
+      const std::string group_name = s.group.output_name.empty() ? s.title : s.group.output_name;
+      s.detector = j ? j->limit.detector : "";
+      for (size_t c = 0; c < cl.labels.size(); ++c) s.labels[c] = cl.labels[c];
+      if (judges.size() > 1) {
+        s.title += " against " + j->shown;
+        if (curves_mode) s.title += " (trace " + std::to_string(trace) + ")";
+      } else if (per_group > 1) {
+        s.title += " (trace " + std::to_string(trace) + ")";
+      }
+      if (!s.stop.empty()) return stop(run, s.stop);
+      if (corrected &&
+          !report_correct_section(s, corrections, cl.to_dbuv ? envelope_dbm_to_dbuv : 0, error))
+        return stop(run, error + " (" +
+                             (s.group.output_name.empty() ? s.title : s.group.output_name) + ")");
+      if (s.note.empty() && run.limit) {
+        long double low = 0, high = 0;
+        report_x_range(s, low, high);
+        if (!report_limit_covers(*run.limit, low, high))
+          return stop(run, "the limit in " + j->path + " runs from " +
+                               report_short(run.limit->points.front().x) + " to " +
+                               report_short(run.limit->points.back().x) +
+                               ", which does not cover X " + report_short(low) + " to " +
+                               report_short(high) + " of " +
+                               (s.group.output_name.empty() ? s.title : s.group.output_name));
+        report_apply_limit(s, *run.limit, 1);
+      }
+      if (s.note.empty())
+        s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
+      if (s.note.empty() && run.limit)
+        table_csv += report_csv_rows(s, group_name, j->shown, s.detector);
+      report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
+      report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
+      pending_section p;
+      p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
+      p.plotted = s.note.empty();
+      report_html_section(s, shown, run.limit != nullptr, p.before, p.after);
+      if (p.plotted) {
+        run.scripts += report_plot_script(s, run.limit, labels);
+        run.id_prefixes.push_back("p" + std::to_string(shown + 1) + "-");
+      }
+      run.pending.push_back(std::move(p));
+      if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
     }
-    if (s.note.empty()) s.peaks = report_find_peaks(s.output, run.limit, cl.peak_window, cl.peaks);
-    report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
-    report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
-    pending_section p;
-    p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
-    p.plotted = s.note.empty();
-    report_html_section(s, i, run.limit != nullptr, p.before, p.after);
-    if (p.plotted) {
-      run.scripts += report_plot_script(s, run.limit, labels);
-      run.id_prefixes.push_back("p" + std::to_string(i + 1) + "-");
-    }
-    run.pending.push_back(std::move(p));
-    if (run.pending.size() >= plots_per_run && !draw_pending(run)) return exit_failed;
   }
   if (!draw_pending(run)) return exit_failed;
-  report_page_head(run.page, report_html_summary_end(tally, run.limit != nullptr));
+  report_page_head(run.page, report_html_summary_end(tally, !judges.empty()));
 
   // ---- The page ----
   // Looked at again: the target may have changed while the plots were drawn.
-  target = page_target(output, cl, groups, folder);
+  target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return stop(run, "");
   if (!report_page_commit(run.page, report_html_end(), target))
     return fail(exit_failed,
                 "cannot write the report " + output + ": " + std::strerror(run.page.system_error));
   std::printf("%s\n", output.c_str());
+  if (!cl.table_path.empty()) {
+    std::fflush(stdout);
+    const std::string table_target = page_target(cl.table_path, cl, judges, groups, folder);
+    if (table_target.empty()) return exit_failed;
+    if (!write_whole(table_target, table_csv, error))
+      return fail(exit_failed,
+                  "the page was written, but not the table " + cl.table_path + ": " + error);
+    std::printf("%s\n", cl.table_path.c_str());
+  }
   if (cl.pdf) {
     std::fflush(stdout);
     const std::string pdf_output = (std::filesystem::path(output).parent_path() /
                                     (std::filesystem::path(output).stem().string() + ".pdf"))
                                        .string();
-    const std::string pdf_target = page_target(pdf_output, cl, groups, folder);
+    const std::string pdf_target = page_target(pdf_output, cl, judges, groups, folder);
     if (pdf_target.empty()) return exit_failed;
     switch (report_print_pdf(target, pdf_target, error)) {
       case report_pdf_ok:

@@ -5,15 +5,17 @@
 
 report_worst report_worst_case(const report_curves& curves, int rows) {
   report_worst worst;
+  const int n = static_cast<int>(curves.size());
+  worst.rows_won.assign(curves.size(), 0);
   for (int r = 0; r < rows; ++r) {
-    for (int i = 1; i < merge_curves_per_group; ++i) {
+    for (int i = 1; i < n; ++i) {
       if (curves[i][r].x != curves[0][r].x) {
         worst.x_mismatch_row = r;
         return worst;
       }
     }
     int best = 0;
-    for (int i = 1; i < merge_curves_per_group; ++i)
+    for (int i = 1; i < n; ++i)
       if (merge_replaces(curves[i][r].y_value, curves[best][r].y_value)) best = i;
     worst.winner.push_back(best);
     ++worst.rows_won[best];

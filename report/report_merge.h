@@ -8,12 +8,13 @@
 #include "report/report_curve.h"
 #include "report/report_list.h"
 
-using report_curves = std::array<std::vector<report_row>, merge_curves_per_group>;
+// One list of rows per curve: four for a list's group, any number with --curves.
+using report_curves = std::vector<std::vector<report_row>>;
 
 struct report_worst {
-  std::vector<int> winner;  // per row: the curve (0 to 3) whose Y the merge keeps
-  std::array<int, merge_curves_per_group> rows_won{};  // rows each curve supplied
-  int x_mismatch_row = -1;  // first row whose X texts differ (the merge stops there); -1 none
+  std::vector<int> winner;    // per row: the curve (from 0) whose Y the merge keeps
+  std::vector<int> rows_won;  // rows each curve supplied, one per curve
+  int x_mismatch_row = -1;    // first row whose X texts differ (the merge stops there); -1 none
 };
 
 // The merge over the first `rows` rows (every curve must hold them): the

@@ -18,10 +18,14 @@
 
 namespace {
 
-const char* const curve_colours[merge_curves_per_group] = {"#4e79a7", "#59a14f", "#b07aa1",
-                                                           "#f28e2b"};
+// The curves' colours, the first four those of a list's positions; more
+// curves (--curves) take them in turn.
+constexpr int curve_colour_count = 8;
+const char* const curve_colours[curve_colour_count] = {"#4e79a7", "#59a14f", "#b07aa1", "#f28e2b",
+                                                       "#76b7b2", "#edc948", "#9c755f", "#bab0ac"};
 const char* const worst_colour = "#000000";
 const char* const limit_colour = "#d62728";
+const char* const other_limit_colour = "#e377c2";  // the report's other limits
 constexpr int default_timeout_s = 120;
 constexpr uint64_t max_output_bytes = 256ull << 20;  // far beyond the pictures of one run
 
@@ -217,21 +221,30 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   const bool one_x = plot_low != low;
   const std::string style = one_x ? " with linespoints pt 7 ps 0.6" : " with lines";
   std::string script = "reset\n";
-  for (int i = 0; i < merge_curves_per_group; ++i)
+  const int n = static_cast<int>(s.curves.size());
+  for (int i = 0; i < n; ++i)
     add_block(script, ("curve" + std::to_string(i + 1)).c_str(),
               report_plot_points(s.curves[i], low, high, report_plot_bins));
   add_block(script, "worst", report_plot_points(s.output, low, high, report_plot_bins));
-  if (limit && !limit->points.empty()) {
-    // Across the plot, as far as the limit goes (it covers the curves).
-    const long double from = std::max(plot_low, limit->points.front().x);
-    const long double to = std::min(plot_high, limit->points.back().x);
+  // Across the plot, as far as a limit goes (the judging one covers the curves).
+  auto limit_line = [&](const report_limit& l, const char* name) {
+    const long double from = std::max(plot_low, l.points.front().x);
+    const long double to = std::min(plot_high, l.points.back().x);
+    if (from > to) return false;
     std::vector<report_plot_point> line;
-    line.push_back({from, report_limit_at(*limit, from)});
-    for (const report_limit_point& p : limit->points)
+    line.push_back({from, report_limit_at(l, from)});
+    for (const report_limit_point& p : l.points)
       if (p.x > from && p.x < to) line.push_back({p.x, p.level});
-    line.push_back({to, report_limit_at(*limit, to)});
-    add_block(script, "limit", line);
-  }
+    line.push_back({to, report_limit_at(l, to)});
+    add_block(script, name, line);
+    return true;
+  };
+  if (limit && !limit->points.empty()) limit_line(*limit, "limit");
+  std::vector<std::string> others;  // the other limits drawn: their legend entries
+  for (const auto& [other, name] : labels.other_limits)
+    if (other && !other->points.empty() &&
+        limit_line(*other, ("other" + std::to_string(others.size() + 1)).c_str()))
+      others.push_back(name);
   script += "set logscale x\n";
   script += "set xrange [" + number(plot_low) + ":" + number(plot_high) + "]\n";
   script += x_tics(plot_low, plot_high, labels.x_unit);
@@ -242,14 +255,16 @@ std::string report_plot_script(const report_section& s, const report_limit* limi
   script +=
       "set title " + quoted(s.group.output_name.empty() ? s.title : s.group.output_name) + "\n";
   script += "plot ";
-  for (int i = 0; i < merge_curves_per_group; ++i) {
+  for (int i = 0; i < n; ++i) {
     script += (i ? ", $curve" : "$curve") + std::to_string(i + 1) + style + " lw 1 lc rgb '" +
-              curve_colours[i] + "' title " +
-              quoted(std::to_string(i + 1) + ": " + s.group.curve_names[i]);
+              curve_colours[i % curve_colour_count] + "' title " + quoted(report_position(s, i));
   }
   if (limit)
     script += ", $limit" + style + " lw 2 dt 2 lc rgb '" + limit_colour + "' title " +
               quoted("limit: " + labels.limit_name);
+  for (size_t k = 0; k < others.size(); ++k)
+    script += ", $other" + std::to_string(k + 1) + style + " lw 1 dt 3 lc rgb '" +
+              other_limit_colour + "' title " + quoted("other limit: " + others[k]);
   // The worst case last, on top of the curves it is made of.
   script +=
       ", $worst" + style + " lw 3 lc rgb '" + worst_colour + "' title " +

@@ -3,6 +3,7 @@
 // from outside are quoted so that none can change what it does.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report_limit.h"
@@ -41,6 +42,9 @@ struct report_plot_labels {
   std::string x_unit;      // "" when not known: the X axis reads "Frequency"
   std::string y_unit;      // "" when not known: the Y axis reads "Level"
   std::string limit_name;  // the limit's line in the legend
+  // The report's other limits (several --limit), drawn thin and dotted with
+  // their names where they reach the plot; they do not judge the section.
+  std::vector<std::pair<const report_limit*, std::string>> other_limits;
 };
 
 // A tick label in engineering form: 100000 -> "100k", 1E6 -> "1M", 0.25 ->

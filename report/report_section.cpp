@@ -109,6 +109,12 @@ report_section report_load_section(const std::string& folder, const report_group
   return s;
 }
 
+std::string report_position(const report_section& s, int i) {
+  const std::string& name = s.group.curve_names[i];
+  const std::string& label = s.labels[i];
+  return std::to_string(i + 1) + ": " + (label.empty() ? name : label + " (" + name + ")");
+}
+
 void report_x_range(const report_section& s, long double& low, long double& high) {
   low = high = s.output.front().x_value;
   for (const report_row& row : s.output) {

@@ -12,18 +12,22 @@
 #include "report/report_peaks.h"
 
 struct report_section {
-  report_group group;              // names from the list
-  std::string title;               // the output name less "-WC.CSV"
-  std::string note;                // why the group cannot be shown; "" when it can
-  std::string stop;                // a file that stops the whole command (one line); "" for none
-  report_curves curves;            // the four curves, merge_rows_per_curve rows each
-  std::vector<report_row> output;  // the output file's rows
-  report_worst worst;              // winners and rows won
+  report_group group;  // names from the list
+  std::string title;   // the output name less "-WC.CSV"
+  std::string note;    // why the group cannot be shown; "" when it can
+  std::string stop;    // a file that stops the whole command (one line); "" for none
+  report_curves curves = report_curves(merge_curves_per_group);  // the curves' rows
+  std::vector<report_row> output;                                // the output file's rows
+  std::vector<long double> corrections;  // with corrections: the dB added at each output row
+  std::string detector;                  // the judging limit's detector (QP, AV, PK); "" for none
+  // Per curve: four for a list's group; with --curves, one per file.
+  std::vector<std::string> labels = std::vector<std::string>(merge_curves_per_group);  // --label
+  report_worst worst;                      // winners and rows won
   std::vector<report_margin_row> margins;  // with a limit: every row's margin
   std::vector<report_margin_row> closest;  // with a limit: the smallest margin (the summary's)
   std::vector<report_peak> peaks;          // the peaks of the worst case, ranked
-  std::array<report_unread, merge_curves_per_group> unread;  // each curve's rows beyond the merge's
-  std::vector<report_input_file> files;                      // the files read, in the order read
+  std::vector<report_unread> unread = std::vector<report_unread>(merge_curves_per_group);
+  std::vector<report_input_file> files;  // the files read, in the order read
 };
 
 // What a group's section concludes. A group the merge did not read whole
@@ -51,6 +55,10 @@ long report_unread_rows(const report_section& section);  // the most any one cur
 // out of first. A file that must not be read (not a regular file, or too
 // large) sets `stop`.
 report_section report_load_section(const std::string& folder, const report_group& group, int rows);
+
+// How the page names curve `i` (from 0): "2: G_POS02B.CSV", or with a
+// label "2: H 1 m (G_POS02B.CSV)".
+std::string report_position(const report_section& section, int i);
 
 // The smallest and largest X of a shown section.
 void report_x_range(const report_section& section, long double& low, long double& high);

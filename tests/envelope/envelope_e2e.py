@@ -463,6 +463,63 @@ class Units(Folder):
                      message="b.csv line 1: Y is in dB\u00b5V, but a.csv line 1 has dBm")
 
 
+# ---- corrections ---------------------------------------------------------------
+
+# Readings in dBuV at 10, 100 and 1000 MHz; an antenna factor of 10 to 30
+# dB/m over those two decades (20 at 100: halfway in log X), a cable loss in
+# GHz from 1 MHz to 10 GHz (1 to 3 dB over four decades: 1.5, 2, 2.5 at the
+# curves' X) and a preamplifier's flat 20 dB gain.
+CORRECTED = {"a.csv": "Frequency [MHz],Level [dBuV]\n10,20\n100,30\n1000,40\n",
+             "b.csv": "10,25\n100,28\n1000,41.5\n",
+             "af.csv": "# name: biconical\nMHz,dB/m\n10,10\n1000,30\n",
+             "cable.csv": "Frequency (GHz),Loss (dB)\n0.001,1\n10,3\n",
+             "pre.csv": "10,20\n1000,20\n"}
+
+
+class Corrections(Folder):
+    def test_factors_added_gains_taken_off_before_the_worst_case(self):
+        # Corrections: 10 MHz 10 + 1.5 - 20 = -8.5; 100 MHz 20 + 2 - 20 = 2;
+        # 1000 MHz 30 + 2.5 - 20 = 12.5. Winners: b 25 - 8.5 = 16.5, a 30 + 2
+        # = 32, b 41.5 + 12.5 = 54.
+        args = ["a.csv", "b.csv", "--factor", "af.csv", "--factor", "cable.csv", "--gain", "pre.csv"]
+        out, err = self.envelope(CORRECTED, *args, "--winner", "--verbose")
+        self.assertEqual(out, b"10,16.5,2\n100,32,1\n1000,54,2\n")
+        self.assertIn("wcmerge envelope: Y is corrected, in dB\u00b5V/m\n", err)
+        # Resampled grids are corrected alike: 10 MHz alone, no winner column.
+        out, _ = self.envelope(CORRECTED, *args, "--grid", "union")
+        self.assertEqual(out, b"10,16.5\n100,32\n1000,54\n")
+        # Without corrections the texts are copied as written.
+        out, _ = self.envelope(CORRECTED, "a.csv", "b.csv")
+        self.assertEqual(out, b"10,25\n100,30\n1000,41.5\n")
+
+    def test_dbm_readings_to_dbuv(self):
+        files = {"m.csv": "Frequency [MHz],Level [dBm]\n10,-80\n100,-70.25\n",
+                 "n.csv": "10,-90\n100,-71\n"}
+        out, _ = self.envelope(files, "m.csv", "n.csv", "--to-dbuv")
+        self.assertEqual(out, b"10,27\n100,36.75\n")  # -80 + 107, -70.25 + 107
+        self.refused(CORRECTED, "a.csv", "--to-dbuv",
+                     message="--to-dbuv takes readings in dBm, but the curves are in dB\u00b5V")
+
+    def test_correction_files_refused(self):
+        cases = [
+            ({"short.csv": "20,1\n500,1\n"}, "--factor",
+             "the factor file short.csv runs from 20 to 500, which does not cover X 10 to 1000 of the curves"),
+            ({"short.csv": "MHz,dB\n10,1\n0.9e3,1\n"}, "--gain",
+             "the gain file short.csv runs from 10 to 900, which does not cover X 10 to 1000 of the curves"),
+            ({"short.csv": "10,1\n5,1\n1000,1\n"}, "--factor", "short.csv line 2: X must rise from row to row"),
+            ({"short.csv": "10,1\n1000;1\n"}, "--factor", "short.csv line 2: expected X,dB"),
+            ({"short.csv": "MHz,dBuV\n10,1\n1000,1\n"}, "--factor",
+             "short.csv line 1: a correction is in dB (dB, dB/m, ...), not dBuV"),
+            ({}, "--factor", "short.csv: no such file"),
+        ]
+        for files, option, message in cases:
+            with self.subTest(message=message):
+                (Path(self.dir) / "short.csv").unlink(missing_ok=True)
+                self.refused({**CORRECTED, **files}, "a.csv", "b.csv", option, "short.csv", message=message)
+        # A factor file is an input: the output may not replace it.
+        self.refused(CORRECTED, "a.csv", "--factor", "af.csv", "-o", "af.csv", message="af.csv")
+
+
 # ---- grids --------------------------------------------------------------------
 
 # A: 10..1000 in decades; B: 30 and 300, a shorter span with another step.
@@ -670,7 +727,7 @@ class CommandLine(Folder):
         self.assertTrue(out.startswith(b"usage: wcmerge envelope [OPTIONS] CURVE... [-o OUT.CSV]\n"))
         for option in (b"--trace N", b"--grid union", b"--winner", b"--verbose", b"--skip N",
                        b"--columns X,Y", b"--sep C", b"--decimal-comma", b"--x-unit UNIT",
-                       b"--y-unit UNIT"):
+                       b"--y-unit UNIT", b"--factor FILE", b"--gain FILE", b"--to-dbuv"):
             self.assertIn(option, out)
 
 

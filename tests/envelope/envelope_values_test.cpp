@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "envelope/envelope_correction.h"
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_number.h"
 #include "envelope/envelope_unit.h"
@@ -160,3 +161,52 @@ TEST(EnvelopeGrid, UnionHoldsEveryXOnceRising) {
 }
 
 }  // namespace
+
+// The unit of corrected levels: what a factor per metre makes of a
+// reading, and what --to-dbuv makes of dBm.
+TEST(envelope_correction, unit_of_corrected_levels) {
+  envelope_correction per_metre, loss, gain_per_metre;
+  per_metre.y_unit = "dB/m";
+  loss.y_unit = "dB";
+  gain_per_metre.y_unit = "dB(1/m)";
+  gain_per_metre.sign = -1;
+  struct Case {
+    const char* reading;
+    std::vector<envelope_correction> files;
+    bool to_dbuv;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"dBµV", {per_metre, loss}, false, "dBµV/m"},
+      {"dBµA", {per_metre}, false, "dBµA/m"},
+      {"dBm", {per_metre}, true, "dBµV/m"},      // dBm + 107 = dBµV, then per metre
+      {"dBµV/m", {per_metre}, false, "dBµV/m"},  // already a field strength
+      {"dBµV", {loss, gain_per_metre}, false, "dBµV"},
+      {"", {per_metre}, false, ""},  // unknown stays unknown
+      {"", {}, true, "dBµV"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(envelope_corrected_unit(c.reading, c.files, c.to_dbuv), c.want) << c.reading;
+}
+
+// Correction files: the value between rows (linear in log X), X scaled to
+// the curves' unit, and where a file ends.
+TEST(envelope_correction, values_units_and_span) {
+  envelope_correction c;
+  std::string error;
+  ASSERT_TRUE(envelope_parse_correction("Frequency (GHz),AF [dB/m]\n0.03,10\n3,30\n", c, error))
+      << error;
+  EXPECT_EQ(c.x_unit, "GHz");
+  EXPECT_EQ(c.y_unit, "dB/m");
+  envelope_correction_unit(c, "MHz");
+  const std::vector<envelope_correction> cs = {c};
+  double db = 0;
+  ASSERT_TRUE(envelope_correction_at(cs, 300, db));
+  EXPECT_DOUBLE_EQ(db, 20);  // one decade of two: halfway
+  ASSERT_TRUE(envelope_correction_at(cs, 30, db));
+  EXPECT_DOUBLE_EQ(db, 10);
+  EXPECT_FALSE(envelope_correction_at(cs, 29.9, db));
+  EXPECT_FALSE(envelope_correction_at(cs, 3001, db));
+  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000), 0u + cs.size());
+  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3001), 0u);
+}

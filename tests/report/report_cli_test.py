@@ -426,6 +426,360 @@ class ReportCommand(unittest.TestCase):
         self.assert_refused(run, "limit.csv, line 2: beyond the range a plot can show")
         self.assertFalse((self.dir / "x.html").exists())
 
+    def test_shipped_limits_by_name_and_their_list(self):
+        # Four curves in MHz, flat at 20 except one emission each: 45 at
+        # 100 MHz (class B 3 m: 40 below 230 MHz, so 5 over) and 46 at
+        # 300 MHz (47 there: 1 under).
+        xs = [30, 100, 300, 1000]
+        for name, ys in [("a.csv", [20, 45, 20, 20]), ("b.csv", [20, 20, 46, 20]),
+                         ("c.csv", [20] * 4), ("d.csv", [20] * 4)]:
+            (self.dir / name).write_text("".join(f"{x},{y}\n" for x, y in zip(xs, ys)))
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        run = self.report("--curves", *names, "--limit", "cispr32-b-rad-3m")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn("CISPR 32 class B radiated, 3 m, quasi-peak", page)
+        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45</td><td class="n">40.00</td>'
+                        '<td class="n">-5.00</td>' in page)
+        self.assertTrue('<td class="n">300</td><td class="n">46</td><td class="n">47.00</td>'
+                        '<td class="n">1.00</td>' in page)
+        self.assertIn("Frequency (MHz)", self.svg_texts(page))  # the shipped file's header
+        # A file of that name in the working folder is read instead.
+        (self.dir / "cispr32-b-rad-3m").write_text("10,60\n2000,60\n")
+        run = subprocess.run([EXE, "report", "--curves", *map(str, names), "--limit", "cispr32-b-rad-3m",
+                              "--output", "own.html"], cwd=self.dir, capture_output=True, text=True,
+                             timeout=HANG_S, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue('<td class="n">100</td><td class="n">45</td><td class="n">60.00</td>' in
+                        (self.dir / "own.html").read_text())
+        run = self.report("--curves", *names, "--limit", "cispr99-b-rad-3m")
+        self.assert_refused(run, "no limit file cispr99-b-rad-3m, and no shipped limit of that name in ",
+                            "(wcmerge report --limits lists them)")
+
+        # The list, from the folder beside the program (the build tree).
+        run = self.report("--limits")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.split("\n")
+        self.assertEqual(lines[0], f"Shipped limits in {Path(EXE).parent / 'limits'} (--limit NAME):")
+        entry = lines.index("fcc15-b-rad-3m          QP  FCC Part 15 class B radiated, 3 m, quasi-peak")
+        self.assertEqual(lines[entry + 1], " " * 28 + "47 CFR 15.109(a), class B digital device, 3 m: 100, 150, "
+                         "200 and 500 uV/m (20 log10 of uV/m)")
+        self.assertIn("cispr32-b-cond-av       AV  CISPR 32 class B conducted, average", lines)
+        self.assertEqual(len(lines), 1 + 2 * 30 + 1)  # 30 limits, then the last line's end
+
+        # Installed: /usr/bin/wcmerge finds /usr/share/wcmerge/limits.
+        usr = self.work / "usr"
+        (usr / "bin").mkdir(parents=True)
+        (usr / "share" / "wcmerge" / "limits").mkdir(parents=True)
+        shutil.copy(EXE, usr / "bin" / "wcmerge")
+        (usr / "share" / "wcmerge" / "limits" / "site-x.csv").write_text(
+            "# name: Site X\n# detector: pk\n1,2\n2,2\n")
+        run = subprocess.run([usr / "bin" / "wcmerge", "report", "--limits"], capture_output=True, text=True,
+                             timeout=HANG_S, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, f"Shipped limits in {usr / 'share' / 'wcmerge' / 'limits'} (--limit NAME):\n"
+                                     "site-x                  PK  Site X\n")
+
+    def test_corrections_before_the_worst_case_and_the_limit(self):
+        # Readings at 10, 100 and 1000 MHz in dBuV. Antenna factor 10 to 30
+        # dB/m over two decades (20 at 100), cable 2 dB, preamplifier 25 dB:
+        # corrections -13, -3 and +7. Worst: h1 50 - 13 = 37; h2 48 - 3 = 45;
+        # h2 35 + 7 = 42. Against a flat 40: margins 3, -5, -2.
+        for name, rows in [("h1.csv", "Frequency [MHz],Level [dBuV]\n10,50\n100,45\n1000,30\n"),
+                           ("h2.csv", "10,40\n100,48\n1000,35\n"),
+                           ("v1.csv", "10,20\n100,20\n1000,20\n"), ("v2.csv", "10,20\n100,20\n1000,20\n"),
+                           ("af.csv", "# name: biconical\nMHz,dB/m\n10,10\n1000,30\n"),
+                           ("cable.csv", "MHz,dB\n1,2\n2000,2\n"), ("pre.csv", "10,25\n1000,25\n"),
+                           ("flat40.csv", "MHz,dBuV/m\n10,40\n1000,40\n")]:
+            (self.dir / name).write_text(rows)
+        names = [self.dir / n for n in ("h1.csv", "h2.csv", "v1.csv", "v2.csv")]
+        run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--factor", self.dir / "cable.csv",
+                          "--gain", self.dir / "pre.csv", "--limit", self.dir / "flat40.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "h1-report.html").read_text()
+        # frequency, reading, correction, level, limit, margin, curve
+        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45.00</td>'
+                    '<td class="n">40.00</td><td class="n">-5.00</td><td>2: h2.csv</td>',
+                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42.00</td>'
+                    '<td class="n">40.00</td><td class="n">-2.00</td><td>2: h2.csv</td>',
+                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37.00</td>'
+                    '<td class="n">40.00</td><td class="n">3.00</td><td>1: h1.csv</td>']:
+            self.assertTrue(row in page, row)
+        self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
+                        '\u2212 pre.csv; corrected levels in dB\u00b5V/m</p>' in page)
+        self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
+        self.assertEqual(page.count('<td rowspan="2">factor</td>'), 2)
+        self.assertEqual(page.count('<td rowspan="2">gain</td>'), 1)
+
+        # dBm readings to dBuV: -80 + 107 = 27 against 40: margin 13.
+        for name in ("m1.csv", "m2.csv", "m3.csv", "m4.csv"):
+            (self.dir / name).write_text("Frequency [MHz],Level [dBm]\n10,-80\n1000,-80\n")
+        dbm = [self.dir / n for n in ("m1.csv", "m2.csv", "m3.csv", "m4.csv")]
+        run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "m1-report.html").read_text()
+        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27.00</td>'
+                        '<td class="n">40.00</td><td class="n">13.00</td>' in page)
+        self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
+
+        # A list's groups: X 200 to 1100, output 14; a flat 6 dB factor makes
+        # it 20, and the limit at 200 is 30 + 10 log(200/150) / log(1200/150)
+        # = 31.38: worst margin 11.38 (17.38 without).
+        (self.dir / "six.csv").write_text("100,6\n2000,6\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--factor", self.dir / "six.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn('<td class="n">11.38</td><td class="pass">pass</td>', (self.dir / "LIST-report.html").read_text())
+
+        # Refusals: a file short of the curves' X, a level unit, dBuV readings with --to-dbuv.
+        (self.dir / "short.csv").write_text("MHz,dB/m\n20,10\n500,12\n")
+        for args, says in [(["--factor", self.dir / "short.csv"],
+                            "the factor file " + str(self.dir / "short.csv") + " runs from 20 to 500, which does "
+                            "not cover X 10 to 1000 of the curves (Curves h1.csv and 3 more)"),
+                           (["--gain", self.dir / "flat40.csv"],
+                            "flat40.csv, line 1: a correction is in dB (dB, dB/m, ...), not dBuV/m"),
+                           (["--to-dbuv"], "--to-dbuv takes readings in dBm, but the curves are in dB\u00b5V")]:
+            run = self.report("--curves", *names, *args, "--output", self.dir / "refused.html")
+            self.assert_refused(run, says)
+            self.assertFalse((self.dir / "refused.html").exists())
+        run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--output", self.dir / "af.csv")
+        self.assert_refused(run, "the report would replace")
+
+    def test_qp_and_av_limits_each_judge_their_trace(self):
+        # A receiver's conducted scan: trace 1 quasi-peak, trace 2 average.
+        def scan(qp, av):
+            block = "TRACE {}:\nDetector;{};\nx-Unit;MHz;\ny-Unit;dBuV;\n"
+            xs = [0.15, 0.3, 1, 10, 30]
+            return (block.format(1, "QUASIPEAK") + "".join(f"{x};{y}\n" for x, y in zip(xs, qp)) +
+                    block.format(2, "AVERAGE") + "".join(f"{x};{y}\n" for x, y in zip(xs, av)))
+        (self.dir / "c1.csv").write_text(scan([60, 50, 52, 45, 40], [50, 49, 40, 35, 30]))
+        for n in (2, 3, 4):
+            (self.dir / f"c{n}.csv").write_text(scan([30] * 5, [20] * 5))
+        names = [self.dir / f"c{n}.csv" for n in (1, 2, 3, 4)]
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp", "--limit", "cispr32-b-cond-av")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "c1-report.html").read_text()
+        # QP: 56 - 52 = 4 at 1 MHz is the worst. AV at 0.3 MHz: 56 - 10 *
+        # log(0.3/0.15) / log(0.5/0.15) = 50.24 against 49: 1.24.
+        qp_title = "Curves c1.csv and 3 more against CISPR 32 class B conducted, quasi-peak (trace 1)"
+        av_title = "Curves c1.csv and 3 more against CISPR 32 class B conducted, average (trace 2)"
+        self.assertTrue(f'<tr><td>{qp_title}</td><td></td><td class="n">5</td><td class="n">4.00</td>'
+                        '<td class="pass">pass</td></tr>' in page)
+        self.assertTrue(f'<tr><td>{av_title}</td><td></td><td class="n">5</td><td class="n">1.24</td>'
+                        '<td class="pass">pass</td></tr>' in page)
+        self.assertTrue(f"<h2>{qp_title}</h2>" in page and f"<h2>{av_title}</h2>" in page)
+        self.assertTrue("quasi-peak [QP] on trace 1; CISPR 32 class B conducted, average [AV] on trace 2" in page)
+        self.assertEqual(page.count('<td rowspan="2">limit</td>'), 2)
+        # Each plot draws its own limit and, dotted, the other one.
+        texts = re.findall(r"<text>([^<]*)</text>", page)  # both plots
+        self.assertEqual(texts.count("limit: CISPR 32 class B conducted, quasi-peak"), 1)
+        self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, quasi-peak"), 1)
+        self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, average"), 1)
+        # :trace=1 puts the AV limit on the QP trace: 52 at 1 MHz is 6 over 46.
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn('<td class="n">-6.00</td><td class="fail">fail</td>', (self.dir / "t1.html").read_text())
+        self.assertNotIn("pre-scan", (self.dir / "t1.html").read_text())  # trace 1 states its QP
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp:trace=1", "--limit",
+                          "cispr32-b-cond-av:trace=1", "--output", self.dir / "t11.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertNotIn("pre-scan", (self.dir / "t11.html").read_text())
+        run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=0")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--limit FILE:trace=N needs a whole number N from 1", run.stderr)
+
+        # A pre-scan: one peak trace, flat 45, judged against both: QP 60 - 45
+        # = 15 and AV 50 - 45 = 5 at 30 MHz; the page says so.
+        for n in (1, 2, 3, 4):
+            (self.dir / f"p{n}.csv").write_text("Detector;Pos Peak;\nx-Unit;MHz;\ny-Unit;dBuV;\n0.15;45\n30;45\n")
+        run = self.report("--curves", *[self.dir / f"p{n}.csv" for n in (1, 2, 3, 4)],
+                          "--limit", "cispr32-b-cond-qp", "--limit", "cispr32-b-cond-av")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "p1-report.html").read_text()
+        self.assertTrue('<p class="remark">pre-scan: peak against QP and AV</p>' in page)
+        self.assertTrue('<p class="overall">Overall: <span class="pass">pass</span></p>' in page)
+        self.assertTrue('quasi-peak (trace 1)</td><td></td><td class="n">2</td><td class="n">15.00</td>' in page)
+        self.assertTrue('average (trace 1)</td><td></td><td class="n">2</td><td class="n">5.00</td>' in page)
+
+        # A list: every group against each limit, a summary row each.
+        (self.dir / "high.csv").write_text("150,12\n1200,12\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--limit", self.dir / "high.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertTrue('<tr><td>G against limit.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
+                        '<td class="n">17.38</td><td class="pass">pass</td></tr>' in page)
+        self.assertTrue('<tr><td>G against high.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
+                        '<td class="n">-2.00</td><td class="fail">fail</td></tr>' in page)
+        self.assertIn("1 pass, 1 fail", page)
+        self.assertIn('<p class="overall">Overall: <span class="fail">fail</span></p>', page)
+
+    def test_title_and_test_record_head_the_page(self):
+        (self.dir / "eut.txt").write_text("# the lab's record\nEUT: Power supply PS-12\nSerial: 0042\n"
+                                          "Test site: Chamber 2: 3 m\nOperator: A. Tester\nNotes: <none>\n")
+        run = self.report(self.dir / "LIST.CSV", "--title", "Radiated emissions, PS-12", "--info", self.dir / "eut.txt")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        self.assertTrue("<title>Radiated emissions, PS-12</title>" in page)
+        self.assertTrue('<h1>Radiated emissions, PS-12</h1>\n<table class="info">\n<caption>Test record</caption>\n'
+                        "<tr><th>EUT</th><td>Power supply PS-12</td></tr>\n<tr><th>Serial</th><td>0042</td></tr>\n"
+                        "<tr><th>Test site</th><td>Chamber 2: 3 m</td></tr>\n"
+                        "<tr><th>Operator</th><td>A. Tester</td></tr>\n<tr><th>Notes</th><td>&lt;none&gt;</td></tr>\n"
+                        "</table>\n" in page)
+        self.assertTrue('<td rowspan="2">test record</td>' in page)
+        (self.dir / "bad.txt").write_text("EUT: x\nno key here\n")
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--info", self.dir / "bad.txt"),
+                            "test record " + str(self.dir / "bad.txt") + ", line 2: expected key: value")
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--info", self.dir / "eut.txt", "--output",
+                                        self.dir / "eut.txt"), "the report would replace")
+
+    def test_final_table_on_the_page_and_as_csv(self):
+        # Group G: curve 4 is 14 at every X from 200 to 1100, its only peak at
+        # 200. A limit falling from 40 at 150 to 30 at 1200 is closest at the
+        # last row, which is no peak but is in the table: 40 - 10 *
+        # log(1100/150) / log(8) = 30.42. At 200: 40 - 10 * log(200/150) /
+        # log(8) = 38.62. A flat 6 dB factor: reading 14, level 20.
+        (self.dir / "fall.csv").write_text("# detector: QP\n150,40\n1200,30\n")
+        (self.dir / "six.csv").write_text("100,6\n2000,6\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--factor", self.dir / "six.csv",
+                          "--table", self.dir / "final.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, f"{self.dir / 'LIST-report.html'}\n{self.dir / 'final.csv'}\n")
+        self.assertEqual((self.dir / "final.csv").read_bytes(),
+                         b"group,limit,frequency,reading,correction,level,limit level,margin,detector,position,result\r\n"
+                         b"G-WC.CSV,fall.csv,1100.0,14.00,6.00,20.00,30.42,10.42,QP,4: G_POS04B.CSV,under\r\n"
+                         b"G-WC.CSV,fall.csv,200.0,14.00,6.00,20.00,38.62,18.62,QP,4: G_POS04B.CSV,under\r\n")
+        page = (self.dir / "LIST-report.html").read_text()
+        # The peak table is the final table: the row of worst margin first.
+        self.assertTrue("<caption>The peak of the worst case closest to the limit, after the row of smallest "
+                        "margin (level = reading + correction; margin = limit minus level)</caption>\n"
+                        "<tr><th>frequency</th><th>reading</th><th>correction</th><th>level</th><th>limit</th>"
+                        "<th>margin</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
+                        '<tr><td class="n">1100.0</td><td class="n">14</td><td class="n">6.00</td>'
+                        '<td class="n">20.00</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
+                        '<td>4: G_POS04B.CSV</td><td></td></tr>\n'
+                        '<tr><td class="n">200.0</td>' in page)
+        # Names with commas are quoted; a table may not be the page.
+        (self.dir / "fall.csv").write_text("# name: Falling, test\n150,40\n1200,30\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--table", self.dir / "final.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(b'G-WC.CSV,"Falling, test",1100.0,14.00,0.00,14.00,30.42,16.42,,4: G_POS04B.CSV,under\r\n',
+                      (self.dir / "final.csv").read_bytes())
+        self.assert_refused(self.report(self.dir / "LIST.CSV", "--limit", self.dir / "fall.csv", "--table",
+                                        self.dir / "same.html", "--output", self.dir / "same.html"),
+                            "the table and the page cannot both be")
+
+    def test_positions_named_by_label_or_by_the_files_trace_name(self):
+        labels = ["H 1 m", "H 4 m", "V 1 m", "V 4 m"]
+        args = [x for label in labels for x in ("--label", label)]
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", *args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        texts = self.svg_texts(page)
+        for i, label in enumerate(labels, 1):
+            self.assertIn(f"{i}: {label} (G_POS0{i}B.CSV)", texts)  # the legend
+        self.assertIn("<td>4: V 4 m (G_POS04B.CSV)</td>", page)  # curve 4 (14) gives every row
+        run = self.report(self.dir / "LIST.CSV", *args, "--label", "fifth")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--label names the four curves of a group, not more", run.stderr)
+
+        # With --curves, a file's own trace name, where no --label is given.
+        (self.dir / "a.csv").write_text("Model,Bench\nX Axis Unit,MHz\nY Axis Unit,dBuV/m\nNumber of Points,2\n"
+                                        "Trace Name,Horizontal 1 m\nTrace Data\n200,30\n1000,30\n")
+        for name in ("b.csv", "c.csv", "d.csv"):
+            (self.dir / name).write_text("200,20\n1000,20\n")
+        names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
+        run = self.report("--curves", *names, "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "a-report.html").read_text()
+        self.assertIn("1: Horizontal 1 m (a.csv)", self.svg_texts(page))
+        self.assertIn("2: b.csv", self.svg_texts(page))
+        run = self.report("--curves", *names, "--label", "H", "--output", self.dir / "h.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("1: H (a.csv)", self.svg_texts((self.dir / "h.html").read_text()))
+
+    def test_the_worked_example_of_the_readme(self):
+        example = Path(__file__).resolve().parents[2] / "examples" / "emc"
+        for f in example.iterdir():
+            shutil.copy(f, self.dir / f.name)
+        d = self.dir
+        run = self.report("--curves", *(d / f"rad_{k}.csv" for k in ("h1", "h4", "v1", "v4")),
+                          "--label", "H 1 m", "--label", "H 4 m", "--label", "V 1 m", "--label", "V 4 m",
+                          "--factor", d / "antenna_factor.csv", "--factor", d / "cable_radiated.csv",
+                          "--limit", "cispr32-b-rad-3m", "--title", "Radiated emissions, PS-12",
+                          "--info", d / "record_radiated.txt", "--table", d / "radiated.csv",
+                          "--output", d / "radiated.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = (d / "radiated.csv").read_text().splitlines()
+        # 100 MHz, H 1 m: 25.0 dBuV + 11.5 dB/m + 1.0 dB = 37.5 against 40.
+        # 300 MHz, V 4 m: 28.0 + 14.0 + 1.8 = 43.8 against 47.
+        lim = '"CISPR 32 class B radiated, 3 m, quasi-peak"'
+        self.assertEqual(rows[1], f"Curves rad_h1.csv and 3 more,{lim},100,25.00,12.50,37.50,40.00,2.50,QP,"
+                                  "1: H 1 m (rad_h1.csv),under")
+        self.assertEqual(rows[2], f"Curves rad_h1.csv and 3 more,{lim},300,28.00,15.80,43.80,47.00,3.20,QP,"
+                                  "4: V 4 m (rad_v4.csv),under")
+        # The conducted scans are in Hz against limits in MHz: at 500 kHz
+        # L1 mode 1 reads 42.1 QP and 33.0 AV, +10.2 dB (limiter and LISN):
+        # 52.3 against 56 and 43.2 against 46.
+        run = self.report("--curves", *(d / f"cond_{k}.csv" for k in ("l1_mode1", "n_mode1", "l1_mode2", "n_mode2")),
+                          "--factor", d / "limiter_lisn.csv", "--limit", "cispr32-b-cond-qp",
+                          "--limit", "cispr32-b-cond-av", "--table", d / "conducted.csv", "--output", d / "c.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        table = (d / "conducted.csv").read_text()
+        self.assertIn(',"CISPR 32 class B conducted, quasi-peak",500000,42.10,10.20,52.30,56.00,3.70,QP,'
+                      "1: cond_l1_mode1.csv,under\n", table)
+        self.assertIn(',"CISPR 32 class B conducted, average",500000,33.00,10.20,43.20,46.00,2.80,AV,'
+                      "1: cond_l1_mode1.csv,under\n", table)
+
+    def test_curves_one_or_many_and_several_traces(self):
+        # Six files, two Y columns each (trace 1, trace 2); file 6 is highest
+        # on trace 1 at 300 (50), file 1 on trace 2 at 100 (44).
+        for n in range(1, 7):
+            rows = {100: (20, 44 if n == 1 else 30), 300: (50 if n == 6 else 20 + n, 25)}
+            (self.dir / f"s{n}.csv").write_text("".join(f"{x},{a},{b}\n" for x, (a, b) in rows.items()))
+        (self.dir / "flat45.csv").write_text("100,45\n300,45\n")
+        (self.dir / "flat40.csv").write_text("100,40\n300,40\n")
+        six = [self.dir / f"s{n}.csv" for n in range(1, 7)]
+        run = self.report("--curves", *six, "--limit", self.dir / "flat45.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "s1-report.html").read_text()
+        self.assertIn("6: s6.csv", self.svg_texts(page))
+        self.assertTrue("<tr><td>Curves s1.csv and 5 more</td><td></td><td class=\"n\">2</td>"
+                        '<td class="n">-5.00</td><td class="fail">fail</td></tr>' in page)
+        # One file alone is its own worst case.
+        run = self.report("--curves", six[0], "--limit", self.dir / "flat45.csv", "--output", self.dir / "one.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue('<tr><td>Curves s1.csv</td><td></td><td class="n">2</td><td class="n">24.00</td>'
+                        in (self.dir / "one.html").read_text())
+        # --trace 1,2 without a limit: a section per trace; with two limits
+        # that name no trace, the first judges trace 1 (50 against 45: -5)
+        # and the second trace 2 (44 against 40: -4).
+        run = self.report("--curves", *six, "--trace", "1,2", "--output", self.dir / "t.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "t.html").read_text()
+        self.assertTrue("<h2>Curves s1.csv and 5 more (trace 1)</h2>" in page and
+                        "<h2>Curves s1.csv and 5 more (trace 2)</h2>" in page)
+        run = self.report("--curves", *six, "--trace", "1,2", "--limit", self.dir / "flat45.csv",
+                          "--limit", self.dir / "flat40.csv", "--output", self.dir / "l.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "l.html").read_text()
+        self.assertTrue("against flat45.csv (trace 1)</td><td></td><td class=\"n\">2</td><td class=\"n\">-5.00</td>"
+                        in page)
+        self.assertTrue("against flat40.csv (trace 2)</td><td></td><td class=\"n\">2</td><td class=\"n\">-4.00</td>"
+                        in page)
+        for bad, says in [(["--trace", "1,,2"], "--trace needs a whole number from 1 up, or several"),
+                          (["--trace", "0"], "--trace needs a whole number from 1 up"),
+                          (["--label", "a", "--label", "b"], "--label names each curve given once: 2 labels for 1 curve;")]:
+            run = self.report("--curves", six[0], *bad)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn(says, run.stderr)
+
+    def test_help_names_every_option(self):
+        run = self.report("--help")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        for option in ["--limit NAME", "--limit L:trace=N", "--limits", "--factor FILE", "--gain FILE",
+                       "--to-dbuv", "--title TEXT", "--info FILE", "--label TEXT", "--table FILE.csv",
+                       "--curves A [B ...]", "--trace N[,N...]"]:
+            self.assertIn(option, run.stdout)
+
     # ---- partial data ----
 
     def test_curves_longer_than_the_merge_reads_are_incomplete_never_pass(self):
@@ -445,6 +799,9 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual([r[1] for r in results],
                          ["incomplete", "pass", "incomplete (over the limit where read)"])
         self.assertIn("1 pass, 0 fail, 2 incomplete, 0 not shown.", page)
+        # Overall never a pass where a group was not judged whole.
+        self.assertIn('<p class="overall">Overall: <span class="incomplete">incomplete</span> '
+                      "(not every group was judged whole)</p>", page)
         notes = re.findall(r'<p class="unread">([^<]*)</p>', page)
         self.assertEqual(len(notes), 2, notes)
         self.assertIn("G_POS03B.CSV (13 more)", notes[0])
@@ -615,7 +972,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *names, "--trace", "2", "--output", self.dir / "t2.html")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("Curve " + str(names[1]), (self.dir / "t2.html").read_text())
-        for bad, says in [(["--curves", "a.csv"], "--curves needs four curve files"),
+        for bad, says in [(["--curves", "--trace", "2"], "--curves needs one or more curve files"),
                           (["LIST.CSV", "--curves", *names], "a list file and --curves cannot both be given"),
                           (["--curves", *names, "--trace", "0"], "--trace needs a whole number")]:
             run = self.report(*bad)

@@ -46,7 +46,7 @@ TEST(report_worst, winners_and_rows_won_with_ties_to_the_earlier_curve) {
   const report_worst w = report_worst_case(c, rows);
   EXPECT_EQ(w.x_mismatch_row, -1);
   EXPECT_EQ(w.winner, (std::vector<int>{0, 2, 1, 2, 3, 2}));
-  EXPECT_EQ(w.rows_won, (std::array<int, 4>{1, 1, 3, 1}));
+  EXPECT_EQ(w.rows_won, (std::vector<int>{1, 1, 3, 1}));
 }
 
 TEST(report_worst, margins_smallest_first_with_rows_over_the_limit) {

@@ -1,0 +1,195 @@
+#include "envelope/envelope_correction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "envelope/envelope_number.h"
+#include "envelope/envelope_unit.h"
+#include "platform/plat_fs.h"
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The unit a header field states: inside its parentheses or brackets when
+// it has a word before them ("Frequency (MHz)"), else the whole field
+// ("dB(1/m)" is a unit of its own).
+std::string header_unit(std::string_view field) {
+  field = trim_blanks(field);
+  for (auto [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}}) {
+    const size_t a = field.find(open);
+    const size_t b = field.rfind(close);
+    if (a != std::string_view::npos && b != std::string_view::npos && a < b &&
+        field.substr(0, 2) != "dB")
+      return std::string(trim_blanks(field.substr(a + 1, b - a - 1)));
+  }
+  return std::string(field);
+}
+
+std::string short_text(double v) {
+  char buf[envelope_number_chars];
+  return std::string(buf, envelope_format(v, buf));
+}
+
+// The file's value at x, which it covers: linear in log10(X) between rows.
+double value_at(const envelope_curve& c, double x) {
+  const auto at = std::lower_bound(c.x.begin(), c.x.end(), x);
+  const size_t i = static_cast<size_t>(at - c.x.begin());
+  if (i < c.x.size() && c.x[i] == x) return c.y[i];
+  const double t =
+      (std::log10(x) - std::log10(c.x[i - 1])) / (std::log10(c.x[i]) - std::log10(c.x[i - 1]));
+  return c.y[i - 1] + (c.y[i] - c.y[i - 1]) * t;
+}
+
+}  // namespace
+
+bool envelope_parse_correction(std::string_view text, envelope_correction& c, std::string& error) {
+  c.name.clear();
+  c.x_unit.clear();
+  c.y_unit.clear();
+  c.curve = envelope_curve{};
+  if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
+  bool first_row = true;
+  long line_number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t cut = text.find_first_of("\r\n", start);
+    std::string_view line = text.substr(start, cut == std::string_view::npos ? cut : cut - start);
+    start = cut == std::string_view::npos ? text.size() : cut + 1;
+    if (cut != std::string_view::npos && text[cut] == '\r' && start < text.size() &&
+        text[start] == '\n')
+      ++start;
+    ++line_number;
+    line = trim_blanks(line);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      const std::string_view comment = trim_blanks(line.substr(1));
+      if (comment.substr(0, 5) == "name:") c.name = std::string(trim_blanks(comment.substr(5)));
+      continue;
+    }
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    if (std::exchange(first_row, false) &&
+        line.find_first_of("0123456789") == std::string_view::npos) {
+      const size_t comma = line.find(',');
+      c.x_unit = header_unit(line.substr(0, comma));
+      if (comma != std::string_view::npos) c.y_unit = header_unit(line.substr(comma + 1));
+      // dB, or dB per something (dB/m, dB(1/m)); not a level such as dBuV.
+      const std::string_view u = c.y_unit;
+      if (!u.empty() && u != "dB" && u.substr(0, 3) != "dB/" && u.substr(0, 3) != "dB(" &&
+          u.substr(0, 4) != "dB1/") {
+        error = where + "a correction is in dB (dB, dB/m, ...), not " + c.y_unit;
+        return false;
+      }
+      continue;
+    }
+    const size_t comma = line.find(',');
+    double x = 0, db = 0;
+    if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos ||
+        envelope_scan_number(trim_blanks(line.substr(0, comma)), false, 0, x) !=
+            envelope_scan::ok ||
+        envelope_scan_number(trim_blanks(line.substr(comma + 1)), false, 0, db) !=
+            envelope_scan::ok ||
+        !std::isfinite(x) || !std::isfinite(db)) {
+      error = where + "expected X,dB";
+      return false;
+    }
+    if (!(x > 0)) {
+      error = where + "X must be above zero";
+      return false;
+    }
+    if (!c.curve.x.empty() && !(x > c.curve.x.back())) {
+      error = where + "X must rise from row to row";
+      return false;
+    }
+    c.curve.x.push_back(x);
+    c.curve.y.push_back(db);
+  }
+  if (c.curve.x.empty()) {
+    error = "no X,dB rows";
+    return false;
+  }
+  int decades = 0;
+  if (envelope_x_unit(c.x_unit, decades)) c.x_decades = decades;
+  return true;
+}
+
+bool envelope_load_correction(const std::string& path, int sign, envelope_correction& c,
+                              std::string& error) {
+  c.path = path;
+  c.sign = sign;
+  std::string text;
+  switch (plat_fs_read(path, uint64_t(64) << 20, text)) {
+    case plat_fs_ok:
+      break;
+    case plat_fs_missing:
+      error = path + ": no such file";
+      return false;
+    case plat_fs_not_regular:
+      error = path + ": not a regular file";
+      return false;
+    case plat_fs_too_large:
+      error = path + ": larger than 64 MiB";
+      return false;
+    default:
+      error = path + ": " + plat_fs_error_text(plat_fs_last_error());
+      return false;
+  }
+  std::string why;
+  if (!envelope_parse_correction(text, c, why)) {
+    error = path + " " + why;
+    return false;
+  }
+  return true;
+}
+
+void envelope_correction_unit(envelope_correction& c, std::string_view curves_x_unit) {
+  int decades = 0;
+  if (c.x_unit.empty() || !envelope_x_unit(c.x_unit, decades) ||
+      !envelope_x_unit(curves_x_unit, decades))
+    return;
+  const int shift = c.x_decades - decades;
+  if (shift == 0) return;
+  for (double& x : c.curve.x) x *= std::pow(10.0, shift);
+  c.x_decades = decades;
+  c.x_unit = std::string(curves_x_unit);
+}
+
+bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x, double& db) {
+  db = 0;
+  for (const envelope_correction& c : cs) {
+    if (!(x >= c.curve.x.front() && x <= c.curve.x.back())) return false;
+    db += c.sign * value_at(c.curve, x);
+  }
+  return true;
+}
+
+size_t envelope_correction_uncovered(const std::vector<envelope_correction>& cs, double low,
+                                     double high) {
+  for (size_t i = 0; i < cs.size(); ++i)
+    if (!(low >= cs[i].curve.x.front() && high <= cs[i].curve.x.back())) return i;
+  return cs.size();
+}
+
+std::string envelope_correction_refusal(const envelope_correction& c, double low, double high) {
+  return (c.sign > 0 ? "the factor file " : "the gain file ") + c.path + " runs from " +
+         short_text(c.curve.x.front()) + " to " + short_text(c.curve.x.back()) +
+         ", which does not cover X " + short_text(low) + " to " + short_text(high) +
+         " of the curves";
+}
+
+std::string envelope_corrected_unit(std::string_view reading_unit,
+                                    const std::vector<envelope_correction>& cs, bool to_dbuv) {
+  std::string unit(reading_unit);
+  if (to_dbuv) unit = "dBµV";
+  for (const envelope_correction& c : cs) {
+    const bool per_metre = c.y_unit == "dB/m" || c.y_unit == "dB(1/m)" || c.y_unit == "dB1/m";
+    if (c.sign > 0 && per_metre && !unit.empty() && unit.find('/') == std::string::npos)
+      unit += "/m";
+  }
+  return unit;
+}

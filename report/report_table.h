@@ -1,0 +1,28 @@
+// The final table of a judged section: the rows a lab's report lists with
+// their reading, correction, level, limit, margin, detector and the curve
+// (position) that gave them: the page's peak table shows them
+// (report_html) and, with --table, a CSV file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "report/report_section.h"
+
+struct report_table_row {
+  int row = 0;                 // row of the worst case, from 0
+  long double reading = 0;     // the level before corrections
+  long double correction = 0;  // the dB the corrections added (0 without)
+  long double level = 0;       // the corrected level, as judged
+  long double limit = 0;
+  long double margin = 0;  // limit minus level; below 0 is over
+};
+
+// The section's peaks and its row of worst margin (always, peak or not),
+// each once, smallest margin first (ties in row order). The section must
+// have been judged (margins set).
+std::vector<report_table_row> report_final_rows(const report_section& section);
+
+// The CSV's first line, and the rows of one section under `group` and `limit`.
+std::string report_csv_header();
+std::string report_csv_rows(const report_section& section, const std::string& group,
+                            const std::string& limit, const std::string& detector);
