@@ -5,16 +5,13 @@
 #include <utility>
 
 #include "envelope/envelope_number.h"
+#include "envelope/envelope_text_lines.h"
 #include "envelope/envelope_unit.h"
 #include "platform/plat_fs.h"
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+std::string_view trim_blanks(std::string_view s) { return envelope_trim_blanks(s); }
 
 // The unit a header field states: inside its parentheses or brackets when
 // it has a word before them ("Frequency (MHz)"), else the whole field
@@ -53,24 +50,13 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
   c.x_unit.clear();
   c.y_unit.clear();
   c.curve = envelope_curve{};
-  if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
   bool first_row = true;
-  long line_number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t cut = text.find_first_of("\r\n", start);
-    std::string_view line = text.substr(start, cut == std::string_view::npos ? cut : cut - start);
-    start = cut == std::string_view::npos ? text.size() : cut + 1;
-    if (cut != std::string_view::npos && text[cut] == '\r' && start < text.size() &&
-        text[start] == '\n')
-      ++start;
-    ++line_number;
-    line = trim_blanks(line);
-    if (line.empty()) continue;
+  const bool read = envelope_text_lines(text, [&](long line_number, std::string_view line) {
+    if (line.empty()) return true;
     if (line[0] == '#') {
       const std::string_view comment = trim_blanks(line.substr(1));
       if (comment.substr(0, 5) == "name:") c.name = std::string(trim_blanks(comment.substr(5)));
-      continue;
+      return true;
     }
     const std::string where = "line " + std::to_string(line_number) + ": ";
     if (std::exchange(first_row, false) &&
@@ -85,7 +71,7 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
         error = where + "a correction is in dB (dB, dB/m, ...), not " + c.y_unit;
         return false;
       }
-      continue;
+      return true;
     }
     const size_t comma = line.find(',');
     double x = 0, db = 0;
@@ -108,7 +94,9 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
     }
     c.curve.x.push_back(x);
     c.curve.y.push_back(db);
-  }
+    return true;
+  });
+  if (!read) return false;
   if (c.curve.x.empty()) {
     error = "no X,dB rows";
     return false;

@@ -323,8 +323,12 @@ int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t dis
     close(fd);
     return refuse(EMLINK);  // the same bytes under another name: not written through
   }
-  // A file whose part file is taking its name is met once that is done.
-  if (const uint64_t identity = plat_file_identity(fd); beside_replacing(identity)) {
+  // A file whose part file is taking its name is met once that is done;
+  // one that lost its name since the open (the part file took it in that
+  // moment) is opened again by the name.
+  const uint64_t identity = plat_file_identity(fd);
+  struct stat now {};
+  if (beside_replacing(identity) || (fstat(fd, &now) == 0 && now.st_nlink == 0)) {
     close(fd);
     replacing = identity;
     return handle_ok;
@@ -348,11 +352,15 @@ int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t dis
 
 int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_t disposition,
                        plat_file_handle& handle) {
-  for (;;) {
+  // A name whose file keeps being replaced by another program gives up
+  // as not found after many tries.
+  constexpr int tries = 100;
+  for (int attempt = 1;; ++attempt) {
     uint64_t replacing = 0;
     const int32_t code = open_file(name, access, share, disposition, handle, replacing);
     if (replacing == 0) return code;
     beside_wait_for_replace_of(replacing);
+    if (attempt == tries) return fail(ENOENT);
   }
 }
 
