@@ -258,9 +258,10 @@ bool count_of(std::string_view text, long& count) {
   return count > 0;
 }
 
-// A header line: its units, and the points, detector and first X a trace's
-// header states ("Number of Points,751", "Trace Detector,Pos Peak",
-// "XStart,30000000"). `counted`: the points line is heeded (not in lines
+// A header line: its units, and the points, detector, polarisation and
+// first X a trace's header states ("Number of Points,751", "Trace
+// Detector,Pos Peak", "Polarization,Vertical", "XStart,30000000"). `counted`: the points line is
+// heeded (not in lines
 // --skip passes).
 void read_metadata(envelope_reader& r, std::string_view line, bool counted) {
   read_header_units(r, line);
@@ -275,6 +276,9 @@ void read_metadata(envelope_reader& r, std::string_view line, bool counted) {
     r.layout.points_line = r.line;
   } else if (key == "tracedetector" || key == "detector") {
     r.layout.detector = std::string(value);
+  } else if (key == "polarisation" || key == "polarization" || key == "antennapolarisation" ||
+             key == "antennapolarization") {
+    r.layout.polarisation = std::string(value);
   } else if (key == "xstart" &&
              envelope_scan_number(value, sep == ';' || sep == '\t', 0, x) == envelope_scan::ok) {
     r.layout.has_x_start = true;
@@ -749,6 +753,7 @@ void start_block(envelope_reader& r, const envelope_layout& file_state, int labe
   l.points = file_state.points;
   l.points_line = file_state.points_line;
   l.detector = file_state.detector;
+  l.polarisation = file_state.polarisation;
   l.has_x_start = file_state.has_x_start;
   l.x_start = file_state.x_start;
   l.title_order = 0;
@@ -1036,6 +1041,7 @@ std::string envelope_describe(const envelope_reader& r) {
   s += std::string(", ") + l.line_end + " line ends";
   if (l.bom) s += ", UTF-8 byte order mark";
   if (!l.detector.empty()) s += ", detector " + l.detector;
+  if (!l.polarisation.empty()) s += ", polarisation " + l.polarisation;
   return s;
 }
 

@@ -58,16 +58,17 @@ struct envelope_layout {
   long y_unit_line = 0;         // the line that states y_unit
   bool x_unit_given = false;    // x_unit is the user's (--x-unit), not the file's
   bool y_unit_given = false;
-  int x_column = 0;         // X's column in the first data row, from 1
-  int y_column = 0;         // the trace's Y column there
-  bool by_columns = false;  // rows are split by column number (level first, --columns)
-  bool sections = false;    // the file is in [sections]; data only in a trace section
-  std::string section;      // the section of the data ("" without sections)
-  std::string trace_name;   // the name of the block read ("Trace A"), "" where numbered
-  long points = 0;          // rows of the trace its header states; 0: not stated
-  long points_line = 0;     // the line that states them
-  std::string detector;     // the trace's detector as stated ("Pos Peak"), or ""
-  std::string start;        // why the data was taken to start where it does
+  int x_column = 0;          // X's column in the first data row, from 1
+  int y_column = 0;          // the trace's Y column there
+  bool by_columns = false;   // rows are split by column number (level first, --columns)
+  bool sections = false;     // the file is in [sections]; data only in a trace section
+  std::string section;       // the section of the data ("" without sections)
+  std::string trace_name;    // the name of the block read ("Trace A"), "" where numbered
+  long points = 0;           // rows of the trace its header states; 0: not stated
+  long points_line = 0;      // the line that states them
+  std::string detector;      // the trace's detector as stated ("Pos Peak"), or ""
+  std::string polarisation;  // the antenna's polarisation as stated ("Vertical"), or ""
+  std::string start;         // why the data was taken to start where it does
   // Block state while the header is read.
   bool has_x_start = false;  // an "XStart" line gave x_start
   double x_start = 0;        // the first X the block states

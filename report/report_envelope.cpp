@@ -50,7 +50,10 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
     found.push_back(path + ": " + envelope_describe(reader));
     found.push_back(path + ": the same rows with " + envelope_same_options(reader));
     const envelope_layout& layout = reader.layout;
-    s.labels[i] = layout.trace_name;  // what the file calls the trace read, if anything
+    // What the file calls the trace read and the polarisation it states, if anything.
+    s.labels[i] = layout.trace_name;
+    if (!layout.polarisation.empty())
+      s.labels[i] += (s.labels[i].empty() ? "" : ", ") + layout.polarisation;
     if (i == 0) first_decades = layout.x_decades;
     if (x_unit.empty() && i == 0) x_unit = layout.x_unit;
     if (y_unit.empty()) y_unit = layout.y_unit;

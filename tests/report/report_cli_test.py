@@ -692,6 +692,15 @@ class ReportCommand(unittest.TestCase):
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("1: Horizontal 1 m (a.csv)", self.svg_texts(page))
         self.assertIn("2: b.csv", self.svg_texts(page))
+        # The polarisation a file states joins the name, or stands alone.
+        (self.dir / "b.csv").write_text("Polarization;Vertical;\n200;20\n1000;20\n")
+        (self.dir / "c.csv").write_text("Trace Name,Scan 2\nAntenna Polarisation,Horizontal\nTrace Data\n"
+                                        "200,20\n1000,20\n")
+        run = self.report("--curves", *names, "--output", self.dir / "p.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        texts = self.svg_texts((self.dir / "p.html").read_text())
+        self.assertIn("2: Vertical (b.csv)", texts)
+        self.assertIn("3: Scan 2, Horizontal (c.csv)", texts)
         run = self.report("--curves", *names, "--label", "H", "--output", self.dir / "h.html")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("1: H (a.csv)", self.svg_texts((self.dir / "h.html").read_text()))
