@@ -55,7 +55,8 @@ contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/wcmerge ./usr/libexec/wcmerge/wcmerge-frontend ./usr/share/man/man1/wcmerge.1.gz \
   ./usr/share/applications/wcmerge.desktop ./usr/share/icons/hicolor/48x48/apps/wcmerge.png \
   ./usr/share/icons/hicolor/16x16/apps/wcmerge.png ./usr/share/doc/wcmerge/README.md \
-  ./usr/share/doc/wcmerge/limit_class_b_10m.csv ./usr/share/doc/wcmerge/copyright; do
+  ./usr/share/doc/wcmerge/limit_class_b_10m.csv ./usr/share/doc/wcmerge/copyright \
+  ./usr/share/wcmerge/limits/cispr32-b-cond-qp.csv ./usr/share/wcmerge/limits/fcc15-b-rad-3m.csv; do
   echo "$contents" | grep -q " $path\$" || fail "the package lacks $path"
 done
 
@@ -68,6 +69,8 @@ echo "== the installed program"
 out=$(/usr/bin/wcmerge --version) || fail "wcmerge --version failed"
 echo "$out"
 echo "$out" | grep -qF "$version" || fail "--version does not say $version"
+/usr/bin/wcmerge report --limits | grep -q "^cispr32-b-cond-qp" ||
+  fail "report --limits does not list the installed cispr32-b-cond-qp"
 
 man_page=/usr/share/man/man1/wcmerge.1.gz
 if [ ! -e "$man_page" ] && grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d; then
