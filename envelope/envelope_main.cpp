@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "envelope/envelope_merge.h"
+#include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
 
 namespace {
@@ -60,25 +61,6 @@ int usage_error(const std::string& text) {
   return exit_usage;
 }
 
-// The value of an option: "--trace 2" or "--trace=2"; false when missing.
-bool option_value(int argc, char** argv, int& i, std::string_view name, std::string_view& value,
-                  bool& matched) {
-  std::string_view a = argv[i];
-  matched = false;
-  if (a == name) {
-    matched = true;
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
-    return true;
-  }
-  if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
-    matched = true;
-    value = a.substr(name.size() + 1);
-    return true;
-  }
-  return true;
-}
-
 bool parse_trace(std::string_view text, int& trace) {
   if (text.empty() || text.size() > 6) return false;
   trace = 0;
@@ -129,7 +111,7 @@ int envelope_main(int argc, char** argv) {
     bool matched = false;
     for (std::string_view name : {"-o", "--output", "--trace", "--grid", "--skip", "--columns",
                                   "--sep", "--x-unit", "--y-unit", "--factor", "--gain"}) {
-      if (!option_value(argc, argv, i, name, value, matched))
+      if (!envelope_option_value(argc, argv, i, name, value, matched))
         return usage_error(std::string(name) + " needs a value");
       if (!matched) continue;
       if (name == "--trace") {

@@ -23,6 +23,7 @@
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
+#include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
 #include "report/report_correct.h"
 #include "report/report_envelope.h"
@@ -256,18 +257,12 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
          {std::string_view("--skip"), std::string_view("--columns"), std::string_view("--sep")}) {
       if (options_end) break;
       std::string_view value;
-      if (a == name) {
-        if (i + 1 >= argc) {
-          error = std::string(name) + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      } else if (a.size() > name.size() &&
-                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
-        value = a.substr(name.size() + 1);
-      } else {
-        continue;
+      bool matched = false;
+      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
+        error = std::string(name) + " needs a value";
+        return false;
       }
+      if (!matched) continue;
       layout_option = true;
       cl.read_given = true;
       if (name == "--skip") {
@@ -332,18 +327,12 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
     bool numeric = false;
     for (std::string_view name : {std::string_view("--peaks"), std::string_view("--peak-window")}) {
       std::string_view value;
-      if (a == name) {
-        if (i + 1 >= argc) {
-          error = std::string(name) + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      } else if (a.size() > name.size() &&
-                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
-        value = a.substr(name.size() + 1);
-      } else {
-        continue;
+      bool matched = false;
+      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
+        error = std::string(name) + " needs a value";
+        return false;
       }
+      if (!matched) continue;
       numeric = true;
       const bool good =
           name == "--peaks" ? parse_count(value, cl.peaks) : parse_window(value, cl.peak_window);
@@ -367,19 +356,16 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
                                std::pair{std::string_view("--title"), &cl.title},
                                std::pair{std::string_view("--x-unit"), &cl.x_unit},
                                std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
-      if (a == name) {
-        if (i + 1 >= argc) {
-          error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit"
-                                       : name == "--title"                         ? " needs a text"
-                                                           : " needs a file name");
-          return false;
-        }
+      bool matched = false;
+      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
+        error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit"
+                                     : name == "--title"                         ? " needs a text"
+                                                         : " needs a file name");
+        return false;
+      }
+      if (matched) {
         target = field;
-        value = argv[++i];
-      } else if (a.size() > name.size() &&
-                 a.substr(0, name.size() + 1) == std::string(name) + "=") {
-        target = field;
-        value = a.substr(name.size() + 1);
+        break;
       }
     }
     if (target == &limit_arg) {

@@ -30,6 +30,13 @@ struct Reading {
   std::string error;
   long error_line = 0;
   bool operator==(const Reading&) const = default;
+  // The rows as "line|X text|Y text", without the values' bits.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const std::string& row : rows)
+      out.push_back(row.substr(0, row.rfind('|', row.rfind('|') - 1)));
+    return out;
+  }
 };
 
 std::string row_text(const envelope_row& row) {
@@ -268,10 +275,7 @@ TEST_F(EnvelopeReader, BlocksAndSectionsByHand) {
     for (size_t chunk : {1, 2, 3, 7, 100, 65536})
       for (bool general : {true, false}) {
         const Reading got = read(path, c.trace, general, chunk);
-        std::vector<std::string> rows;  // without the values' bits
-        for (const std::string& row : got.rows)
-          rows.push_back(row.substr(0, row.rfind('|', row.rfind('|') - 1)));
-        EXPECT_EQ(rows, c.rows) << c.name << ", read size " << chunk;
+        EXPECT_EQ(got.texts(), c.rows) << c.name << ", read size " << chunk;
         EXPECT_EQ(got.error, c.error) << c.name << ", read size " << chunk;
       }
   }
@@ -329,11 +333,8 @@ TEST_F(EnvelopeReader, FileEndsAndFirstRowsByHand) {
     for (size_t chunk : {1, 2, 3, 4, 5, 8, 100, 65536})
       for (bool general : {true, false}) {
         const Reading got = read(path, c.trace, general, chunk);
-        std::vector<std::string> rows;  // without the values' bits
-        for (const std::string& row : got.rows)
-          rows.push_back(row.substr(0, row.rfind('|', row.rfind('|') - 1)));
-        EXPECT_EQ(rows, c.rows) << c.name << ", read size " << chunk
-                                << (general ? ", general" : "");
+        EXPECT_EQ(got.texts(), c.rows)
+            << c.name << ", read size " << chunk << (general ? ", general" : "");
         EXPECT_EQ(got.error, c.error) << c.name << ", read size " << chunk;
         EXPECT_EQ(got.error_line, c.error_line) << c.name << ", read size " << chunk;
       }
