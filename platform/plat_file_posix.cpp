@@ -81,6 +81,13 @@ int32_t refuse(int error) {
 
 int fd_of(plat_file_handle handle) { return static_cast<int>(handle); }
 
+// Device and inode mixed into one value; a clash only costs a cache refill
+// or a wait that was not needed.
+uint64_t identity_of(const struct stat& info) {
+  return (static_cast<uint64_t>(info.st_dev) * 0x9E3779B97F4A7C15ull) ^
+         static_cast<uint64_t>(info.st_ino);
+}
+
 // Marker bytes: four ranges just below the highest lockable offset.
 constexpr off_t marker_span = 65536;
 constexpr off_t marker_base = INT64_MAX - 4 * marker_span;
@@ -326,9 +333,9 @@ int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t dis
   // A file whose part file is taking its name is met once that is done;
   // one that lost its name since the open (the part file took it in that
   // moment) is opened again by the name.
-  const uint64_t identity = plat_file_identity(fd);
   struct stat now {};
-  if (beside_replacing(identity) || (fstat(fd, &now) == 0 && now.st_nlink == 0)) {
+  const uint64_t identity = fstat(fd, &now) == 0 ? identity_of(now) : 0;
+  if (beside_replacing(identity) || (identity != 0 && now.st_nlink == 0)) {
     close(fd);
     replacing = identity;
     return handle_ok;
@@ -509,10 +516,7 @@ int32_t plat_file_size(plat_file_handle handle, int64_t& size_bytes) {
 
 uint64_t plat_file_identity(plat_file_handle handle) {
   struct stat info {};
-  if (fstat(fd_of(handle), &info) != 0) return 0;
-  // Mix device and inode into one value; a clash only costs a cache refill.
-  return (static_cast<uint64_t>(info.st_dev) * 0x9E3779B97F4A7C15ull) ^
-         static_cast<uint64_t>(info.st_ino);
+  return fstat(fd_of(handle), &info) == 0 ? identity_of(info) : 0;
 }
 
 bool plat_file_same(plat_file_handle a, plat_file_handle b) {
