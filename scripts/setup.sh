@@ -23,7 +23,7 @@ WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
   freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libncurses-dev)
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev ccache
-  xvfb xdotool x11-utils x11-apps python3 xauth tmux chromium
+  xvfb xdotool xclip x11-utils x11-apps python3 xauth tmux chromium
   openbox dpkg-dev desktop-file-utils man-db file poppler-utils strace)
 # What the Windows edition needs: the MinGW-w64 cross compiler (posix
 # threads), Wine to run and test it, NSIS for the installer, zip, and what

@@ -1,6 +1,7 @@
 // The program window: freeglut with GLEW, 640 x 400, the render timer, the
 // display callback that presents the newest render, reshape, full screen,
-// the key callbacks, and the display thread's own event loop. The same code
+// the key callbacks, paste and copy, and the display thread's own event
+// loop. The same code
 // serves both systems; what freeglut leaves to the system (close button,
 // keys, icon, size limits, waiting) is in window_system.h.
 //
@@ -10,7 +11,8 @@
 // The display thread runs its own loop around glutMainLoopEvent (freeglut's
 // glutMainLoop would let it destroy the window on a close request): each
 // pass takes close requests, delivers key events, serves message boxes,
-// lets freeglut handle its events and timers, then waits on the window
+// types the next keys of a paste, lets freeglut handle its events and
+// timers, then waits on the window
 // system and the box channel until the render timer is due.
 //
 // Idle costs nothing but the timer's ticks: the timer asks for a redisplay
@@ -32,6 +34,7 @@
 #include "hosts/window/window_host.h"
 #include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_paste.h"
 #include "hosts/window/window_system.h"
 #include "runtime/display/view_rect.h"
 #include "runtime/screen/keyboard.h"
@@ -61,12 +64,30 @@ window_state g_window;
 // ---- key callbacks ----
 
 void route(uint32_t code, bool down) {
-  if (down) {
-    // While a message box is open the program window takes no keys.
-    if (!host_dialog_open()) key_down(code);
-  } else {
+  if (!down) {
     key_up(code);
+    return;
   }
+  // While a message box is open the program window takes no keys.
+  if (host_dialog_open()) return;
+  switch (window_edit_key(code)) {
+    case window_edit::paste:
+      window_clipboard_paste(false);
+      return;
+    case window_edit::copy:
+      window_clipboard_copy(window_screen_text("\n"));
+      return;
+    case window_edit::none:
+      if (!window_paste_defer(code)) key_down(code);
+      return;
+  }
+}
+
+// The middle button pastes the selection (X's PRIMARY); the program takes
+// no other mouse input.
+void mouse(int button, int state, int, int) {
+  if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN && !host_dialog_open())
+    window_clipboard_paste(true);
 }
 
 // ---- full screen ----
@@ -225,6 +246,7 @@ void reshape(int width, int height) {
   for (;;) {
     window_take_input();
     host_dialogs_serve();
+    if (!host_dialog_open()) window_paste_feed();
     glutMainLoopEvent();
     // The queues were emptied above; what came since and was read already
     // would not wake the wait below.
@@ -237,8 +259,9 @@ void reshape(int width, int height) {
       }
       arm_timer(wait);
     }
-    // Sleep until a window event, a message box request, a published render
-    // or the armed render timer; at least 1 ms so that a timer freeglut
+    // Sleep until a window event, a message box request, a published render,
+    // room for a paste's next key (window_paste.cpp's watcher wakes us) or
+    // the armed render timer; at least 1 ms so that a timer freeglut
     // finds not quite due yet is never waited for in a busy loop.
     int wait_ms = -1;
     if (g_window.timer_armed) {
@@ -276,8 +299,9 @@ void run(int argc, char** argv) {
 
   glutDisplayFunc(display);
   arm_timer(8);
-  // The program keeps no mouse input: no mouse callbacks.
+  glutMouseFunc(mouse);
   glutReshapeFunc(reshape);
+  window_paste_set_wake(window_wake);
   event_loop();
 }
 
@@ -288,6 +312,14 @@ void window_expose() { display(); }
 // ---- the key connection's entry point ----
 
 void window_key(uint32_t code, bool down) { route(code, down); }
+
+void window_paste_menu() {
+  if (!host_dialog_open()) window_clipboard_paste(false);
+}
+
+void window_copy_menu() {
+  if (!host_dialog_open()) window_clipboard_copy(window_screen_text("\n"));
+}
 
 const display_host window_host = {
     .name = "OpenGL window",

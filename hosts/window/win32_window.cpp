@@ -6,7 +6,8 @@
 // system menu (Alt and F10 open no menu; Alt+F4 and Alt+Enter are the
 // program's own); the size stays fixed (WM_GETMINMAXINFO) except in full
 // screen. The window has no sizing border and no maximise box, and carries
-// the program's icon, drawn by the same code as on X.
+// the program's icon, drawn by the same code as on X. Its window menu has
+// "Copy screen text" and "Paste" (win32_clipboard.cpp does the clipboard).
 //
 // The display thread sleeps in MsgWaitForMultipleObjectsEx on its messages
 // and an event other threads set to wake it.
@@ -21,16 +22,23 @@
 #include <vector>
 
 #include "hosts/window/host_dialogs.h"
+#include "hosts/window/win32_clipboard.h"
 #include "hosts/window/win32_keys.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_paste.h"
 #include "hosts/window/window_system.h"
 #include "platform/plat_keys.h"
 #include "runtime/control/program_state.h"
 #include "runtime/screen/keyboard.h"
 
 namespace {
+
+// The window menu's own items (system command ids are multiples of 16
+// below 0xF000).
+constexpr UINT menu_copy = 0x0010;
+constexpr UINT menu_paste = 0x0020;
 
 struct win32_window {
   HWND handle = nullptr;
@@ -79,6 +87,16 @@ SIZE frame_size(HWND window, int width, int height) {
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == menu_copy) {
+        window_copy_menu();
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == menu_paste) {
+        window_paste_menu();
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       // The program decides; a box open on the window does not close under it.
       if (!host_dialog_open()) request_close(1);
@@ -148,6 +166,16 @@ HICON make_icon(int size) {
   return icon;
 }
 
+// "Copy screen text" and "Paste" at the end of the window menu, with the
+// keys that do the same.
+void add_menu_items(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, menu_copy, L"Copy screen text\tCtrl+Ins");
+  AppendMenuW(menu, MF_STRING, menu_paste, L"Paste\tShift+Ins");
+}
+
 void set_icons(HWND window) {
   if (HICON big = make_icon(GetSystemMetrics(SM_CXICON)))
     SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -175,6 +203,7 @@ void window_system_start() {
   g_win.glut_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc)));
   set_icons(window);
+  add_menu_items(window);
   window_set_size_limits(640, 400, true);
   const SIZE size = frame_size(window, 640, 400);
   SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
@@ -214,3 +243,11 @@ void window_wake() {
 bool window_can_copy_to_front() { return false; }
 
 void window_copy_to_front(int, int, int, int) {}
+
+// Windows has no selection of the middle button.
+void window_clipboard_paste(bool primary) {
+  std::string text;
+  if (!primary && win32_clipboard_get(g_win.handle, text)) window_paste_start(text);
+}
+
+void window_clipboard_copy(const std::string& text) { win32_clipboard_put(g_win.handle, text); }

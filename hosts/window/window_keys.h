@@ -5,6 +5,10 @@
 // A key code to key_down / key_up; while a message box is open the program
 // window takes no key presses.
 void window_key(uint32_t code, bool down);
+// The window menu's Paste and "Copy screen text" (Windows): as Shift+Insert
+// and Ctrl+Insert; nothing while a message box is open.
+void window_paste_menu();
+void window_copy_menu();
 
 // The key code of a character the keyboard layout gave (X's or Windows's):
 // Ctrl with a letter is its control code, Ctrl+Enter is Enter, and DEL is

@@ -2,6 +2,7 @@
 // window system under freeglut: x11_window.cpp on Linux, win32_window.cpp on
 // Windows. All of it runs on the display thread but window_wake.
 #pragma once
+#include <string>
 
 // Before glutInit: settings for the OpenGL driver.
 void window_system_prepare();
@@ -30,6 +31,14 @@ void window_wake();
 // (window coordinates, y up as OpenGL counts).
 bool window_can_copy_to_front();
 void window_copy_to_front(int x, int y, int width, int height);
+// Asks for the clipboard's text (with `primary`, the selection the middle
+// button pastes on X; nothing on Windows); the text is typed through
+// window_paste_start when it comes, at once or in a later pass of the
+// loop. Nothing happens when the clipboard holds no text.
+void window_clipboard_paste(bool primary);
+// Puts `text` (UTF-8, lines ended by LF) on the clipboard, the lines
+// ended as the system's text is.
+void window_clipboard_copy(const std::string& text);
 
 // Offered to the window system by gl_window.cpp: draws the newest render at
 // once, for a window that lost its picture while the event loop cannot run

@@ -15,6 +15,9 @@
 // so every key arrives once, in order, with the modifier state X had at
 // that moment, and goes to key_down and key_up as the key code x_key_code
 // gives. Every event first gives its scan code to the keyboard device state.
+//
+// Clipboard: the same connection carries the selection events of the
+// helper window of x_selection.cpp, handled in the same pass.
 #include "hosts/window/x11_extras.h"
 
 #include <X11/Xproto.h>
@@ -31,6 +34,7 @@
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/x_keys.h"
+#include "hosts/window/x_selection.h"
 #include "runtime/screen/keyboard.h"
 
 // Xlib's wire-to-event hook (declared in its internal header, which does not
@@ -67,6 +71,7 @@ Bool catch_close(Display* display, XEvent* event, xEvent* wire) {
 Bool close_predicate(Display*, XEvent* event, XPointer) { return is_close_request(*event); }
 
 void on_key(XKeyEvent& event, bool down) {
+  g_x11.last_key_time = event.time;
   if (event.keycode >= 8) key_device_event(event.keycode - 8, down);
   if (const uint32_t code = x_key_code(event)) window_key(code, down);
 }
@@ -148,6 +153,7 @@ bool x11_extras_start() {
   XkbSetDetectableAutoRepeat(g_x11.key_display, True, nullptr);
   XSelectInput(g_x11.key_display, g_x11.window, KeyPressMask | KeyReleaseMask);
   XFlush(g_x11.key_display);
+  x_selection_start();
   return true;
 }
 
@@ -164,6 +170,8 @@ void x11_pump_keys() {
     XNextEvent(display, &event);
     if (event.type == KeyPress || event.type == KeyRelease)
       on_key(event.xkey, event.type == KeyPress);
+    else
+      x_selection_event(event);
   }
 }
 

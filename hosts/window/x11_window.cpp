@@ -1,5 +1,6 @@
 // The window system on Linux: X11 under freeglut (x11_extras.cpp does the
-// close button, the keys, the hints and the icon), GLX for partial copies
+// close button, the keys, the hints and the icon; x_selection.cpp the
+// clipboard), GLX for partial copies
 // to the front buffer, and the display thread's sleep: a poll on both X
 // connections, the open message box and an eventfd that other threads
 // write to wake it.
@@ -19,6 +20,7 @@
 #include "hosts/window/window_host.h"
 #include "hosts/window/window_system.h"
 #include "hosts/window/x11_extras.h"
+#include "hosts/window/x_selection.h"
 
 namespace {
 
@@ -129,3 +131,7 @@ bool window_can_copy_to_front() {
 void window_copy_to_front(int x, int y, int width, int height) {
   g_copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
 }
+
+void window_clipboard_paste(bool primary) { x_selection_paste(primary); }
+
+void window_clipboard_copy(const std::string& text) { x_selection_copy(text, g_x11.last_key_time); }

@@ -13,8 +13,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 probe_pid=""
 wm_pid=""
+xclip_pid=""
 cleanup() {
   [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null && wait "$xclip_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -122,6 +124,21 @@ start_openbox() {
   wait_for 20 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
     fail "openbox did not start"
 }
+
+# offer SELECTION FILE: another program (xclip, kept in the foreground so
+# that it is ended by its id) owns the selection (clipboard or primary)
+# with the file's bytes as UTF8_STRING.
+offer() {
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null && wait "$xclip_pid" 2>/dev/null
+  xclip -quiet -selection "$1" -target UTF8_STRING -in "$2" </dev/null >/dev/null 2>&1 &
+  xclip_pid=$!
+  wait_for 10 bash -c "xclip -out -selection $1 -target TARGETS | grep -q UTF8_STRING" ||
+    fail "xclip does not offer the $1 selection"
+}
+
+# keys_of TEXT: the keys file's form of screen bytes given as printf
+# escapes ("41 42 ").
+keys_of() { printf "$1" | od -An -v -tx1 | tr -s ' \n' '  ' | sed 's/^ //; s/ *$/ /'; }
 
 # ---- cases ----
 
@@ -318,6 +335,74 @@ case "$case_name" in
     wait_for 10 screenshot || { screenshot; fail "the title bar cuts the caption (see $shot)"; }
     screenshot
     echo "screenshot: $shot"
+    ;;
+  paste)
+    # The first line of the clipboard, longer than the key queue, umlauts
+    # in the screen's code page (\x81 and \x84), a tab as a space, the
+    # euro sign (not in the code page) dropped. Return pressed at once comes
+    # after the whole paste; Ctrl+V stays the program's key (0x16).
+    printf 'Pr\xc3\xbcfung M\xc3\xa4rz\t\xe2\x82\xac5 Antenne\nsecond line\n' >"$work/clip"
+    offer clipboard "$work/clip"
+    start_probe
+    main=$(wait_window Untitled)
+    focus "$main"
+    press shift+Insert Return
+    expect_keys "$(keys_of 'Pr\x81fung M\x84rz 5 Antenne\r')"
+    press ctrl+v
+    expect_keys "$(keys_of 'Pr\x81fung M\x84rz 5 Antenne\r\x16')"
+    ;;
+  paste_long)
+    # A line of 300 characters types its first 255 only.
+    python3 -c "print(''.join(chr(65 + i % 26) for i in range(300)))" >"$work/clip"
+    offer clipboard "$work/clip"
+    start_probe
+    main=$(wait_window Untitled)
+    focus "$main"
+    press shift+Insert
+    expect_keys "$(keys_of "$(head -c 255 "$work/clip")")"
+    press z  # nothing more of the paste follows
+    expect_keys "$(keys_of "$(head -c 255 "$work/clip")z")"
+    ;;
+  paste_primary)
+    # The middle button pastes PRIMARY, not CLIPBOARD.
+    printf 'from primary' >"$work/clip"
+    offer primary "$work/clip"
+    start_probe
+    main=$(wait_window Untitled)
+    xdotool mousemove --window "$main" 100 100 click 2 || fail "xdotool click"
+    expect_keys "$(keys_of 'from primary')"
+    ;;
+  copy)
+    # Ctrl+Insert puts the page on CLIPBOARD: 25 rows, trailing blanks
+    # trimmed, the code page's glyphs as UTF-8 (the probe's block is
+    # U+2588), typed keys echoed on row 4. The program gets no key.
+    start_probe env WC_PROBE_MODE=echo
+    main=$(wait_window Untitled)
+    focus "$main"
+    xdotool type --delay 60 "echo 1" || fail "xdotool type"
+    expect_keys "$(keys_of 'echo 1')"
+    press ctrl+Insert
+    wait_for 10 bash -c "xclip -out -selection clipboard -target TARGETS | grep -q UTF8_STRING" ||
+      fail "nothing on the clipboard"
+    python3 - "$work/want" <<'PY'
+import sys
+block = "\u2588" * 4 + " Aa@"
+rows = [block * 10, block * 6, "Probe window: keys go to INKEY$", "echo 1"] + [""] * 21
+open(sys.argv[1], "wb").write("".join(r + "\n" for r in rows).encode())
+PY
+    xclip -out -selection clipboard -target UTF8_STRING >"$work/got" || fail "xclip -out"
+    cmp "$work/want" "$work/got" || fail "clipboard: $(od -c "$work/got" | head -20)"
+    # The targets offered, and STRING as Latin-1 (the block has none: '?').
+    xclip -out -selection clipboard -target TARGETS | sort | tr '\n' ' ' |
+      grep -qx 'STRING TARGETS UTF8_STRING ' || fail "targets: $(xclip -out -selection clipboard -target TARGETS)"
+    xclip -out -selection clipboard -target STRING | head -n1 | grep -qx '\(???? Aa@\)\{10\}' ||
+      fail "STRING: $(xclip -out -selection clipboard -target STRING | head -n1)"
+    keys_are "$(keys_of 'echo 1')" || fail "the program got a key: $(tr '\n' ' ' <"$work/keys")"
+    # Pasting what the window itself copied: its first row, back in the
+    # code page.
+    press shift+Insert
+    first_row=$(printf '\\xdb\\xdb\\xdb\\xdb Aa@%.0s' 1 2 3 4 5 6 7 8 9 10)  # as printf escapes
+    expect_keys "$(keys_of "echo 1$first_row")"
     ;;
   *)
     fail "unknown case"

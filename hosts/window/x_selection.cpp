@@ -1,0 +1,194 @@
+// Paste and copy through X selections. The program window belongs to
+// freeglut's connection; the selections are kept on the key connection,
+// whose events the display thread's loop reads anyway, by a 1 x 1 window
+// that is never shown.
+//
+// Copy: the helper window owns CLIPBOARD and answers SelectionRequest for
+// TARGETS, UTF8_STRING and STRING (Latin-1, '?' for what it lacks) until a
+// SelectionClear says another program took it.
+//
+// Paste: XConvertSelection to the helper window; the SelectionNotify that
+// answers it names the property holding the text, read and deleted in one
+// go. The wait never blocks the loop: a reply that comes later than
+// reply_limit_ms after its request, or answers an older request, is
+// dropped.
+#include "hosts/window/x_selection.h"
+
+#include <X11/Xatom.h>
+
+#include <string_view>
+#include <vector>
+
+#include "hosts/window/window_paste.h"
+#include "hosts/window/x11_extras.h"
+#include "platform/plat_time.h"
+
+namespace {
+
+// A reply that comes later than this is no longer what the user asked for.
+constexpr uint32_t reply_limit_ms = 3000;
+
+struct selection_state {
+  Window helper = 0;             // owns CLIPBOARD after a copy; receives pastes
+  Atom clipboard = 0;            // CLIPBOARD
+  Atom utf8 = 0;                 // UTF8_STRING
+  Atom targets = 0;              // TARGETS
+  Atom paste_property = 0;       // where a paste's reply is put
+  std::string copied;            // the text offered while the helper owns CLIPBOARD
+  bool request_pending = false;  // a paste waits for its SelectionNotify
+  Atom request_selection = 0;    // what it asked for
+  Atom request_target = 0;
+  uint32_t request_ms = 0;  // when (plat_clock_ms)
+};
+selection_state g_sel;
+
+// UTF-8 to Latin-1 for STRING: a character past U+00FF becomes '?'.
+std::string latin1_of(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + size_t(length) > utf8.size()) length = int(utf8.size() - i);
+    if (length == 2)
+      out += static_cast<char>(((b & 0x1F) << 6) | (static_cast<uint8_t>(utf8[i + 1]) & 0x3F));
+    else
+      out += length == 1 ? static_cast<char>(b) : '?';
+    i += size_t(length);
+  }
+  return out;
+}
+
+// Latin-1 to UTF-8, for a STRING reply.
+std::string utf8_of_latin1(std::string_view latin1) {
+  std::string out;
+  for (const char ch : latin1) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+void request(Atom selection, Atom target) {
+  Display* display = g_x11.key_display;
+  XDeleteProperty(display, g_sel.helper, g_sel.paste_property);
+  XConvertSelection(display, selection, target, g_sel.paste_property, g_sel.helper, CurrentTime);
+  XFlush(display);
+  g_sel.request_pending = true;
+  g_sel.request_selection = selection;
+  g_sel.request_target = target;
+  g_sel.request_ms = plat_clock_ms();
+}
+
+// Answers a program that asks the helper window for the copied text.
+void answer(const XSelectionRequestEvent& asked) {
+  Display* display = g_x11.key_display;
+  // Clients from before ICCCM 2 name no property: the target is used.
+  const Atom property = asked.property != None ? asked.property : asked.target;
+  bool given = asked.selection == g_sel.clipboard;
+  if (given && asked.target == g_sel.targets) {
+    const Atom offered[] = {g_sel.targets, g_sel.utf8, XA_STRING};
+    XChangeProperty(display, asked.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 3);
+  } else if (given && asked.target == g_sel.utf8) {
+    XChangeProperty(display, asked.requestor, property, g_sel.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(g_sel.copied.data()),
+                    int(g_sel.copied.size()));
+  } else if (given && asked.target == XA_STRING) {
+    const std::string latin1 = latin1_of(g_sel.copied);
+    XChangeProperty(display, asked.requestor, property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+  } else {
+    given = false;
+  }
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = display;
+  reply.xselection.requestor = asked.requestor;
+  reply.xselection.selection = asked.selection;
+  reply.xselection.target = asked.target;
+  reply.xselection.property = given ? property : None;
+  reply.xselection.time = asked.time;
+  XSendEvent(display, asked.requestor, False, NoEventMask, &reply);
+  XFlush(display);
+}
+
+// The reply to a paste: its text typed, a STRING asked for where the
+// owner has no UTF8_STRING.
+void take_reply(const XSelectionEvent& reply) {
+  if (!g_sel.request_pending || reply.selection != g_sel.request_selection ||
+      reply.target != g_sel.request_target)
+    return;
+  g_sel.request_pending = false;
+  if (plat_clock_ms() - g_sel.request_ms > reply_limit_ms) return;
+  if (reply.property == None) {
+    if (reply.target == g_sel.utf8) request(reply.selection, XA_STRING);
+    return;
+  }
+  Display* display = g_x11.key_display;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // 64 KB is far more than a first line of 255 characters needs.
+  if (XGetWindowProperty(display, g_sel.helper, reply.property, 0, 16384, True, AnyPropertyType,
+                         &type, &format, &count, &after, &data) != Success)
+    return;
+  std::string text;
+  if (data && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  if (after > 0) XDeleteProperty(display, g_sel.helper, reply.property);
+  if (type == g_sel.utf8)
+    window_paste_start(text);
+  else if (type == XA_STRING)
+    window_paste_start(utf8_of_latin1(text));
+  // INCR (a reply in parts) and other types are refused.
+}
+
+}  // namespace
+
+bool x_selection_start() {
+  Display* display = g_x11.key_display;
+  if (!display) return false;
+  g_sel.helper = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+  g_sel.clipboard = XInternAtom(display, "CLIPBOARD", False);
+  g_sel.utf8 = XInternAtom(display, "UTF8_STRING", False);
+  g_sel.targets = XInternAtom(display, "TARGETS", False);
+  g_sel.paste_property = XInternAtom(display, "WCMERGE_PASTE", False);
+  XFlush(display);
+  return true;
+}
+
+void x_selection_paste(bool primary) {
+  if (!g_sel.helper) return;
+  request(primary ? XA_PRIMARY : g_sel.clipboard, g_sel.utf8);
+}
+
+void x_selection_copy(const std::string& text, Time time) {
+  if (!g_sel.helper) return;
+  Display* display = g_x11.key_display;
+  g_sel.copied = text;
+  XSetSelectionOwner(display, g_sel.clipboard, g_sel.helper, time);
+  if (XGetSelectionOwner(display, g_sel.clipboard) != g_sel.helper) g_sel.copied.clear();
+  XFlush(display);
+}
+
+bool x_selection_event(const XEvent& event) {
+  switch (event.type) {
+    case SelectionRequest:
+      answer(event.xselectionrequest);
+      return true;
+    case SelectionClear:
+      if (event.xselectionclear.selection == g_sel.clipboard) g_sel.copied.clear();
+      return true;
+    case SelectionNotify:
+      if (event.xselection.requestor == g_sel.helper) take_reply(event.xselection);
+      return true;
+    default:
+      return false;
+  }
+}
