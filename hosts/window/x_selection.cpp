@@ -7,14 +7,16 @@
 // TARGETS, UTF8_STRING and STRING (Latin-1, '?' for what it lacks) until a
 // SelectionClear says another program took it.
 //
-// Paste: XConvertSelection to the helper window; the SelectionNotify that
-// answers it names the property holding the text, read and deleted in one
-// go. The wait never blocks the loop: a reply that comes later than
-// reply_limit_ms after its request, or answers an older request, is
-// dropped.
+// Paste: XConvertSelection to the helper window, then a wait of at most
+// reply_limit_ms for the SelectionNotify that names the property holding
+// the text, read and deleted in one go. Only selection events are taken
+// off the queue while waiting (a request for our own copy is answered
+// meanwhile); key events stay queued in order, so a key typed after the
+// paste is handled after it.
 #include "hosts/window/x_selection.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
 
 #include <string_view>
 #include <vector>
@@ -25,20 +27,16 @@
 
 namespace {
 
-// A reply that comes later than this is no longer what the user asked for.
-constexpr uint32_t reply_limit_ms = 3000;
+// The longest wait for an owner's reply; the window is not drawn meanwhile.
+constexpr uint32_t reply_limit_ms = 2000;
 
 struct selection_state {
-  Window helper = 0;             // owns CLIPBOARD after a copy; receives pastes
-  Atom clipboard = 0;            // CLIPBOARD
-  Atom utf8 = 0;                 // UTF8_STRING
-  Atom targets = 0;              // TARGETS
-  Atom paste_property = 0;       // where a paste's reply is put
-  std::string copied;            // the text offered while the helper owns CLIPBOARD
-  bool request_pending = false;  // a paste waits for its SelectionNotify
-  Atom request_selection = 0;    // what it asked for
-  Atom request_target = 0;
-  uint32_t request_ms = 0;  // when (plat_clock_ms)
+  Window helper = 0;        // owns CLIPBOARD after a copy; receives pastes
+  Atom clipboard = 0;       // CLIPBOARD
+  Atom utf8 = 0;            // UTF8_STRING
+  Atom targets = 0;         // TARGETS
+  Atom paste_property = 0;  // where a paste's reply is put
+  std::string copied;       // the text offered while the helper owns CLIPBOARD
 };
 selection_state g_sel;
 
@@ -47,13 +45,14 @@ std::string latin1_of(std::string_view utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const auto b = static_cast<uint8_t>(utf8[i]);
-    int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    if (i + size_t(length) > utf8.size()) length = int(utf8.size() - i);
-    if (length == 2)
-      out += static_cast<char>(((b & 0x1F) << 6) | (static_cast<uint8_t>(utf8[i + 1]) & 0x3F));
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    // Two bytes from C2 and C3 hold U+0080 to U+00FF.
+    if (length == 2 && (b == 0xC2 || b == 0xC3))
+      out += static_cast<char>(((b & 0x03) << 6) | (static_cast<uint8_t>(utf8[i + 1]) & 0x3F));
     else
       out += length == 1 ? static_cast<char>(b) : '?';
-    i += size_t(length);
+    i += length;
   }
   return out;
 }
@@ -71,17 +70,6 @@ std::string utf8_of_latin1(std::string_view latin1) {
     }
   }
   return out;
-}
-
-void request(Atom selection, Atom target) {
-  Display* display = g_x11.key_display;
-  XDeleteProperty(display, g_sel.helper, g_sel.paste_property);
-  XConvertSelection(display, selection, target, g_sel.paste_property, g_sel.helper, CurrentTime);
-  XFlush(display);
-  g_sel.request_pending = true;
-  g_sel.request_selection = selection;
-  g_sel.request_target = target;
-  g_sel.request_ms = plat_clock_ms();
 }
 
 // Answers a program that asks the helper window for the copied text.
@@ -117,18 +105,42 @@ void answer(const XSelectionRequestEvent& asked) {
   XFlush(display);
 }
 
-// The reply to a paste: its text typed, a STRING asked for where the
-// owner has no UTF8_STRING.
-void take_reply(const XSelectionEvent& reply) {
-  if (!g_sel.request_pending || reply.selection != g_sel.request_selection ||
-      reply.target != g_sel.request_target)
-    return;
-  g_sel.request_pending = false;
-  if (plat_clock_ms() - g_sel.request_ms > reply_limit_ms) return;
-  if (reply.property == None) {
-    if (reply.target == g_sel.utf8) request(reply.selection, XA_STRING);
-    return;
+Bool is_selection_event(Display*, XEvent* event, XPointer) {
+  return event->type == SelectionNotify || event->type == SelectionRequest ||
+         event->type == SelectionClear;
+}
+
+// Asks the owner of `selection` for it as `target` and waits for the
+// answer; false when none came in time. Selection requests and clears that
+// come meanwhile are served; other events stay queued.
+bool convert(Atom selection, Atom target, XSelectionEvent& reply) {
+  Display* display = g_x11.key_display;
+  XDeleteProperty(display, g_sel.helper, g_sel.paste_property);
+  XConvertSelection(display, selection, target, g_sel.paste_property, g_sel.helper, CurrentTime);
+  XFlush(display);
+  const uint32_t start_ms = plat_clock_ms();
+  for (;;) {
+    XEvent event;
+    while (XCheckIfEvent(display, &event, is_selection_event, nullptr)) {
+      const XSelectionEvent& notify = event.xselection;
+      if (event.type != SelectionNotify) {
+        x_selection_event(event);
+      } else if (notify.requestor == g_sel.helper && notify.selection == selection &&
+                 notify.target == target) {
+        reply = notify;
+        return true;
+      }
+    }
+    const uint32_t waited_ms = plat_clock_ms() - start_ms;
+    if (waited_ms >= reply_limit_ms) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, int(reply_limit_ms - waited_ms));
   }
+}
+
+// The text a reply's property holds, as UTF-8; false for a reply in parts
+// (INCR) or of another type.
+bool reply_text(const XSelectionEvent& reply, std::string& utf8) {
   Display* display = g_x11.key_display;
   Atom type = None;
   int format = 0;
@@ -137,16 +149,18 @@ void take_reply(const XSelectionEvent& reply) {
   // 64 KB is far more than a first line of 255 characters needs.
   if (XGetWindowProperty(display, g_sel.helper, reply.property, 0, 16384, True, AnyPropertyType,
                          &type, &format, &count, &after, &data) != Success)
-    return;
+    return false;
   std::string text;
   if (data && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
   if (data) XFree(data);
   if (after > 0) XDeleteProperty(display, g_sel.helper, reply.property);
   if (type == g_sel.utf8)
-    window_paste_start(text);
+    utf8 = text;
   else if (type == XA_STRING)
-    window_paste_start(utf8_of_latin1(text));
-  // INCR (a reply in parts) and other types are refused.
+    utf8 = utf8_of_latin1(text);
+  else
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -165,7 +179,16 @@ bool x_selection_start() {
 
 void x_selection_paste(bool primary) {
   if (!g_sel.helper) return;
-  request(primary ? XA_PRIMARY : g_sel.clipboard, g_sel.utf8);
+  const Atom selection = primary ? XA_PRIMARY : g_sel.clipboard;
+  // UTF8_STRING, or STRING where the owner has no UTF8_STRING.
+  for (const Atom target : {g_sel.utf8, Atom(XA_STRING)}) {
+    XSelectionEvent reply{};
+    if (!convert(selection, target, reply)) return;
+    if (reply.property == None) continue;
+    std::string text;
+    if (reply_text(reply, text)) window_paste_start(text);
+    return;
+  }
 }
 
 void x_selection_copy(const std::string& text, Time time) {
@@ -186,8 +209,7 @@ bool x_selection_event(const XEvent& event) {
       if (event.xselectionclear.selection == g_sel.clipboard) g_sel.copied.clear();
       return true;
     case SelectionNotify:
-      if (event.xselection.requestor == g_sel.helper) take_reply(event.xselection);
-      return true;
+      return true;  // the answer to a paste that was given up on
     default:
       return false;
   }

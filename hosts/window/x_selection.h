@@ -10,8 +10,8 @@
 // key connection (paste and copy then do nothing).
 bool x_selection_start();
 // Asks the owner of CLIPBOARD (PRIMARY when `primary`) for its text as
-// UTF8_STRING (then STRING); the reply is typed (window_paste_start) when it
-// comes within the time limit. A reply in parts (INCR) is refused.
+// UTF8_STRING (then STRING) and waits for it, two seconds at most; the
+// text is typed (window_paste_start). A reply in parts (INCR) is refused.
 void x_selection_paste(bool primary);
 // Takes CLIPBOARD with `text` (UTF-8) as of `time` (the key's); the text is
 // offered as UTF8_STRING and STRING until another program takes it.

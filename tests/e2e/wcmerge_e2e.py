@@ -512,6 +512,59 @@ def case_umlauts_typed(exe, work):
     assert_bytes(folder / g.output_name(), g.expected(), "group")
 
 
+def case_paste_and_copy(exe, work):
+    """The folder answer pasted with Shift+Insert from the clipboard (its
+    first line only: umlauts, longer than the key queue's 15 keys) and Return
+    pressed with it; the list answer pasted with the middle button from
+    PRIMARY. The merge runs. At the end prompt Ctrl+Insert is no key to the
+    program and puts the screen on the clipboard: its 25 rows, trailing
+    blanks trimmed, as UTF-8 (as Latin-1 for STRING), byte for byte."""
+    answers = Answers(folder="Prüfung März Antenne 2026")
+    folder = work / answers.folder
+    g = Group([f"PASTED_RUN_0{k}A.CSV" for k in range(1, 5)], filler_rows(11))
+    g.write_curves(folder)
+    write(folder / "FILELIST.CSV", lines_bytes([",".join(g.items)]))
+    with Session(exe, {"X": work}, work) as s:
+        offered = answers.folder + "\nnot this line\n"
+        s.offer("clipboard", offered)
+        s.offer("primary", answers.list_name)
+        s.wait_row_written(2)
+        s.type_line(answers.drive)
+        s.wait_row_written(7)
+        s.press_key("shift+Insert", "Return")
+        s.wait_row_written(12)
+        s.middle_click()
+        # Keys of another connection than the button's: Return waits for
+        # the answer's last character on the screen.
+        last = 2 + len(answers.list_name)
+        wait_until(lambda: s.running_grab(lambda sc: sc.cell(12, last) != bytes(16)), 20,
+                   "the pasted list name")
+        s.press_key("Return")
+        printed = [g.output_name()]
+        screen = s.wait_end_prompt()
+        check_screen(s, screen, answers.transcript() + printed)
+        s.press_key("ctrl+Insert")
+        rows = screen_rows(answers.transcript() + printed, True)
+        want = "".join(r.rstrip() + "\n" for r in rows).encode()
+        wait_until(lambda: s.selection_as("clipboard") != offered.encode(), 10,
+                   "the copy on the clipboard")
+        got = s.selection_as("clipboard")
+        check(got == want, f"clipboard differs:\n{got!r}\nwant\n{want!r}")
+        check(s.selection_as("clipboard", "STRING") == want.decode().encode("latin-1"),
+              "the clipboard as STRING is not the Latin-1 text")
+        check(s.proc.poll() is None, "Ctrl+Insert ended the run")
+        end_with_key(s)
+    assert_bytes(folder / g.output_name(), g.expected(), "group")
+
+
+def wait_until(predicate, timeout_s, what):
+    deadline = time.monotonic() + timeout_s
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise E2EFailure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(0.1)
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

@@ -7,7 +7,10 @@ by cell and the close button's WM_DELETE_WINDOW sent, both through Xlib
 (ctypes). Nothing is left running: every process the session starts is
 ended by its id.
 
-Needs: Xvfb, xdotool, xwininfo (x11-utils), libX11.
+The clipboard is offered and read with xclip (kept in the foreground, so
+that it too is ended by its id).
+
+Needs: Xvfb, xdotool, xwininfo (x11-utils), xclip, libX11.
 """
 import ctypes
 import ctypes.util
@@ -207,6 +210,7 @@ class Session:
         self.display = None
         self.window = None
         self.returncode = None
+        self.clips = {}           # selection name -> the xclip that owns it
 
     # -- start and stop --
 
@@ -243,6 +247,9 @@ class Session:
             if self.proc is not None and self.proc.poll() is None:
                 self.proc.kill()
                 self.proc.wait(10)
+            for clip in self.clips.values():
+                clip.kill()
+                clip.wait(10)
         finally:
             self._out.close()
             self._err.close()
@@ -301,9 +308,36 @@ class Session:
             self._x("xdotool", "type", "--delay", "40", text)
         self._x("xdotool", "key", "--delay", "40", "Return")
 
-    def press_key(self, key="space"):
+    def press_key(self, *keys):
+        """Presses the keys one after the other (space when none is named)."""
         self._focus(self.window)
-        self._x("xdotool", "key", key)
+        self._x("xdotool", "key", *(keys or ("space",)))
+
+    def middle_click(self):
+        self._x("xdotool", "mousemove", "--window", str(self.window), "100", "100", "click", "2")
+
+    # -- the clipboard --
+
+    def offer(self, selection, text):
+        """Another program owns `selection` ("clipboard" or "primary") with
+        `text` as UTF8_STRING."""
+        if selection in self.clips:
+            self.clips[selection].kill()
+            self.clips[selection].wait(10)
+        env = dict(os.environ, DISPLAY=self.display)
+        clip = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-target", "UTF8_STRING"],
+                                env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.clips[selection] = clip
+        clip.stdin.write(text.encode())
+        clip.stdin.close()
+        _wait(lambda: b"UTF8_STRING" in self.selection_as(selection, "TARGETS"), 10,
+              f"xclip to own the {selection} selection")
+
+    def selection_as(self, selection, target="UTF8_STRING"):
+        """What the owner of `selection` gives as `target` (empty when none)."""
+        return self._x("xclip", "-out", "-selection", selection, "-target", target,
+                       check=False).stdout
 
     def close_window(self):
         send_close_request(self.display, self.window)
@@ -383,7 +417,7 @@ class Session:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "xdotool", "xwininfo") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "xclip") if not shutil.which(t)]
     if missing:
         raise E2EFailure("missing tools: " + ", ".join(missing))
 
