@@ -8,9 +8,11 @@ The program's icon must reach the window. The Linux window tests'
 acceptance cases run first, as they stand. Screenshots are kept: the first
 box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png). The last
 run starts wcmerge.exe as the Start menu does, with no standard streams
-(START_BARE_EXE): the hints go to the log, and the window names it.
+(START_BARE_EXE): the hints go to the log, and the window names it. Paste
+and copy go through Wine's clipboard, which is X's CLIPBOARD, the window
+menu's items chosen and the Windows clipboard read by CLIPBOARD_TOOL_EXE.
 
-    windows_window_test.py WCMERGE_EXE SCREENSHOT.png START_BARE_EXE
+    windows_window_test.py WCMERGE_EXE SCREENSHOT.png START_BARE_EXE CLIPBOARD_TOOL_EXE
 
 WINEPREFIX names the Wine prefix to run in; drive X is mapped to the test
 folder with WCMERGE_DRIVE_X as a Z: path. Under ctest (WC_WINE_SERVER_UP)
@@ -162,6 +164,56 @@ def run(exe, work, screenshot, start_bare):
     e2e.assert_bytes(curves / e2e.output_name(extra[0]), b"", "output of the failed group")
 
 
+def paste_and_copy(exe, work, clipboard_tool):
+    """Wine's clipboard is X's CLIPBOARD. The folder answer pasted with
+    Shift+Insert (the first line only, longer than the key queue's 15
+    keys) with Enter pressed at once; the list answer pasted by
+    the window menu's Paste. At the end prompt the menu's "Copy screen
+    text" puts the screen on the clipboard: 25 lines ended by CR LF,
+    trimmed, byte for byte (X gets them with LF: Wine's own conversion);
+    Ctrl+Insert copies the same, and neither is a key to the program."""
+    answers = e2e.Answers(folder="Antenna Scans 2026 Run 4")
+    folder = work / answers.folder
+    g = e2e.Group([f"PASTED_RUN_0{k}A.CSV" for k in range(1, 5)], e2e.filler_rows(11))
+    g.write_curves(folder)
+    e2e.write(folder / "FILELIST.CSV", e2e.lines_bytes([",".join(g.items)]))
+    wine = os.environ.get("WC_WINE", "wine")
+
+    def menu(item):
+        s._x(wine, clipboard_tool, "menu", "Untitled", item)
+
+    with WineSession(exe, {"X": windows_path(work)}, work, False) as s:
+        s.offer("clipboard", answers.folder + "\nnot this line\n")
+        s.wait_row_written(2)
+        s.type_line(answers.drive)
+        s.wait_row_written(7)
+        s.press_key("shift+Insert", "Return")
+        s.wait_row_written(12)
+        s.offer("clipboard", answers.list_name + "\r\n")
+        menu("paste")
+        last = 2 + len(answers.list_name)
+        e2e.wait_until(lambda: s.running_grab(lambda sc: sc.cell(12, last) != bytes(16)), 20,
+                       "the pasted list name")
+        s.press_key("Return")
+        printed = [g.output_name()]
+        screen = s.wait_end_prompt()
+        e2e.check_screen(s, screen, answers.transcript() + printed)
+        rows = e2e.screen_rows(answers.transcript() + printed, True)
+        want = "".join(r.rstrip() + "\r\n" for r in rows).encode()
+        for copy in (lambda: menu("copy"), lambda: s.press_key("ctrl+Insert")):
+            s.offer("clipboard", "before the copy")
+            copy()
+            e2e.wait_until(lambda: s.selection_as("clipboard") != b"before the copy", 20,
+                           "the copy on the clipboard")
+            got = s.selection_as("clipboard")
+            e2e.check(got == want.replace(b"\r\n", b"\n"), f"X's clipboard differs:\n{got!r}")
+            got = s._x(wine, clipboard_tool, "get").stdout
+            e2e.check(got == want, f"the clipboard differs:\n{got!r}\nwant\n{want!r}")
+        e2e.check(s.proc.poll() is None, "a copy ended the run")
+        e2e.end_with_key(s)
+    e2e.assert_bytes(folder / g.output_name(), g.expected(), "group")
+
+
 # The Linux window tests' acceptance cases, run as they stand through the
 # Wine window: the example, the merge rules, the X mismatch and a missing
 # curve answered with keys, outputs byte for byte.
@@ -177,6 +229,7 @@ def wine_cases_session(exe, drives, workdir):
 def main():
     exe, screenshot = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     start_bare = str(Path(sys.argv[3]).resolve())
+    clipboard_tool = str(Path(sys.argv[4]).resolve())
     require_tools()
     linux_session = e2e.Session
     e2e.Session = wine_cases_session
@@ -194,6 +247,16 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     finally:
         e2e.Session = linux_session
+    work = new_workdir("windows-paste")
+    try:
+        paste_and_copy(exe, work, clipboard_tool)
+    except E2EFailure as e:
+        print(f"FAIL paste_and_copy: {e}\n  files kept in {work}")
+        if os.environ.get("WC_WINE_SERVER_UP"):
+            wine_server("start")
+        return 1
+    print("PASS paste_and_copy")
+    shutil.rmtree(work, ignore_errors=True)
     work = new_workdir("windows-window")
     try:
         run(exe, work, screenshot, start_bare)
