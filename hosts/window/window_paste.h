@@ -39,7 +39,7 @@ void window_paste_feed();
 bool window_paste_defer(uint32_t code);
 // True while keys of a paste wait for room in the key queue.
 bool window_paste_waiting();
-// Drops a paste still being typed (tests and the end of a run).
+// Drops a paste still being typed (tests).
 void window_paste_reset();
 
 // The text of the page the window shows: every row (25 on the 80 x 25
