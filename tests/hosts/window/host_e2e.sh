@@ -75,8 +75,10 @@ expect_exit() {
 }
 
 keys_are() { [ "$(tr '\n' ' ' <"$work/keys" 2>/dev/null)" = "$1" ]; }
+# expect_keys KEYS [SECONDS]: the keys file comes to hold KEYS (in 10 s,
+# or SECONDS).
 expect_keys() {
-  wait_for 10 keys_are "$1" || fail "keys '$(tr '\n' ' ' <"$work/keys" 2>/dev/null)', expected '$1'"
+  wait_for "${2:-10}" keys_are "$1" || fail "keys '$(tr '\n' ' ' <"$work/keys" 2>/dev/null)', expected '$1'"
 }
 
 focus() { xdotool windowfocus --sync "$1" || fail "cannot focus $1"; }
@@ -359,7 +361,8 @@ case "$case_name" in
     main=$(wait_window Untitled)
     focus "$main"
     press shift+Insert
-    expect_keys "$(keys_of "$(head -c 255 "$work/clip")")"
+    # The probe takes a key each 10 ms at most: 255 keys take seconds.
+    expect_keys "$(keys_of "$(head -c 255 "$work/clip")")" 60
     press z  # nothing more of the paste follows
     expect_keys "$(keys_of "$(head -c 255 "$work/clip")z")"
     ;;
