@@ -1,9 +1,9 @@
 // The program window: freeglut with GLEW, 640 x 400, the render timer, the
 // display callback that presents the newest render, reshape, full screen,
 // the key callbacks, paste and copy, and the display thread's own event
-// loop. The same code
-// serves both systems; what freeglut leaves to the system (close button,
-// keys, icon, size limits, waiting) is in window_system.h.
+// loop. The same code serves both systems; what freeglut leaves to the
+// system (close button, keys, icon, size limits, the clipboard, waiting)
+// is in window_system.h.
 //
 // Sections: window state; key callbacks; full screen; callbacks; the event
 // loop; window creation.
@@ -12,8 +12,8 @@
 // glutMainLoop would let it destroy the window on a close request): each
 // pass takes close requests, delivers key events, serves message boxes,
 // types the next keys of a paste, lets freeglut handle its events and
-// timers, then waits on the window
-// system and the box channel until the render timer is due.
+// timers, then waits on the window system and the box channel until the
+// render timer is due.
 //
 // Idle costs nothing but the timer's ticks: the timer asks for a redisplay
 // only when a new render was published, a full-screen change waits or the

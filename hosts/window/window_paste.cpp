@@ -93,10 +93,14 @@ void window_paste_start(std::string_view utf8) {
   const std::vector<uint32_t> keys = window_paste_keys(utf8);
   g_paste.keys.assign(keys.begin(), keys.end());
   g_paste.waiting.store(!g_paste.keys.empty());
-  if (g_paste.wake && !g_paste.watcher_started && !g_paste.keys.empty()) {
+  if (!g_paste.wake || g_paste.keys.empty()) return;
+  if (!g_paste.watcher_started) {
     g_paste.watcher_started = true;
     std::thread(watch_room, g_paste.wake).detach();
   }
+  // A paste that came in freeglut's part of the pass (the middle button,
+  // the window menu) is fed in the next pass, not after the loop's sleep.
+  g_paste.wake();
 }
 
 void window_paste_feed() {

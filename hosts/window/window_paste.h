@@ -22,9 +22,9 @@ constexpr size_t window_paste_max_keys = 255;
 // keys. Bytes that are not UTF-8 are taken as Latin-1 characters.
 std::vector<uint32_t> window_paste_keys(std::string_view utf8);
 
-// The display thread's wake-up (window_wake): called, from a thread of
-// its own, when the program takes a key while a paste waits for room.
-// nullptr (tests): the caller feeds on its own.
+// The display thread's wake-up (window_wake): called when a paste starts
+// and, from a thread of its own, whenever the program takes a key while a
+// paste waits for room. nullptr (tests): the caller feeds on its own.
 void window_paste_set_wake(void (*wake)());
 // Starts typing a paste of `utf8`; a paste still being typed is dropped.
 void window_paste_start(std::string_view utf8);
