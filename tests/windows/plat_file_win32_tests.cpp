@@ -198,12 +198,12 @@ TEST_F(plat_file_win32_test, part_file_replaces_its_output) {
                            plat_file_truncate_existing, target),
             0);
   write_file("out.csv.part", "left by a killed run");  // replaced
-  ASSERT_EQ(plat_file_open_part(target, part), 0);
+  ASSERT_EQ(plat_whole_open_part(target, part), 0);
   const plat_file_piece line[] = {{"1,2\r\n", 5}};
   uint32_t done = 0;
   ASSERT_EQ(plat_file_write(part, line, 1, done), 0);
   EXPECT_EQ(read_file("out.csv"), "");
-  ASSERT_EQ(plat_file_replace(part, target), 0);  // closes both handles
+  ASSERT_EQ(plat_whole_replace(part, target), 0);  // closes both handles
   EXPECT_EQ(read_file("out.csv"), "1,2\r\n");
   EXPECT_FALSE(exists("out.csv.part"));
   // A handle opened after it is a handle of its own.
