@@ -219,4 +219,57 @@ TEST_F(PlatFs, AStopRemovesEveryTemporaryNotCommitted) {
   }
 }
 
+// The one refusal policy, as a command's target meets it: a link is
+// followed only to a file inside the writer's folder; what the merge
+// refuses to write is refused here, in the same words.
+TEST_F(PlatFs, JudgeRefusesWhatTheMergeRefuses) {
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside");
+  fs::create_directories(outside);
+  std::ofstream(outside / "far.csv") << "far";
+  put("plain.csv", "x");
+  put("read-only.csv", "x");
+  fs::permissions(dir_ / "read-only.csv", fs::perms(0444));
+  put("linked.csv", "x");
+  fs::create_hard_link(dir_ / "linked.csv", dir_ / "second-name.csv");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "sub");
+  put("sub/real.csv", "x");
+  fs::create_symlink("sub/real.csv", dir_ / "inside-link.csv");
+  fs::create_symlink(outside / "far.csv", dir_ / "outside-link.csv");
+  fs::create_symlink("missing.csv", dir_ / "dangling.csv");
+  fs::create_symlink("read-only.csv", dir_ / "read-only-link.csv");
+  struct judge_case {
+    const char* name;
+    plat_whole_refusal want;
+    std::string target;  // what is replaced when it is not refused
+    const char* words;
+  };
+  const judge_case cases[] = {
+      {"new.csv", plat_whole_refusal::none, path("new.csv"), ""},
+      {"plain.csv", plat_whole_refusal::none, path("plain.csv"), ""},
+      {"inside-link.csv", plat_whole_refusal::none, fs::canonical(dir_ / "sub/real.csv").string(),
+       ""},
+      {"read-only.csv", plat_whole_refusal::read_only, "", "it is read-only"},
+      {"read-only-link.csv", plat_whole_refusal::read_only, "", "it is read-only"},
+      {"linked.csv", plat_whole_refusal::hard_links, "", "it has more than one hard link"},
+      {"folder", plat_whole_refusal::not_regular, "", "it is not a regular file"},
+      {"fifo", plat_whole_refusal::not_regular, "", "it is not a regular file"},
+      {"outside-link.csv", plat_whole_refusal::link_out, "",
+       "it is a link that leads outside the list's folder"},
+      {"dangling.csv", plat_whole_refusal::link_dangling, "",
+       "it is a link to a file that does not exist"},
+  };
+  for (const judge_case& c : cases) {
+    std::string target;
+    const plat_whole_refusal got = plat_whole_judge(path(c.name), dir_.string(), target);
+    EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.want)) << c.name;
+    EXPECT_EQ(plat_whole_refusal_text(got, "the list's folder"), c.words) << c.name;
+    if (c.want == plat_whole_refusal::none) {
+      EXPECT_EQ(target, c.target) << c.name;
+    }
+  }
+  fs::remove_all(outside);
+}
+
 }  // namespace
