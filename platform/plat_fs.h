@@ -1,6 +1,6 @@
 // Files for the commands that work beside the runtime (the report, the
-// envelope): reading a regular file whole within a size, and telling what
-// a path is. They write their files with platform/plat_whole_file.h.
+// envelope): reading a regular file whole within a size. They write their
+// files with platform/plat_whole_file.h, which judges a target too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,22 +19,6 @@ enum plat_fs_code {
 // over `max_bytes` is refused without being read, as is one that grows
 // past it while it is read.
 plat_fs_code plat_fs_read(const std::string& path, uint64_t max_bytes, std::string& text);
-
-// What a path names. The last part is not followed when it is a link.
-struct plat_fs_info {
-  enum kind_t {
-    missing,
-    regular,
-    link,
-    other
-  } kind = missing;            // other: folder, FIFO, device, socket
-  bool mode_writable = false;  // a write permission bit is set (root ignores the bits)
-  uint64_t hard_links = 0;     // names of the file (regular files)
-};
-plat_fs_code plat_fs_look(const std::string& path, plat_fs_info& info);
-
-// The absolute path after every link; "" when a part of it is missing.
-std::string plat_fs_real_path(const std::string& path);
 
 // The system error number of the last failure (diagnostics).
 int plat_fs_last_error();

@@ -1,19 +1,12 @@
 // Files for the report and the envelope on POSIX systems. Sections: error
-// numbers; reading; looking at a path.
+// numbers; reading.
 #include "platform/plat_fs.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 
 // ---- Error numbers ----
@@ -68,30 +61,4 @@ plat_fs_code plat_fs_read(const std::string& path, uint64_t max_bytes, std::stri
   close(fd);
   if (code != plat_fs_ok) text.clear();
   return code;
-}
-
-// ---- Looking at a path ----
-
-plat_fs_code plat_fs_look(const std::string& path, plat_fs_info& info) {
-  info = plat_fs_info{};
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
-    plat_fs_code code = fail(errno);
-    return code == plat_fs_missing ? plat_fs_ok : code;
-  }
-  info.kind = S_ISLNK(st.st_mode)   ? plat_fs_info::link
-              : S_ISREG(st.st_mode) ? plat_fs_info::regular
-                                    : plat_fs_info::other;
-  info.mode_writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  info.hard_links = static_cast<uint64_t>(st.st_nlink);
-  return plat_fs_ok;
-}
-
-std::string plat_fs_real_path(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (!realpath(path.c_str(), resolved)) {
-    g_last_error = errno;
-    return {};
-  }
-  return resolved;
 }
