@@ -280,6 +280,19 @@ int open_or_create(const plat_path& where, int flags, bool create, bool confine)
 
 namespace {
 
+// The system error an open file is refused with, 0 when it may be used:
+// what is not a regular file (a folder; a FIFO, socket or device, not a
+// file to read or write) and, for `writes`, what every file written whole
+// refuses (read-only also for root; more names would show the same bytes).
+int refusal_of(const struct stat& info, bool writes) {
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  const plat_whole_refusal refusal = plat_whole_refusal_of(
+      S_ISREG(info.st_mode), (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0, info.st_nlink);
+  if (refusal == plat_whole_refusal::not_regular) return ENXIO;
+  if (!writes || refusal == plat_whole_refusal::none) return 0;
+  return refusal == plat_whole_refusal::read_only ? EACCES : EMLINK;
+}
+
 // One try of plat_file_open. When the file it reached is being replaced
 // beside the run, it is closed again and `replacing` is its identity.
 int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t disposition,
@@ -316,21 +329,9 @@ int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t dis
     close(fd);
     return fail(error);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (const int error = refusal_of(info, writes)) {
     close(fd);
-    return fail(EISDIR);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return refuse(ENXIO);  // a FIFO, socket or device: not a file to read or write
-  }
-  // Written whole or not at all: the refusals every writer shares
-  // (read-only also for root; more names would show the same bytes).
-  const plat_whole_refusal refusal = plat_whole_refusal_of(
-      true, (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0, info.st_nlink);
-  if (writes && refusal != plat_whole_refusal::none) {
-    close(fd);
-    return refuse(refusal == plat_whole_refusal::read_only ? EACCES : EMLINK);
+    return refuse(error);
   }
   // A file whose part file is taking its name is met once that is done;
   // one that lost its name since the open (the part file took it in that

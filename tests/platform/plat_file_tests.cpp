@@ -394,6 +394,12 @@ TEST_F(plat_file_test, part_files_take_a_free_name_beside_the_output) {
     fs::create_directory(folder_ / ("out.csv." + std::to_string(n) + ".part"));
   EXPECT_EQ(part_for("out.csv", made), -7);
   EXPECT_EQ(read_file("out.csv"), "old");
+  // A failure to make the file (injected) fails it, the output as it was.
+  write_file("full.csv", "old");
+  plat_whole_fail_next(plat_whole_op::create, ENOSPC);
+  EXPECT_EQ(part_for("full.csv", made), -12);
+  EXPECT_FALSE(exists("full.csv.part"));
+  EXPECT_EQ(read_file("full.csv"), "old");
   // A name of 255 bytes has no room for ".part": its first bytes and a check.
   const std::string long_name = std::string(251, 'n') + ".csv";
   write_file(long_name, "old");
