@@ -12,7 +12,7 @@ constexpr size_t output_buffer_bytes = size_t(64) << 10;  // few pages: each new
 // "<path>: cannot be written (reason)" from a system error number.
 std::string write_error(const std::string& path, int system_error) {
   std::string text = path + ": cannot be written";
-  if (system_error != 0) text += " (" + plat_fs_error_text(system_error) + ")";
+  if (system_error != 0) text += " (" + plat_whole_error_text(system_error) + ")";
   return text;
 }
 
@@ -24,30 +24,32 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
                           const std::vector<std::string>& inputs, std::string& error) {
   out.buffer.resize(output_buffer_bytes);
   if (path.empty() || path == "-") return true;
+  // The merge's refusals, in the same words; a link is followed only to a
+  // file in its own folder.
+  const fs::path named(path);
+  const std::string folder = named.has_parent_path() ? named.parent_path().string() : ".";
+  std::string target;
+  const plat_whole_refusal refusal = plat_whole_judge(path, folder, target);
+  if (refusal != plat_whole_refusal::none) {
+    error = path + ": cannot be written: " + plat_whole_refusal_text(refusal, "its folder");
+    return false;
+  }
   std::error_code e;
-  fs::file_status status = fs::symlink_status(path, e);
-  if (fs::is_symlink(status)) {
-    error = path + ": the output is a symbolic link; name the file it leads to";
-    return false;
-  }
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    error = path + ": the output exists and is not a regular file";
-    return false;
-  }
-  if (fs::exists(status))
+  if (fs::exists(target, e))
     for (const std::string& input : inputs)
-      if (fs::equivalent(path, input, e)) {
+      if (fs::equivalent(target, input, e)) {
         error = path + ": the output is one of the curves read";
         return false;
       }
-  const fs::path target(path);
-  const std::string name = target.filename().string();
-  if (name.empty() ||
-      plat_fs_temp_create(target.parent_path().string(), name, out.temp) != plat_fs_ok) {
+  const fs::path real(target);
+  const std::string name = real.filename().string();
+  if (name.empty() || plat_whole_create(real.has_parent_path() ? real.parent_path().string() : ".",
+                                        name, out.temp) != plat_fs_ok) {
     error = path + ": cannot create a file in its folder";
     return false;
   }
   out.path = path;
+  out.target = target;
   return true;
 }
 
@@ -57,9 +59,9 @@ void envelope_output_flush(envelope_output& out) {
   out.used = 0;
   if (out.failed) return;
   if (!out.path.empty()) {
-    if (plat_fs_temp_write(out.temp, bytes) != plat_fs_ok) {
+    if (plat_whole_write(out.temp, bytes) != plat_fs_ok) {
       out.failed = true;
-      out.system_error = plat_fs_last_error();
+      out.system_error = plat_whole_last_error();
     }
     return;
   }
@@ -89,8 +91,8 @@ bool envelope_output_commit(envelope_output& out, std::string& error) {
     return !out.failed;
   }
   envelope_output_flush(out);
-  if (!out.failed && plat_fs_temp_commit(out.temp, out.path) == plat_fs_ok) return true;
-  error = write_error(out.path, out.failed ? out.system_error : plat_fs_last_error());
+  if (!out.failed && plat_whole_commit(out.temp, out.target) == plat_fs_ok) return true;
+  error = write_error(out.path, out.failed ? out.system_error : plat_whole_last_error());
   envelope_output_discard(out);
   return false;
 }
@@ -99,5 +101,5 @@ void envelope_output_discard(envelope_output& out) {
   if (out.spill) std::fclose(out.spill);
   out.spill = nullptr;
   out.used = 0;
-  plat_fs_temp_discard(out.temp);
+  plat_whole_discard(out.temp);
 }

@@ -1,9 +1,9 @@
 // The envelope's output: a file written whole or not at all, or standard
 // output, which also gets nothing from a run that is refused part-way.
-// The file goes through the platform's temporary beside it
-// (platform/plat_fs.h): synced and renamed into place at the end, removed
-// by a stop signal, and a killed run's one removed by the next run that
-// writes the same output.
+// The file is written whole (platform/plat_whole_file.h): to a temporary
+// beside it, synced and renamed into place at the end, removed by a stop
+// signal, and a killed run's one removed by the next run that writes the
+// same output; the targets the merge refuses are refused here too.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/plat_fs.h"
+#include "platform/plat_whole_file.h"
 
 struct envelope_output {
   std::string path;            // the output file; "" for standard output
-  plat_fs_temp temp;           // the temporary file beside it, renamed into place at the end
+  std::string target;          // the file it names (a link's file), which the temporary replaces
+  plat_whole_temp temp;        // the temporary file beside it, renamed into place at the end
   std::FILE* spill = nullptr;  // standard output's anonymous file, once needed
   std::vector<char> buffer;    // bytes not yet written on
   size_t used = 0;
@@ -29,9 +30,10 @@ struct envelope_output {
 };
 
 // Checks and prepares the output. `path` "" or "-" is standard output.
-// Refused (false, `error` set): a path that is one of `inputs`, a symbolic
-// link, an existing entry that is not a regular file, a folder that takes no
-// new file.
+// Refused (false, `error` set): a path that is (or leads to) one of
+// `inputs`, a link to a file outside its own folder or to nothing, a file
+// with more than one hard link, a read-only file, an existing entry that is
+// not a regular file, a folder that takes no new file.
 bool envelope_output_open(envelope_output& out, const std::string& path,
                           const std::vector<std::string>& inputs, std::string& error);
 

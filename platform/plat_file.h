@@ -121,35 +121,8 @@ bool plat_file_same(plat_file_handle a, plat_file_handle b);
 // Closes the handle; its locks go with it.
 void plat_file_close(plat_file_handle handle);
 
-// A file that takes the new contents of `target` (a file open for writing)
-// until plat_file_replace puts it in the target's place, in the target's
-// real folder, new and empty, with the target's permission bits:
-// "<name>.part", or where that name holds something no run may remove (a
-// folder, a link, a file with more names) "<name>.1.part" to
-// "<name>.9.part"; a name too long with the ending is shortened to its
-// first bytes and a check value. Part files left behind by a run that was
-// killed (plain files of one name) are removed first. Returns 0, or a code
-// when no name is free (-7) or the folder takes no new file.
-int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part);
-// Closes and removes a part file that will not take its target's place
-// (nothing for plat_file_no_handle).
-void plat_file_discard_part(plat_file_handle part);
-// Puts the part file in its target's place: its data reach the disk, it
-// takes the target's name in one step, and the folder reaches the disk, so
-// the name holds the old file or the whole new one, also after a power
-// cut. Takes both handles: they are closed by it. On Linux the work is
-// done beside the caller (syncs wait for the disk): until it is done an
-// open of the target waits for it, and plat_file_settle waits for all of
-// it and tells whether it failed. A failure leaves the name unchanged and
-// the part file under its own name. The faults injected for
-// plat_file_op::sync apply.
-int32_t plat_file_replace(plat_file_handle part, plat_file_handle target);
-// Waits until every plat_file_replace is done. Returns 0, or the code of
-// the first that failed since the last call, with its target's path (the
-// system error is kept for diagnostics).
-int32_t plat_file_settle(std::string& failed_target);
-// The ending a part file's name adds to its target's name.
-constexpr const char* plat_file_part_ending = ".part";
+// Part files, which take an output's new contents until they take its
+// name, are platform/plat_whole_file.h's.
 
 // Empties a file `handle` has open for writing (opened with `access` and
 // `share`) that is about to be written anew: from now on its name holds an
@@ -186,8 +159,9 @@ int32_t plat_file_code(int system_error, int32_t fallback);
 // Fault injection for tests: the next call of the operation fails with the
 // system error number given (0 clears it), or the next write stops after
 // `max_bytes` bytes as a full disk does. `write_reserved` is
-// plat_file_write_reserved, the write of a buffer of PRINT # statements;
-// `sync` is the sync of a part file before it takes its name.
+// plat_file_write_reserved, the write of a buffer of PRINT # statements.
+// The steps of a part file's taking its name fail through
+// plat_whole_fail_next.
 enum class plat_file_op : uint8_t {
   open,
   read,
@@ -198,7 +172,6 @@ enum class plat_file_op : uint8_t {
   unlock,
   truncate,
   write_reserved,
-  sync,
   count
 };
 void plat_file_fail_next(plat_file_op op, int system_error);

@@ -21,7 +21,7 @@ struct beside_job {
   int target = -1;               // a replacement's target, closed when it is done
   std::string from, to;          // a replacement's paths
   uint64_t target_identity = 0;  // a replacement's target, for the opens that wait for it
-  int injected_error = 0;        // a replacement's sync fails with this
+  whole_faults faults;           // injected into a replacement's steps
 };
 
 // Never destroyed: plat_exit ends the process without exit handlers while
@@ -48,28 +48,6 @@ beside_state& state() {
   return *s;
 }
 
-// The folder of `path` reaches the disk; true when it did (or cannot be synced).
-bool sync_folder_of(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return synced;
-}
-
-// 0, or the system error of the failed step.
-int replace(const beside_job& job) {
-  if (job.injected_error != 0) return job.injected_error;
-  while (fdatasync(job.fd) != 0)
-    if (errno != EINTR) return errno;
-  if (rename(job.from.c_str(), job.to.c_str()) != 0) return errno;
-  return sync_folder_of(job.to) ? 0 : errno;
-}
-
 // Does the job; 0, or the system error of a failed replacement.
 int do_job(const beside_job& job) {
   int error = 0;
@@ -77,7 +55,7 @@ int do_job(const beside_job& job) {
     while (ftruncate(job.fd, 0) != 0 && errno == EINTR) {
     }
   if (job.kind == job_kind::replace) {
-    error = replace(job);
+    error = whole_put_in_place(job.fd, job.from, job.to, job.faults);
     close(job.target);
   }
   close(job.fd);
@@ -163,8 +141,8 @@ bool beside_wait_for_cuts() {
 }
 
 void beside_replace(int part, int target, const std::string& from, const std::string& to,
-                    uint64_t target_identity, int injected_error) {
-  hand_over({job_kind::replace, part, target, from, to, target_identity, injected_error});
+                    uint64_t target_identity, const whole_faults& faults) {
+  hand_over({job_kind::replace, part, target, from, to, target_identity, faults});
 }
 
 bool beside_replacing(uint64_t identity) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/plat_whole_file_posix.h"
+
 // Closes `fd`.
 void beside_close(int fd);
 // Cuts the file to 0 bytes, then closes `fd`.
@@ -16,13 +18,13 @@ void beside_cut(int fd);
 // Waits until no cut is waiting or under way; false when there was none.
 bool beside_wait_for_cuts();
 
-// Syncs the data of the part file `part`, renames `from` (its path) to
-// `to`, syncs the folder of `to`, and closes `part` and `target` (the
-// file `to` named, whose identity is `target_identity`). With
-// `injected_error` set the sync fails with it. A failure leaves the part
-// file under its own name and is kept for beside_settle.
+// Puts the part file `part` in place (whole_put_in_place: its data synced,
+// `from`, its path, renamed to `to`, the folder synced, with `faults`
+// injected), and closes `part` and `target` (the file `to` named, whose
+// identity is `target_identity`). A failure leaves the part file under its
+// own name and is kept for beside_settle.
 void beside_replace(int part, int target, const std::string& from, const std::string& to,
-                    uint64_t target_identity, int injected_error);
+                    uint64_t target_identity, const whole_faults& faults);
 // Whether a replacement of the file `identity` names is waiting or under way.
 bool beside_replacing(uint64_t identity);
 // Waits until no replacement of the file `identity` names is waiting or

@@ -1,7 +1,8 @@
 // Files on POSIX systems. Sections: error translation and fault injection;
 // sharing (open file description locks on reserved bytes at the top of the
-// offset range); open; transfers, seek and size; byte-range locks; part
-// files, and emptying a file by giving its name to a new one.
+// offset range); open; transfers, seek and size; byte-range locks; and
+// emptying a file by giving its name to a new one (plat_whole_file_posix.cpp
+// makes the new file and the part files).
 //
 // Opening never blocks and never follows a name somewhere it must not go:
 // every open is non-blocking until the file is known to be a regular file
@@ -44,8 +45,9 @@
 #include <vector>
 
 #include "platform/plat_file_beside_posix.h"
-#include "platform/plat_file_part_names.h"
 #include "platform/plat_file_path.h"
+#include "platform/plat_whole_file.h"
+#include "platform/plat_whole_file_posix.h"
 
 namespace {
 
@@ -278,6 +280,19 @@ int open_or_create(const plat_path& where, int flags, bool create, bool confine)
 
 namespace {
 
+// The system error an open file is refused with, 0 when it may be used:
+// what is not a regular file (a folder; a FIFO, socket or device, not a
+// file to read or write) and, for `writes`, what every file written whole
+// refuses (read-only also for root; more names would show the same bytes).
+int refusal_of(const struct stat& info, bool writes) {
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  const plat_whole_refusal refusal = plat_whole_refusal_of(
+      S_ISREG(info.st_mode), (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0, info.st_nlink);
+  if (refusal == plat_whole_refusal::not_regular) return ENXIO;
+  if (!writes || refusal == plat_whole_refusal::none) return 0;
+  return refusal == plat_whole_refusal::read_only ? EACCES : EMLINK;
+}
+
 // One try of plat_file_open. When the file it reached is being replaced
 // beside the run, it is closed again and `replacing` is its identity.
 int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t disposition,
@@ -314,21 +329,9 @@ int32_t open_file(const char* name, uint32_t access, uint32_t share, int32_t dis
     close(fd);
     return fail(error);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (const int error = refusal_of(info, writes)) {
     close(fd);
-    return fail(EISDIR);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return refuse(ENXIO);  // a FIFO, socket or device: not a file to read or write
-  }
-  if (writes && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    close(fd);
-    return refuse(EACCES);  // read-only, also for root
-  }
-  if (writes && info.st_nlink > 1) {
-    close(fd);
-    return refuse(EMLINK);  // the same bytes under another name: not written through
+    return refuse(error);
   }
   // A file whose part file is taking its name is met once that is done;
   // one that lost its name since the open (the part file took it in that
@@ -582,95 +585,15 @@ bool path_of(plat_file_handle handle, std::string& path) {
 
 }  // namespace
 
-namespace {
-
-// ---- Part files ----
-
-// Removes a part file a killed run left under `part` in `folder`: a
-// regular file with no other name. False when the name holds anything else.
-bool clear_stale_part(int folder, const std::string& part) {
-  struct stat old {};
-  if (fstatat(folder, part.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return false;
-  // Its name goes now, its room beside the run.
-  const int stale = openat(folder, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const bool removed = unlinkat(folder, part.c_str(), 0) == 0 || errno == ENOENT;
-  if (stale >= 0) beside_close(stale);
-  return removed;
-}
-
-// A new empty file beside the file `target` has open (in its real folder),
-// under the first free name a part file may take, opened with
-// `access_flags` and given the target's permission bits.
-struct beside_file {
-  int folder = -1;
-  std::string name;  // the target's
-  std::string made;  // the new file's
-  int fd = -1;
-  ~beside_file() {
-    if (folder >= 0) close(folder);
-  }
-};
-
-// Creates the file. With `clear_stale`, the part files a killed run left
-// under any of the names go first. Returns 0, or a code when no name is
-// free (-7) or the folder takes no new file.
-int32_t create_beside(plat_file_handle target, int access_flags, bool clear_stale,
-                      beside_file& made) {
-  std::string path;
-  struct stat info {};
-  if (!path_of(target, path) || fstat(fd_of(target), &info) != 0) return fail(ENOENT);
-  const size_t cut = path.find_last_of('/');
-  made.folder =
-      open(cut == 0 ? "/" : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (made.folder < 0) return fail(errno);
-  made.name = path.substr(cut + 1);
-  const std::vector<std::string> names = plat_file_part_names(made.name, NAME_MAX);
-  std::vector<bool> free_names(names.size(), true);
-  if (clear_stale)
-    for (size_t i = 0; i < names.size(); ++i)
-      free_names[i] = clear_stale_part(made.folder, names[i]);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!free_names[i]) continue;
-    made.fd = openat(made.folder, names[i].c_str(),
-                     access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (made.fd >= 0) {
-      made.made = names[i];
-      fchmod(made.fd, info.st_mode & 07777);  // the target's permissions, which the name keeps
-      return 0;
-    }
-    if (errno != EEXIST) return fail(errno);  // the folder takes no new file
-  }
-  return refuse(EEXIST);
-}
-
-}  // namespace
-
-int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
-  part = plat_file_no_handle;
-  beside_file made;
-  const int32_t code = create_beside(target, O_WRONLY, true, made);
-  if (code != 0) return code;
-  part = made.fd;
-  return 0;
-}
-
-void plat_file_discard_part(plat_file_handle part) {
-  if (part == plat_file_no_handle) return;
-  std::string path;
-  if (path_of(part, path)) unlink(path.c_str());
-  close(fd_of(part));
-}
-
 int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share) {
   if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
   // A new empty file, under the same sharing claims before anyone can open
   // it by the name, takes the name at once; the old one is cut to nothing
   // and closed beside the run, so its room comes back also while another
   // program holds it open.
-  beside_file made;
+  whole_beside made;
   const int flags = (access & plat_file_access_read) ? O_RDWR : O_WRONLY;
-  if (create_beside(handle, flags, false, made) == 0) {
+  if (whole_make_beside(handle, flags, false, made) == 0) {
     if (claim_sharing(made.fd, access, share) &&
         renameat(made.folder, made.made.c_str(), made.folder, made.name.c_str()) == 0) {
       std::string path;
@@ -684,21 +607,4 @@ int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t shar
   }
   // The folder takes no new file: cut in place.
   return plat_file_truncate(handle, 0);
-}
-
-int32_t plat_file_replace(plat_file_handle part, plat_file_handle target) {
-  std::string from, to;
-  if (!path_of(part, from) || !path_of(target, to)) {
-    close(fd_of(part));
-    close(fd_of(target));
-    return fail(ENOENT, handle_io_failure);
-  }
-  const int injected = fault(plat_file_op::sync) ? errno : 0;
-  beside_replace(fd_of(part), fd_of(target), from, to, plat_file_identity(target), injected);
-  return 0;
-}
-
-int32_t plat_file_settle(std::string& failed_target) {
-  const int error = beside_settle(failed_target);
-  return error == 0 ? 0 : fail(error, handle_io_failure);
 }

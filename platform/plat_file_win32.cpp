@@ -2,18 +2,13 @@
 // sharing refusals and LockFile conflicts are the system's own, and
 // GetLastError translated to the handle layer's codes. Sections: error
 // translation and fault injection; open; transfers, seek and size;
-// byte-range locks; part files.
+// byte-range locks (part files are plat_whole_file_win32.cpp's).
 //
 // Writing is held to a name's drive folder: a name opened for writing whose
 // final path (after links and junctions) leaves the folder of its drive, or
 // the folder writes are confined to, is refused, and so is a file with
 // more than one hard link. Only disk files are opened: a device name (NUL,
 // CON, a pipe) is refused.
-//
-// A part file takes its output's name when the output closes. Windows
-// (and Wine) will not rename over a file that is still open without delete
-// sharing, so plat_file_replace closes the output's handle just before the
-// rename.
 #include "platform/plat_file.h"
 
 #include <windows.h>
@@ -26,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_file_part_names.h"
 #include "platform/plat_file_path.h"
+#include "platform/plat_whole_file.h"
 
 namespace {
 
@@ -193,7 +188,9 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
     return refuse(ERROR_ACCESS_DENIED);
 
   // A read-only file is not written, by anyone (Wine run as root would).
-  if (writes && where.exists && (where.mode & 0222) == 0) return refuse(ERROR_ACCESS_DENIED);
+  if (writes && where.exists &&
+      plat_whole_refusal_of(true, (where.mode & 0222) != 0, 1) != plat_whole_refusal::none)
+    return refuse(ERROR_ACCESS_DENIED);
 
   const DWORD desired = (reads ? GENERIC_READ : 0) | (writes ? GENERIC_WRITE : 0);
   DWORD sharing = ((share & plat_file_share_read) ? FILE_SHARE_READ : 0) |
@@ -214,7 +211,8 @@ int32_t plat_file_open(const char* name, uint32_t access, uint32_t share, int32_
   if (GetFileType(h) != FILE_TYPE_DISK) return drop(ERROR_ACCESS_DENIED);  // a device, a pipe
   if (writes) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1)
+    if (GetFileInformationByHandle(h, &info) &&
+        plat_whole_refusal_of(true, true, info.nNumberOfLinks) != plat_whole_refusal::none)
       return drop(ERROR_ACCESS_DENIED);  // the same bytes under another name
     if (!g_write_folder.empty() && !really_inside(h, g_write_folder))
       return drop(ERROR_ACCESS_DENIED);
@@ -434,77 +432,3 @@ void plat_file_close(plat_file_handle handle) {
 }
 
 // ---- Part files ----
-
-namespace {
-
-// Removes a part file a killed run left under `name`: a plain file (not a
-// folder, link or junction). False when the name holds anything else.
-bool clear_stale_part(const std::string& name) {
-  const DWORD old = GetFileAttributesA(name.c_str());
-  if (old == INVALID_FILE_ATTRIBUTES) return true;
-  if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  return DeleteFileA(name.c_str()) != 0;
-}
-
-}  // namespace
-
-int32_t plat_file_open_part(plat_file_handle target, plat_file_handle& part) {
-  part = plat_file_no_handle;
-  const std::string path = final_path(handle_of(target));
-  if (path.empty()) return fail(ERROR_FILE_NOT_FOUND);
-  const size_t cut = path.find_last_of("\\/");
-  const std::string folder = path.substr(0, cut + 1);
-  // Every part file a killed run left goes; the first free name is taken.
-  const std::vector<std::string> names = plat_file_part_names(path.substr(cut + 1), 255);
-  std::vector<bool> free_names;
-  for (const std::string& name : names) free_names.push_back(clear_stale_part(folder + name));
-  DWORD error = ERROR_FILE_EXISTS;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!free_names[i]) continue;
-    const HANDLE h =
-        CreateFileA((folder + names[i]).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      part = static_cast<plat_file_handle>(reinterpret_cast<intptr_t>(h));
-      return 0;
-    }
-    error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-  }
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? refuse(error) : fail(error);
-}
-
-void plat_file_discard_part(plat_file_handle part) {
-  if (part == plat_file_no_handle) return;
-  FILE_DISPOSITION_INFO gone{};
-  gone.DeleteFile = TRUE;
-  SetFileInformationByHandle(handle_of(part), FileDispositionInfo, &gone, sizeof gone);
-  CloseHandle(handle_of(part));
-}
-
-int32_t plat_file_replace(plat_file_handle part, plat_file_handle target) {
-  const std::string from = final_path(handle_of(part));
-  const std::string to = final_path(handle_of(target));
-  // Windows will not rename over a file open without delete sharing: the
-  // target's handle goes first.
-  CloseHandle(handle_of(target));
-  int32_t code = 0;
-  if (from.empty() || to.empty()) {
-    code = fail(ERROR_FILE_NOT_FOUND, handle_io_failure);
-  } else if (fault(plat_file_op::sync) || !FlushFileBuffers(handle_of(part))) {
-    // On disk before it has the name.
-    code = fail(GetLastError(), handle_io_failure);
-  } else if (!MoveFileExA(from.c_str(), to.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    // The rename reaches the disk before MoveFileEx returns.
-    code = fail(GetLastError(), handle_io_failure);
-  }
-  CloseHandle(handle_of(part));
-  return code;
-}
-
-// Replacements are done by the time plat_file_replace returns.
-int32_t plat_file_settle(std::string& failed_target) {
-  failed_target.clear();
-  return 0;
-}

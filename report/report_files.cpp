@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/plat_fs.h"
+#include "platform/plat_whole_file.h"
 #include "report/report_sha256.h"
 
 namespace fs = std::filesystem;
@@ -46,37 +47,10 @@ report_read_code report_read_file(const std::string& path, std::string& text, st
 
 std::string report_output_target(const std::string& output, const std::string& list_folder,
                                  std::string& reason) {
-  std::string target = output;
-  plat_fs_info info;
-  if (plat_fs_look(target, info) != plat_fs_ok) {
-    reason = "it cannot be examined";
-    return {};
-  }
-  if (info.kind == plat_fs_info::link) {
-    target = plat_fs_real_path(output);
-    const std::string folder = plat_fs_real_path(list_folder);
-    if (target.empty()) {
-      reason = "it is a link to a file that does not exist";
-      return {};
-    }
-    if (folder.empty() || target.compare(0, folder.size() + 1, folder + "/") != 0) {
-      reason = "it is a link that leads outside the list's folder";
-      return {};
-    }
-    if (plat_fs_look(target, info) != plat_fs_ok) {
-      reason = "it cannot be examined";
-      return {};
-    }
-  }
-  if (info.kind == plat_fs_info::other) {
-    reason = "it is not a regular file";
-  } else if (info.kind == plat_fs_info::regular && !info.mode_writable) {
-    reason = "it is read-only";
-  } else if (info.kind == plat_fs_info::regular && info.hard_links > 1) {
-    reason = "it has more than one hard link";
-  } else {
-    return target;
-  }
+  std::string target;
+  const plat_whole_refusal refusal = plat_whole_judge(output, list_folder, target);
+  if (refusal == plat_whole_refusal::none) return target;
+  reason = plat_whole_refusal_text(refusal, "the list's folder");
   return {};
 }
 
@@ -85,7 +59,7 @@ namespace {
 void note_failure(report_page_file& page, plat_fs_code code) {
   if (code == plat_fs_ok || page.failed) return;
   page.failed = true;
-  page.system_error = plat_fs_last_error();
+  page.system_error = plat_whole_last_error();
 }
 
 }  // namespace
@@ -94,32 +68,32 @@ bool report_page_open(report_page_file& page, const std::string& target) {
   page = report_page_file{};
   const std::string folder = report_folder_of(target);
   const std::string base = report_base_name(target);
-  note_failure(page, plat_fs_temp_create(folder, base, page.head));
+  note_failure(page, plat_whole_create(folder, base, page.head));
   if (!page.failed)
-    note_failure(page, plat_fs_temp_create(folder, base + "-sections", page.sections));
+    note_failure(page, plat_whole_create(folder, base + "-sections", page.sections));
   if (page.failed) report_page_discard(page);
   return !page.failed;
 }
 
 void report_page_head(report_page_file& page, std::string_view text) {
-  if (!page.failed) note_failure(page, plat_fs_temp_write(page.head, text));
+  if (!page.failed) note_failure(page, plat_whole_write(page.head, text));
 }
 
 void report_page_section(report_page_file& page, std::string_view text) {
-  if (!page.failed) note_failure(page, plat_fs_temp_write(page.sections, text));
+  if (!page.failed) note_failure(page, plat_whole_write(page.sections, text));
 }
 
 bool report_page_commit(report_page_file& page, std::string_view tail, const std::string& target) {
-  if (!page.failed) note_failure(page, plat_fs_temp_append(page.head, page.sections));
+  if (!page.failed) note_failure(page, plat_whole_append(page.head, page.sections));
   report_page_head(page, tail);
-  if (!page.failed) note_failure(page, plat_fs_temp_commit(page.head, target));
+  if (!page.failed) note_failure(page, plat_whole_commit(page.head, target));
   report_page_discard(page);
   return !page.failed;
 }
 
 void report_page_discard(report_page_file& page) {
-  plat_fs_temp_discard(page.head);
-  plat_fs_temp_discard(page.sections);
+  plat_whole_discard(page.head);
+  plat_whole_discard(page.sections);
 }
 
 std::string report_drive_folder(const std::string& folder) {

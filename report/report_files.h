@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/plat_fs.h"
+#include "platform/plat_whole_file.h"
 
 // The largest file the report reads: far beyond any list, curve or limit.
 constexpr uint64_t report_max_file_bytes = 64ull << 20;
@@ -36,10 +36,10 @@ std::string report_output_target(const std::string& output, const std::string& l
 // target, so a failed or stopped run leaves the target as it was and
 // memory does not grow with the page.
 struct report_page_file {
-  plat_fs_temp head;      // head and summary table
-  plat_fs_temp sections;  // the groups' sections
-  bool failed = false;    // a write failed; the page cannot be finished
-  int system_error = 0;   // the system's reason for the first failure
+  plat_whole_temp head;      // head and summary table
+  plat_whole_temp sections;  // the groups' sections
+  bool failed = false;       // a write failed; the page cannot be finished
+  int system_error = 0;      // the system's reason for the first failure
 };
 
 // Creates both files beside `target`; false on failure.

@@ -19,12 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/plat_fs.h"
-#include "platform/plat_process.h"
-#include "platform/plat_words.h"
-#include "program/merge_rules.h"
 #include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
+#include "platform/plat_fs.h"
+#include "platform/plat_process.h"
+#include "platform/plat_whole_file.h"
+#include "platform/plat_words.h"
+#include "program/merge_rules.h"
 #include "report/report_correct.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
@@ -564,13 +565,13 @@ int list_limits() {
 // Writes `bytes` to a temporary beside `target`, synced and renamed over
 // it; false with `error` (the target then as it was).
 bool write_whole(const std::string& target, std::string_view bytes, std::string& error) {
-  plat_fs_temp temp;
-  plat_fs_code code = plat_fs_temp_create(report_folder_of(target), report_base_name(target), temp);
-  if (code == plat_fs_ok) code = plat_fs_temp_write(temp, bytes);
-  if (code == plat_fs_ok) code = plat_fs_temp_commit(temp, target);
+  plat_whole_temp temp;
+  plat_fs_code code = plat_whole_create(report_folder_of(target), report_base_name(target), temp);
+  if (code == plat_fs_ok) code = plat_whole_write(temp, bytes);
+  if (code == plat_fs_ok) code = plat_whole_commit(temp, target);
   if (code == plat_fs_ok) return true;
-  error = plat_fs_error_text(plat_fs_last_error());
-  plat_fs_temp_discard(temp);
+  error = plat_whole_error_text(plat_whole_last_error());
+  plat_whole_discard(temp);
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/plat_fs.h"
 #include "platform/plat_pipe.h"
+#include "platform/plat_whole_file.h"
 #include "report/report_files.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +52,14 @@ std::string profile_folder() {
 
 report_pdf_code report_print_pdf(const std::string& html_path, const std::string& pdf_path,
                                  std::string& error) {
-  plat_fs_temp file;
-  if (plat_fs_temp_create(report_folder_of(pdf_path), "wcmerge-pdf", file) != plat_fs_ok) {
+  plat_whole_temp file;
+  if (plat_whole_create(report_folder_of(pdf_path), "wcmerge-pdf", file) != plat_fs_ok) {
     error = "the PDF cannot be written beside " + pdf_path;
     return report_pdf_failed;
   }
   const std::string profile = profile_folder();
   if (profile.empty()) {
-    plat_fs_temp_discard(file);
+    plat_whole_discard(file);
     error = "no folder for the browser's profile can be made";
     return report_pdf_failed;
   }
@@ -82,15 +83,15 @@ report_pdf_code report_print_pdf(const std::string& html_path, const std::string
   fs::remove_all(profile, ignored);
   if (code == plat_pipe_not_found || code == plat_pipe_timed_out || code != plat_pipe_ok ||
       run.exit_status != 0 || fs::file_size(file.path, ignored) == 0) {
-    plat_fs_temp_discard(file);
+    plat_whole_discard(file);
     if (code == plat_pipe_not_found) return report_pdf_no_chromium;
     if (code == plat_pipe_timed_out) return report_pdf_timed_out;
     error = run.errors.empty() ? "Chromium wrote no PDF" : run.errors;
     while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
     return report_pdf_failed;
   }
-  if (plat_fs_temp_commit(file, pdf_path) != plat_fs_ok) {
-    plat_fs_temp_discard(file);
+  if (plat_whole_commit(file, pdf_path) != plat_fs_ok) {
+    plat_whole_discard(file);
     error = "the PDF cannot be put in place as " + pdf_path;
     return report_pdf_failed;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/plat_fs.h"
 #include "platform/plat_pipe.h"
+#include "platform/plat_whole_file.h"
 #include "program/merge_rules.h"
 #include "report/report_text.h"
 
@@ -292,25 +293,24 @@ report_plot_code report_plot_run(const std::string& scripts,
   failed = 0;
   // gnuplot reads a script from a file in large blocks, but its standard
   // input one byte at a time: a file is several times faster.
-  plat_fs_temp file;
+  plat_whole_temp file;
   // 800 wide with 13-pixel text: on the 186 mm of an A4 page between 12 mm
   // margins the labels print at 8.6 pt.
   const std::string head =
       "set terminal svg size 800,450 noenhanced font 'sans,13' background '#ffffff'\n"
       "set encoding utf8\n";
-  if (plat_fs_temp_create(folder, "wcmerge-plot", file) != plat_fs_ok ||
-      plat_fs_temp_write(file, head) != plat_fs_ok ||
-      plat_fs_temp_write(file, scripts) != plat_fs_ok) {
-    plat_fs_temp_discard(file);
+  if (plat_whole_create(folder, "wcmerge-plot", file) != plat_fs_ok ||
+      plat_whole_write(file, head) != plat_fs_ok || plat_whole_write(file, scripts) != plat_fs_ok) {
+    plat_whole_discard(file);
     error = std::string("the plot script cannot be written in ") + folder + " (" +
-            std::strerror(plat_fs_last_error()) + ")";
+            std::strerror(plat_whole_last_error()) + ")";
     return report_plot_failed;
   }
   plat_pipe_result run;
   // An absolute name, which gnuplot cannot take for an option.
   const std::string script_path = std::filesystem::absolute(file.path).string();
   plat_pipe_code code = plat_pipe_run({"gnuplot", script_path}, "", run, limits());
-  plat_fs_temp_discard(file);
+  plat_whole_discard(file);
   if (code == plat_pipe_not_found) return report_plot_no_gnuplot;
   if (code == plat_pipe_timed_out) return report_plot_timed_out;
   // One picture per section; gnuplot stops at the first failing command.

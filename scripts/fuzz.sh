@@ -46,7 +46,8 @@ files=(
   "$root"/runtime/screen/*.cpp
   "$root"/platform/plat_file_posix.cpp
   "$root"/platform/plat_file_beside_posix.cpp
-  "$root"/platform/plat_file_part_names.cpp
+  "$root"/platform/plat_whole_file.cpp
+  "$root"/platform/plat_whole_file_posix.cpp
   "$root"/platform/plat_file_path_posix.cpp
   "$root"/platform/plat_keys_x11.cpp
 )

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/plat_file.h"
+#include "platform/plat_whole_file.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/files/file_hint.h"
@@ -231,12 +232,12 @@ void file_flush_all() {
 
 bool file_settle() {
   std::string failed;
-  if (plat_file_settle(failed) == 0) return true;
+  if (plat_whole_settle(failed) == 0) return true;
   // The dialog of the CLOSE has come and gone: the run's outcome says it.
   g_diagnostics.work_incomplete.store(true);
   diagnostic_line(failed + " could not be put in place (" +
-                  plat_file_error_text(plat_file_last_error()) + "); its lines are in its " +
-                  plat_file_part_ending + " file beside it");
+                  plat_whole_error_text(plat_whole_last_error()) + "); its lines are in its " +
+                  plat_whole_part_ending + " file beside it");
   return false;
 }
 
@@ -329,4 +330,5 @@ int64_t file_bytes_read() { return g_files.bytes_read; }
 void files_reset() {
   slots_reset();
   plat_file_faults_clear();
+  plat_whole_faults_clear();
 }

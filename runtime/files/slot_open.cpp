@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/plat_whole_file.h"
 #include "runtime/files/file_name.h"
 #include "runtime/files/slot.h"
 #include "runtime/files/slot_table.h"
@@ -125,7 +126,7 @@ bool next_fallback(int32_t& creation, uint32_t& desired, file_slot& record) {
 // returns the code of a failed rename (the part file then stays).
 int32_t slot_internal::put_part_in_place(slot_entry& e) {
   if (e.target == plat_file_no_handle) return handle_ok;
-  const int32_t code = plat_file_replace(e.handle, e.target);
+  const int32_t code = plat_whole_replace(e.handle, e.target);
   e.target = plat_file_no_handle;
   e.handle = plat_file_no_handle;
   return code;
@@ -187,10 +188,10 @@ int32_t slot_open(str_desc* name, int32_t access, int32_t lock, int32_t creation
         give_back(slot);
         return handle_denied;
       }
-      if (output) code = plat_file_open_part(handle, part);
+      if (output) code = plat_whole_open_part(handle, part);
       if (code == 0) code = empty_opened(slot, handle, identity, desired, share);
       if (code != 0) {
-        plat_file_discard_part(part);
+        plat_whole_discard_part(part);
         plat_file_close(handle);
         handle = plat_file_no_handle;
       }

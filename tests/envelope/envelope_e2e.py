@@ -675,20 +675,48 @@ class Output(Folder):
         self.assertEqual(Path(self.dir, ".other.csv.1-1.tmp").read_text(), "another output's\n")
 
     def test_unsafe_outputs_are_refused(self):
-        write(self.dir, {"a.csv": "30,1\n", "b.csv": "30,2\n", "elsewhere.csv": "keep\n"})
-        os.symlink("elsewhere.csv", Path(self.dir, "link.csv"))
+        """The merge's refusals, in its words: exit 1, one line, no output,
+        and neither the target nor what it leads to changes."""
+        outside = tempfile.TemporaryDirectory(prefix="envelope-outside-")
+        self.addCleanup(outside.cleanup)
+        write(outside.name, {"far.csv": "keep\n"})
+        write(self.dir, {"a.csv": "30,1\n", "b.csv": "30,2\n", "read-only.csv": "keep\n",
+                         "linked.csv": "keep\n"})
+        os.chmod(Path(self.dir, "read-only.csv"), 0o444)
+        os.link(Path(self.dir, "linked.csv"), Path(self.dir, "second-name.csv"))
+        os.symlink(Path(outside.name, "far.csv"), Path(self.dir, "out-link.csv"))
+        os.symlink("missing.csv", Path(self.dir, "dangling.csv"))
         os.symlink("b.csv", Path(self.dir, "b-link.csv"))
         os.mkdir(Path(self.dir, "folder"))
         cases = [("b.csv", "the output is one of the curves read"),
                  ("./b.csv", "the output is one of the curves read"),
-                 ("link.csv", "the output is a symbolic link"),
-                 ("b-link.csv", "the output is a symbolic link"),
-                 ("folder", "the output exists and is not a regular file")]
+                 ("b-link.csv", "the output is one of the curves read"),
+                 ("read-only.csv", "cannot be written: it is read-only"),
+                 ("linked.csv", "cannot be written: it has more than one hard link"),
+                 ("out-link.csv", "cannot be written: it is a link that leads outside its folder"),
+                 ("dangling.csv",
+                  "cannot be written: it is a link to a file that does not exist"),
+                 ("folder", "cannot be written: it is not a regular file")]
         for target, message in cases:
             with self.subTest(target):
                 self.refused({}, "a.csv", "b.csv", "-o", target, message=f"{target}: {message}")
         self.assertEqual(Path(self.dir, "b.csv").read_text(), "30,2\n")
-        self.assertEqual(Path(self.dir, "elsewhere.csv").read_text(), "keep\n")
+        self.assertEqual(Path(self.dir, "read-only.csv").read_text(), "keep\n")
+        self.assertEqual(Path(self.dir, "linked.csv").read_text(), "keep\n")
+        self.assertEqual(os.stat(Path(self.dir, "linked.csv")).st_nlink, 2)
+        self.assertEqual(Path(outside.name, "far.csv").read_text(), "keep\n")
+        self.assertFalse(Path(self.dir, "missing.csv").exists())
+        self.assertEqual(temporaries(self.dir, ""), [])
+
+    def test_a_link_to_a_file_in_its_folder_is_written_through(self):
+        """As the merge does: the link stays, its file takes the curve."""
+        os.mkdir(Path(self.dir, "sub"))
+        write(self.dir, {"a.csv": "30,1\n", "sub/real.csv": "old\n"})
+        os.symlink("sub/real.csv", Path(self.dir, "link.csv"))
+        self.assertEqual(self.envelope({}, "a.csv", "-o", "link.csv"), (b"", ""))
+        self.assertTrue(Path(self.dir, "link.csv").is_symlink())
+        self.assertEqual(Path(self.dir, "sub/real.csv").read_text(), "30,1\n")
+        self.assertEqual(temporaries(Path(self.dir, "sub"), "real.csv"), [])
 
 
 # ---- the command line ---------------------------------------------------------

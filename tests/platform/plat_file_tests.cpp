@@ -15,6 +15,7 @@
 
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
+#include "platform/plat_whole_file.h"
 #include "tests/files/files_fixture.h"
 
 namespace {
@@ -358,11 +359,11 @@ TEST_F(plat_file_test, part_files_take_a_free_name_beside_the_output) {
     EXPECT_EQ(plat_file_open(path(output).c_str(), plat_file_access_write, 3, plat_file_open_always,
                              target),
               0);
-    const int32_t code = plat_file_open_part(target, part);
+    const int32_t code = plat_whole_open_part(target, part);
     made.clear();
     if (code == 0) {
       made = fs::read_symlink("/proc/self/fd/" + std::to_string(part)).filename().string();
-      plat_file_discard_part(part);
+      plat_whole_discard_part(part);
     }
     plat_file_close(target);
     return code;
@@ -393,6 +394,12 @@ TEST_F(plat_file_test, part_files_take_a_free_name_beside_the_output) {
     fs::create_directory(folder_ / ("out.csv." + std::to_string(n) + ".part"));
   EXPECT_EQ(part_for("out.csv", made), -7);
   EXPECT_EQ(read_file("out.csv"), "old");
+  // A failure to make the file (injected) fails it, the output as it was.
+  write_file("full.csv", "old");
+  plat_whole_fail_next(plat_whole_op::create, ENOSPC);
+  EXPECT_EQ(part_for("full.csv", made), -12);
+  EXPECT_FALSE(exists("full.csv.part"));
+  EXPECT_EQ(read_file("full.csv"), "old");
   // A name of 255 bytes has no room for ".part": its first bytes and a check.
   const std::string long_name = std::string(251, 'n') + ".csv";
   write_file(long_name, "old");
@@ -412,11 +419,11 @@ TEST_F(plat_file_test, replacing_syncs_and_settling_reports_a_failure) {
     EXPECT_EQ(plat_file_open(path(output).c_str(), plat_file_access_write, 3, plat_file_open_always,
                              target),
               0);
-    EXPECT_EQ(plat_file_open_part(target, part), 0);
+    EXPECT_EQ(plat_whole_open_part(target, part), 0);
     const plat_file_piece piece[] = {{text.data(), static_cast<uint32_t>(text.size())}};
     uint32_t done = 0;
     EXPECT_EQ(plat_file_write(part, piece, 1, done), 0);
-    return plat_file_replace(part, target);
+    return plat_whole_replace(part, target);
   };
   write_file("a.csv", "old");
   ASSERT_EQ(replace("a.csv", "new\r\n"), 0);
@@ -431,19 +438,65 @@ TEST_F(plat_file_test, replacing_syncs_and_settling_reports_a_failure) {
   EXPECT_EQ(std::string(bytes, got), "new\r\n");
   plat_file_close(h);
   std::string failed = "?";
-  EXPECT_EQ(plat_file_settle(failed), 0);
+  EXPECT_EQ(plat_whole_settle(failed), 0);
   EXPECT_EQ(failed, "");
   EXPECT_FALSE(exists("a.csv.part"));
 
-  write_file("b.csv", "old");
-  plat_file_fail_next(plat_file_op::sync, EIO);
-  ASSERT_EQ(replace("b.csv", "new\r\n"), 0);
-  EXPECT_EQ(plat_file_settle(failed), -9);
-  EXPECT_EQ(plat_file_last_error(), EIO);
-  EXPECT_EQ(std::filesystem::path(failed).filename(), "b.csv");
-  EXPECT_EQ(read_file("b.csv"), "old");
-  EXPECT_EQ(read_file("b.csv.part"), "new\r\n");
-  EXPECT_EQ(plat_file_settle(failed), 0);  // reported once
+  // Each step failed in turn: before the rename the name keeps the old
+  // file and the part file stays; a failed folder sync comes after it.
+  struct fault_case {
+    plat_whole_op op;
+    int error;
+    const char* output;
+    const char* left;  // what the output's name holds
+    bool part_stays;
+  };
+  const fault_case cases[] = {
+      {plat_whole_op::sync, EIO, "b.csv", "old", true},
+      {plat_whole_op::rename, EACCES, "c.csv", "old", true},
+      {plat_whole_op::sync_folder, EIO, "d.csv", "new\r\n", false},
+  };
+  for (const fault_case& c : cases) {
+    write_file(c.output, "old");
+    plat_whole_fail_next(c.op, c.error);
+    ASSERT_EQ(replace(c.output, "new\r\n"), 0) << c.output;
+    EXPECT_EQ(plat_whole_settle(failed), c.error == EIO ? -9 : -7) << c.output;
+    EXPECT_EQ(plat_whole_last_error(), c.error) << c.output;
+    EXPECT_EQ(std::filesystem::path(failed).filename(), c.output);
+    EXPECT_EQ(read_file(c.output), c.left) << c.output;
+    EXPECT_EQ(exists(std::string(c.output) + ".part"), c.part_stays) << c.output;
+    if (c.part_stays) {
+      EXPECT_EQ(read_file(std::string(c.output) + ".part"), "new\r\n");
+    }
+    EXPECT_EQ(plat_whole_settle(failed), 0) << c.output;  // reported once
+  }
+}
+
+// A part file another writer still holds is no leftover: the next part
+// file of the same output takes the next name and leaves it alone.
+TEST_F(plat_file_test, a_held_part_file_is_not_taken_for_a_leftover) {
+  write_file("out.csv", "old");
+  plat_file_handle first_target = plat_file_no_handle, second_target = plat_file_no_handle;
+  plat_file_handle first = plat_file_no_handle, second = plat_file_no_handle;
+  ASSERT_EQ(plat_file_open(path("out.csv").c_str(), plat_file_access_write, 3,
+                           plat_file_open_always, first_target),
+            0);
+  ASSERT_EQ(plat_whole_open_part(first_target, first), 0);
+  const plat_file_piece piece[] = {{"held", 4}};
+  uint32_t done = 0;
+  ASSERT_EQ(plat_file_write(first, piece, 1, done), 0);
+  ASSERT_EQ(plat_file_open(path("out.csv").c_str(), plat_file_access_write, 3,
+                           plat_file_open_always, second_target),
+            0);
+  ASSERT_EQ(plat_whole_open_part(second_target, second), 0);
+  EXPECT_EQ(read_file("out.csv.part"), "held");
+  EXPECT_TRUE(exists("out.csv.1.part"));
+  plat_whole_discard_part(second);
+  plat_whole_discard_part(first);
+  plat_file_close(second_target);
+  plat_file_close(first_target);
+  EXPECT_FALSE(exists("out.csv.part"));
+  EXPECT_FALSE(exists("out.csv.1.part"));
 }
 
 TEST_F(plat_file_test, byte_range_locks_conflict_between_handles) {

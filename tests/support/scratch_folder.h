@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/plat_fs.h"
+#include "platform/plat_whole_file.h"
 
 class scratch_folder_test : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class scratch_folder_test : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
-    plat_fs_faults_clear();
+    plat_whole_faults_clear();
     std::filesystem::remove_all(dir_);
   }
 

@@ -9,6 +9,7 @@
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
 #include "platform/plat_stdio.h"
+#include "platform/plat_whole_file.h"
 #include "tests/files/files_fixture.h"
 
 namespace {
@@ -198,12 +199,12 @@ TEST_F(plat_file_win32_test, part_file_replaces_its_output) {
                            plat_file_truncate_existing, target),
             0);
   write_file("out.csv.part", "left by a killed run");  // replaced
-  ASSERT_EQ(plat_file_open_part(target, part), 0);
+  ASSERT_EQ(plat_whole_open_part(target, part), 0);
   const plat_file_piece line[] = {{"1,2\r\n", 5}};
   uint32_t done = 0;
   ASSERT_EQ(plat_file_write(part, line, 1, done), 0);
   EXPECT_EQ(read_file("out.csv"), "");
-  ASSERT_EQ(plat_file_replace(part, target), 0);  // closes both handles
+  ASSERT_EQ(plat_whole_replace(part, target), 0);  // closes both handles
   EXPECT_EQ(read_file("out.csv"), "1,2\r\n");
   EXPECT_FALSE(exists("out.csv.part"));
   // A handle opened after it is a handle of its own.
@@ -214,6 +215,39 @@ TEST_F(plat_file_win32_test, part_file_replaces_its_output) {
   ASSERT_EQ(plat_file_read(later, back, 8, done), 0);
   EXPECT_EQ(std::string(back, done), "1,2\r\n");
   plat_file_close(later);
+}
+
+// Each step of a replacement failed in turn: before the rename the name
+// keeps the old file and the part file stays; the folder's step comes
+// after it.
+TEST_F(plat_file_win32_test, a_failed_replacement_step_leaves_the_output_whole) {
+  struct fault_case {
+    plat_whole_op op;
+    const char* output;
+    const char* left;  // what the output's name holds
+    bool part_stays;
+  };
+  const fault_case cases[] = {
+      {plat_whole_op::sync, "b.csv", "old", true},
+      {plat_whole_op::rename, "c.csv", "old", true},
+      {plat_whole_op::sync_folder, "d.csv", "new", false},
+  };
+  for (const fault_case& c : cases) {
+    write_file(c.output, "old");
+    const std::string name = path(c.output);
+    plat_file_handle target = plat_file_no_handle, part = plat_file_no_handle;
+    ASSERT_EQ(
+        plat_file_open(name.c_str(), plat_file_access_write, 3, plat_file_open_always, target), 0);
+    ASSERT_EQ(plat_whole_open_part(target, part), 0);
+    const plat_file_piece piece[] = {{"new", 3}};
+    uint32_t done = 0;
+    ASSERT_EQ(plat_file_write(part, piece, 1, done), 0);
+    plat_whole_fail_next(c.op, ERROR_WRITE_FAULT);
+    EXPECT_EQ(plat_whole_replace(part, target), -9) << c.output;
+    EXPECT_EQ(plat_whole_last_error(), static_cast<int>(ERROR_WRITE_FAULT)) << c.output;
+    EXPECT_EQ(read_file(c.output), c.left) << c.output;
+    EXPECT_EQ(exists(std::string(c.output) + ".part"), c.part_stays) << c.output;
+  }
 }
 
 TEST_F(plat_file_win32_test, writes_stay_in_their_folder) {
