@@ -800,6 +800,14 @@ row_kind first_in_columns(envelope_reader& r, std::string_view line, envelope_ro
   return row_kind::not_data;
 }
 
+// True when `text` holds a ',' between two digits.
+bool digit_comma_digit(std::string_view text) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = text.find(','); i != std::string_view::npos; i = text.find(',', i + 1))
+    if (i > 0 && i + 1 < text.size() && is_digit(text[i - 1]) && is_digit(text[i + 1])) return true;
+  return false;
+}
+
 // Holds the trace's first data row for envelope_next, after the checks
 // that need it; the user's units fill in where the file states none.
 bool begin_data(envelope_reader& r, std::string_view line, int trace, const envelope_row& first) {
@@ -823,6 +831,12 @@ bool begin_data(envelope_reader& r, std::string_view line, int trace, const enve
       return false;
     }
   }
+  // Whether a decimal comma is written: a ',' between digits in the first
+  // row or the rows read ahead into the buffer (where ',' separates no
+  // cells, it is nothing else).
+  l.comma_written = l.decimal_comma &&
+                    (digit_comma_digit(line) ||
+                     digit_comma_digit(std::string_view(r.buffer.data() + r.at, r.end - r.at)));
   if (l.x_unit.empty() && !r.options.x_unit.empty()) {
     int decades = 0;
     if (envelope_x_unit(r.options.x_unit, decades)) {
@@ -1021,7 +1035,7 @@ std::string separator_name(char sep) {
 std::string envelope_describe(const envelope_reader& r) {
   const envelope_layout& l = r.layout;
   std::string s = "separator " + separator_name(l.separator);
-  if (l.decimal_comma) s += ", decimal comma";
+  if (l.comma_written || r.options.decimal_comma) s += ", decimal comma";
   s += ", " + std::to_string(l.header_lines) + " header line" + (l.header_lines == 1 ? "" : "s");
   if (l.sections) s += ", data in section [" + l.section + "]";
   if (l.labelled)
@@ -1053,7 +1067,7 @@ std::string envelope_same_options(const envelope_reader& r) {
        : l.separator == ' ' ? "space"
        : l.separator == ';' ? "';'"
                             : ",";
-  if (l.decimal_comma) s += " --decimal-comma";
+  if (l.comma_written || r.options.decimal_comma) s += " --decimal-comma";
   auto quoted = [](const std::string& unit) {
     return unit.find_first_not_of(
                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") ==

@@ -44,7 +44,8 @@ struct envelope_read_options {
 // What the reader found (for --verbose and the unit checks).
 struct envelope_layout {
   char separator = ',';         // ',', ';', '\t', or ' ' for blanks
-  bool decimal_comma = false;   // ',' is the decimal point (separator ';' or tab)
+  bool decimal_comma = false;   // ',' may be the decimal point (separator ';' or tab)
+  bool comma_written = false;   // the first data row writes one (--verbose says "decimal comma")
   bool bom = false;             // the file starts with a UTF-8 byte order mark
   const char* line_end = "LF";  // "LF", "CR LF" or "CR"
   long header_lines = 0;        // lines before the first data row read

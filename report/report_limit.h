@@ -30,9 +30,15 @@ struct report_limit {
 // false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 
-// True when the limit is defined at every X from `low` to `high`, compared
-// as doubles: curves read with --curves have doubles, and a limit row
-// written as the same text as a curve's X covers it.
+// How far, relative to the limit's end, a curve's X may lie beyond it and
+// still be covered: a scan that starts where the limit starts is covered
+// though its first X was computed (0.14999999999999997) or converted from
+// another unit and lies an ulp or two outside.
+constexpr long double report_limit_tolerance = 1e-9L;
+
+// True when the limit is defined at every X from `low` to `high`, within
+// report_limit_tolerance at either end (beyond its ends the limit's first or
+// last level holds).
 bool report_limit_covers(const report_limit& limit, long double low, long double high);
 
 // The level at `x`, which the limit must cover.

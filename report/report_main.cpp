@@ -23,6 +23,7 @@
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
+#include "curves/curve_set.h"
 #include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
 #include "report/report_correct.h"
@@ -715,7 +716,7 @@ int report_main(int argc, char** argv) {
   // judges: its files may state the units, and their traces' detectors.
   std::vector<std::string> remarks;               // lines under the limits on the page
   std::map<int, report_section> curves_sections;  // by trace
-  std::string file_x_unit, file_y_unit;
+  std::string file_x_unit, file_y_unit, file_y_source;
   if (curves_mode) {
     // --x-unit and --y-unit are also the units of files that state none.
     envelope_read_options read = cl.read;
@@ -749,16 +750,19 @@ int report_main(int argc, char** argv) {
     for (int trace : traces) {
       if (curves_sections.count(trace)) continue;
       std::vector<std::string> found;
-      std::string x_unit_here, y_unit_here;
+      std::string x_unit_here, y_unit_here, y_source_here;
       report_section& section = curves_sections[trace];
-      section =
-          report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here, found);
+      section = report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here,
+                                        y_source_here, found);
       if (cl.verbose)
         for (const std::string& line : found)
           std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
       if (!section.stop.empty()) return fail(exit_failed, section.stop);
       if (file_x_unit.empty()) file_x_unit = x_unit_here;
-      if (file_y_unit.empty()) file_y_unit = y_unit_here;
+      if (file_y_unit.empty()) {
+        file_y_unit = y_unit_here;
+        file_y_source = y_source_here;
+      }
     }
   } else if (judges.size() > 1) {
     for (const judge& j : judges)
@@ -785,6 +789,17 @@ int report_main(int argc, char** argv) {
   const bool corrected = cl.to_dbuv || !corrections.empty();
   const std::string corrected_unit =
       corrected ? envelope_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
+  // The pipeline's unit check: the Y unit the curve files state (or --y-unit
+  // states for files that state none), corrected, against each limit's.
+  if (curves_mode && !file_y_unit.empty()) {
+    const std::string judged =
+        corrected ? envelope_corrected_unit(file_y_unit, corrections, cl.to_dbuv) : file_y_unit;
+    const std::string where = corrected ? "the corrected curves" : file_y_source;
+    for (const judge& j : judges)
+      if (!curve_y_units_agree(judged, j.limit.y_unit))
+        return fail(exit_failed,
+                    curve_y_unit_refusal(where, judged, "the limit in " + j.path, j.limit.y_unit));
+  }
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
   const std::string folder = report_folder_of(first_input);
   const std::vector<report_group> groups =

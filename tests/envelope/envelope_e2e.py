@@ -295,6 +295,10 @@ class Layouts(Folder):
         self.assertIn("r.csv: separator ';', decimal comma, 19 header lines, trace blocks 1, 2, "
                       "reading trace 2, X unit Hz, Y unit dB\u00b5V, CR LF line ends", err)
         self.assertIn("X is written in Hz, the unit of r.csv", err)
+        # ';' between cells with decimal points: no decimal comma is named.
+        _, err = self.envelope({"p.csv": "30;1.5\n40;2.5\n"}, "--verbose", "p.csv")
+        self.assertIn("p.csv: separator ';', 0 header lines, 1 Y column", err)
+        self.assertIn("p.csv: the same rows with --skip 0 --columns 1,2 --sep ';'\n", err)
 
     def test_many_curves_and_many_rows(self):
         rows = 20000
