@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_text_lines.h"
 #include "envelope/envelope_unit.h"
 #include "platform/plat_fs.h"
@@ -29,8 +29,8 @@ std::string header_unit(std::string_view field) {
 }
 
 std::string short_text(double v) {
-  char buf[envelope_number_chars];
-  return std::string(buf, envelope_format(v, buf));
+  char buf[decimal_chars];
+  return std::string(buf, decimal_format(v, buf));
 }
 
 // The file's value at x, which it covers: linear in log10(X) between rows.
@@ -76,10 +76,9 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
     const size_t comma = line.find(',');
     double x = 0, db = 0;
     if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos ||
-        envelope_scan_number(trim_blanks(line.substr(0, comma)), false, 0, x) !=
-            envelope_scan::ok ||
-        envelope_scan_number(trim_blanks(line.substr(comma + 1)), false, 0, db) !=
-            envelope_scan::ok ||
+        decimal_scan(trim_blanks(line.substr(0, comma)), false, 0, x) != decimal_scan_result::ok ||
+        decimal_scan(trim_blanks(line.substr(comma + 1)), false, 0, db) !=
+            decimal_scan_result::ok ||
         !std::isfinite(x) || !std::isfinite(db)) {
       error = where + "expected X,dB";
       return false;

@@ -11,7 +11,7 @@
 #include "curves/curve_worst.h"
 #include "envelope/envelope_correction.h"
 #include "envelope/envelope_grid.h"
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_output.h"
 #include "envelope/envelope_plain.h"
 #include "envelope/envelope_plain_run.h"
@@ -166,9 +166,9 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
   }
   best = 0;
   if (alike) {
-    int64_t kept = envelope_decimal_signed(first.y_decimal);
+    int64_t kept = decimal_signed(first.y_decimal);
     for (size_t i = 1; i < rows.size(); ++i) {
-      const int64_t y = envelope_decimal_signed(rows[i].y_decimal);
+      const int64_t y = decimal_signed(rows[i].y_decimal);
       const bool take = merge_replaces(y, kept);
       best = take ? i : best;
       kept = take ? y : kept;
@@ -181,8 +181,8 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
 }
 
 void put_number(envelope_output& out, double value) {
-  char buf[envelope_number_chars];
-  envelope_output_put(out, std::string_view(buf, envelope_format(value, buf)));
+  char buf[decimal_chars];
+  envelope_output_put(out, std::string_view(buf, decimal_format(value, buf)));
 }
 
 // The same grid with corrections: at each row the curves' Y corrected at
@@ -336,8 +336,8 @@ bool merge_resampled(const envelope_options& o, const correction_stage& stage, r
     if (!load(*curves[i], data[i], error)) return false;
   const std::string unit = curves[0]->layout.x_unit.empty() ? "" : " " + curves[0]->layout.x_unit;
   for (size_t i = 0; i < n; ++i) {
-    char low[envelope_number_chars], high[envelope_number_chars];
-    size_t l = envelope_format(data[i].x.front(), low), h = envelope_format(data[i].x.back(), high);
+    char low[decimal_chars], high[decimal_chars];
+    size_t l = decimal_format(data[i].x.front(), low), h = decimal_format(data[i].x.back(), high);
     note("curve " + std::to_string(i + 1) + " (" + curves[i]->path + ") covers X " +
          std::string(low, l) + " to " + std::string(high, h) + unit);
   }

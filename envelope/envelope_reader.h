@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 
 // The user's word on a file, where the reader cannot guess: where the data
 // start, which columns hold X and Y, the separator, the decimal point, and
@@ -89,7 +89,7 @@ struct envelope_row {
   double y = 0;  // unset while y_pending (envelope_row_y)
   // A plain row read in lockstep keeps Y as written until a value is
   // needed: two such Y with as many decimals compare as integers.
-  envelope_decimal y_decimal;
+  decimal_number y_decimal;
   bool y_pending = false;  // y not computed: y_decimal holds Y
   long line = 0;           // line number in the file, from 1
 };
