@@ -214,15 +214,11 @@ template <bool keep_y = false>
 // (or refuses it).
 [[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
                                                        const envelope_row* same_x) {
-  if (!r.plain || r.has_pending || r.done) return false;
-  const char* const base = r.buffer.data();
-  const char* const end = base + r.end;
-  const char* const from = base + r.at;
-  if (end - from < envelope_plain_room) return false;
-  const char* const next = envelope_plain_row<true>(r, from, end, same_x, row);
-  if (!next || row.x < r.last_x) return false;
-  r.last_x = row.x;
-  r.at = next - base;
-  row.line = ++r.line;
+  envelope_loan loan;
+  if (!r.plain || !envelope_lend(r, envelope_plain_room, loan)) return false;
+  const char* const next = envelope_plain_row<true>(r, loan.at, loan.end, same_x, row);
+  if (!next || row.x < loan.last_x) return false;
+  envelope_take_back(r, next, 1, row.x);
+  row.line = r.line;
   return true;
 }

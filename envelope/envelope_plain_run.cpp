@@ -130,20 +130,19 @@ template <size_t N>
 size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   cursors<N> c(curves.size());
   const size_t n = c.size();
+  double last_x = 0;  // the first curve's X in the row before
   for (size_t i = 0; i < n; ++i) {
-    const envelope_reader& r = *curves[i];
-    if (r.has_pending || r.done || !r.line_break || r.end - r.at < size_t(envelope_plain_room))
-      return 0;
-    const char* base = r.buffer.data();
-    c[i] = {base + r.at, base + r.end - envelope_plain_room, base + r.end, nullptr, r.line_break};
+    envelope_loan loan;
+    if (!envelope_lend(*curves[i], envelope_plain_room, loan)) return 0;
+    c[i] = {loan.at, loan.end - envelope_plain_room, loan.end, nullptr, loan.line_break};
+    if (i == 0) last_x = loan.last_x;
   }
-  envelope_reader& first = *curves[0];
+  const envelope_reader& first = *curves[0];
   const char sep = first.layout.separator;
   // Every curve reads its numbers alike (envelope_reads_x_alike): with a
   // decimal comma, the output's texts have points.
   const bool comma = first.layout.decimal_comma;
   const char point = comma ? ',' : '.';
-  double last_x = first.last_x;
   const char* last_x_at = nullptr;  // the X text of the last row merged
   x_shape shape_of_x;
   y_shape shape;  // of the first curve's Y in the row before
@@ -234,12 +233,8 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   if (rows == 0) return 0;
   std::string_view text;
   envelope_plain_number(last_x_at, point, first.x_shift, text, last_x);
-  for (size_t i = 0; i < n; ++i) {
-    envelope_reader& r = *curves[i];
-    r.at = static_cast<size_t>(c[i].at - r.buffer.data());
-    r.line += static_cast<long>(rows);
-    r.last_x = last_x;
-  }
+  for (size_t i = 0; i < n; ++i)
+    envelope_take_back(*curves[i], c[i].at, static_cast<long>(rows), last_x);
   return rows;
 }
 
