@@ -23,6 +23,7 @@
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
+#include "base/decimal_scan.h"
 #include "curves/curve_set.h"
 #include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
@@ -464,8 +465,10 @@ int trace_of_detector(const std::string& path, const std::string& detector,
 void limit_to_unit(report_limit& limit, const std::string& unit) {
   int from = 0, to = 0;
   if (!envelope_x_unit(limit.x_unit, from) || !envelope_x_unit(unit, to) || from == to) return;
-  const long double scale = std::pow(10.0L, from - to);
-  for (report_limit_point& p : limit.points) p.x *= scale;
+  // By an exact power of ten, multiplied or divided, so each X rounds once.
+  const int shift = from - to;
+  const long double power = decimal_exact_powers[shift >= 0 ? shift : -shift];
+  for (report_limit_point& p : limit.points) p.x = shift >= 0 ? p.x * power : p.x / power;
   limit.x_unit = unit;
 }
 
