@@ -11,8 +11,8 @@
 
 // A stage changes the curves' Y at one X before the largest is taken (a
 // correction adds its dB). `takes_part[i]` says whether curve i has a Y
-// there. A stage that changes no Y has no business here: the unit shift of
-// X is done as the numbers are read (curve_open).
+// there. The unit shift of X is no such stage: the reader applies it as it
+// scans each number (curve_open sets it), so that it rounds once.
 class curve_stage {
  public:
   virtual ~curve_stage() = default;
@@ -29,7 +29,8 @@ struct curve_worst_row {
   const std::vector<char>* takes_part = nullptr;  // whether curve i has a Y here
 };
 
-// Where the rows go. False from row stops the run.
+// Where the rows go: the envelope's CSV, the report's section. A row
+// returning false stops the run.
 class curve_sink {
  public:
   virtual ~curve_sink() = default;
