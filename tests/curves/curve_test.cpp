@@ -3,6 +3,7 @@
 // curve files opened with the unit shift and the one refusal line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
