@@ -16,6 +16,46 @@ std::string level_unit(std::string_view word) {
   return envelope_y_unit(word, name) ? name : std::string();
 }
 
+// ---- Stages of the opening ----
+//
+// Each runs once every file is open, in the order of open_stages, and sets
+// how the readers read their rows (a reader applies its X shift as it scans
+// each number) or refuses the set. A new one is a function and its place in
+// the list.
+
+// The unit shift: every X is read as if written in the first curve's unit,
+// where both state theirs.
+bool unit_shift(curve_set& set, std::string&, std::vector<std::string>* notes) {
+  const envelope_layout& first = set.readers[0]->layout;
+  set.x_unit = first.x_unit;
+  for (auto& c : set.readers) {
+    const envelope_layout& l = c->layout;
+    if (!l.x_unit.empty() && !first.x_unit.empty()) c->x_shift = l.x_decades - first.x_decades;
+    if (notes && c->x_shift != 0)
+      notes->push_back(c->path + ": X converted from " + l.x_unit + " to " + first.x_unit);
+  }
+  return true;
+}
+
+// One Y unit: the stated ones agree; the set's is the first stated.
+bool one_y_unit(curve_set& set, std::string& refusal, std::vector<std::string>*) {
+  for (auto& c : set.readers) {
+    const envelope_layout& l = c->layout;
+    if (l.y_unit.empty()) continue;
+    if (set.y_unit.empty()) {
+      set.y_unit = l.y_unit;
+      set.y_source = y_unit_source(*c);
+    } else if (!curve_y_units_agree(l.y_unit, set.y_unit)) {
+      refusal = curve_y_unit_refusal(y_unit_source(*c), l.y_unit, set.y_source, set.y_unit);
+      return false;
+    }
+  }
+  return true;
+}
+
+using open_stage = bool (*)(curve_set&, std::string& refusal, std::vector<std::string>* notes);
+constexpr open_stage open_stages[] = {unit_shift, one_y_unit};
+
 }  // namespace
 
 bool curve_open(const std::vector<std::string>& paths, int trace, const envelope_read_options& read,
@@ -35,25 +75,8 @@ bool curve_open(const std::vector<std::string>& paths, int trace, const envelope
       notes->push_back(path + ": the same rows with " + envelope_same_options(r));
     }
   }
-  const envelope_layout& first = set.readers[0]->layout;
-  set.x_unit = first.x_unit;
-  const envelope_reader* y_source = nullptr;  // the first curve that states its Y unit
-  for (auto& c : set.readers) {
-    const envelope_layout& l = c->layout;
-    // The unit shift: every number of X is read as if written in the first curve's unit.
-    if (!l.x_unit.empty() && !first.x_unit.empty()) c->x_shift = l.x_decades - first.x_decades;
-    if (notes && c->x_shift != 0)
-      notes->push_back(c->path + ": X converted from " + l.x_unit + " to " + first.x_unit);
-    if (l.y_unit.empty()) continue;
-    if (!y_source) {
-      y_source = c.get();
-      set.y_unit = l.y_unit;
-      set.y_source = y_unit_source(*c);
-    } else if (!curve_y_units_agree(l.y_unit, set.y_unit)) {
-      refusal = curve_y_unit_refusal(y_unit_source(*c), l.y_unit, set.y_source, set.y_unit);
-      return false;
-    }
-  }
+  for (open_stage stage : open_stages)
+    if (!stage(set, refusal, notes)) return false;
   return true;
 }
 
