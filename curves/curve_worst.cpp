@@ -2,6 +2,14 @@
 
 #include "program/merge_rules.h"
 
+size_t curve_winner(const std::vector<double>& ys, const std::vector<char>& takes_part) {
+  const size_t n = ys.size();
+  size_t best = n;
+  for (size_t i = 0; i < n; ++i)
+    if (takes_part[i] && (best == n || merge_replaces(ys[i], ys[best]))) best = i;
+  return best;
+}
+
 bool curve_worst(const std::vector<envelope_curve>& curves, const std::vector<double>& grid,
                  int own, const std::vector<curve_stage*>& stages, curve_sink& sink) {
   const size_t n = curves.size();
@@ -26,9 +34,7 @@ bool curve_worst(const std::vector<envelope_curve>& curves, const std::vector<do
     }
     if (!any) continue;
     for (curve_stage* stage : stages) stage->apply(x, ys, takes_part);
-    size_t best = n;
-    for (size_t i = 0; i < n; ++i)
-      if (takes_part[i] && (best == n || merge_replaces(ys[i], ys[best]))) best = i;
+    const size_t best = curve_winner(ys, takes_part);
     out.index = r;
     out.x = x;
     out.winner = best;

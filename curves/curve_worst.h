@@ -37,6 +37,11 @@ class curve_sink {
   virtual bool row(const curve_worst_row& row) = 0;
 };
 
+// The combiner: the curve whose Y a row takes, the largest of those that
+// take part, a tie keeping the earlier (merge_replaces). At least one must
+// take part.
+size_t curve_winner(const std::vector<double>& ys, const std::vector<char>& takes_part);
+
 // Every X value of every curve once, rising (--grid union).
 inline std::vector<double> curve_union_grid(const std::vector<envelope_curve>& curves) {
   return envelope_union_grid(curves);

@@ -199,6 +199,8 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
   s.rows.resize(curves.size());
   s.got.resize(curves.size());
   const bool comma_0 = s.r[0]->layout.decimal_comma;
+  std::vector<double> ys(curves.size());  // the corrected Y of each curve
+  const std::vector<char> takes_part(curves.size(), true);
   bool covered = true;
   double low = 0, high = 0;
   for (bool first = true;; first = false) {
@@ -213,15 +215,10 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
     double db = 0;
     covered = covered && envelope_correction_at(stage.files, x, db);
     if (!covered) continue;
-    double best_y = envelope_row_y(s.rows[0]) + db + stage.offset;
-    best = 0;
-    for (size_t i = 1; i < s.rows.size(); ++i) {
-      const double y = envelope_row_y(s.rows[i]) + db + stage.offset;
-      if (merge_replaces(y, best_y)) {
-        best_y = y;
-        best = i;
-      }
-    }
+    for (size_t i = 0; i < s.rows.size(); ++i)
+      ys[i] = envelope_row_y(s.rows[i]) + db + stage.offset;
+    best = curve_winner(ys, takes_part);
+    const double best_y = ys[best];
     put_text(out, s.rows[0].x_text, comma_0);
     envelope_output_put(out, ",");
     put_number(out, best_y);
