@@ -218,15 +218,18 @@ class ReportCommand(unittest.TestCase):
         # A curve and a group's output that lead to a FIFO and to /dev/zero.
         (self.dir / "G_POS01B.CSV").rename(self.work / "saved01")
         (self.dir / "G_POS01B.CSV").symlink_to("/dev/zero")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS01B.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the curve file", "G_POS01B.CSV",
+                            "not a regular file")
         (self.dir / "G_POS01B.CSV").unlink()
         (self.work / "saved01").rename(self.dir / "G_POS01B.CSV")
         (self.dir / "G_POS03B.CSV").symlink_to(self.work / "fifo")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS03B.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the curve file", "G_POS03B.CSV",
+                            "not a regular file")
         (self.dir / "G_POS03B.CSV").unlink()
         (self.dir / "G_POS03B.CSV").write_text(curve(13), newline="")
         os.mkfifo(self.dir / "G-WC.CSV")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G-WC.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the output file", "G-WC.CSV",
+                            "not a regular file")
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
 
