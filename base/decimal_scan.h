@@ -78,6 +78,13 @@ enum class decimal_scan_result {
 decimal_scan_result decimal_scan(std::string_view text, bool decimal_comma, int decades,
                                  double& value);
 
+// How far, relative to an end of a range written in a file (a limit's, a
+// correction's), an X may lie beyond it and still count as within: a scan
+// that starts where the range starts may have its first X computed
+// (0.14999999999999997) or converted from another unit an ulp or two
+// outside. Ranges are judged on the numbers as written, within this.
+constexpr double decimal_end_tolerance = 1e-9;
+
 // Room decimal_format needs.
 constexpr size_t decimal_chars = 32;
 

@@ -146,11 +146,24 @@ void envelope_correction_unit(envelope_correction& c, std::string_view curves_x_
   c.x_unit = std::string(curves_x_unit);
 }
 
+namespace {
+
+// Whether the file covers X from `low` to `high`: its ends as written, or
+// within decimal_end_tolerance of them. False for a NaN.
+bool covers(const envelope_correction& c, double low, double high) {
+  const double first = c.curve.x.front(), last = c.curve.x.back();
+  return first - low <= decimal_end_tolerance * std::fabs(first) &&
+         high - last <= decimal_end_tolerance * std::fabs(last);
+}
+
+}  // namespace
+
 bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x, double& db) {
   db = 0;
   for (const envelope_correction& c : cs) {
-    if (!(x >= c.curve.x.front() && x <= c.curve.x.back())) return false;
-    db += c.sign * value_at(c.curve, x);
+    if (!covers(c, x, x)) return false;
+    // Just outside an end (within the tolerance), the end's dB holds.
+    db += c.sign * value_at(c.curve, std::clamp(x, c.curve.x.front(), c.curve.x.back()));
   }
   return true;
 }
@@ -158,7 +171,7 @@ bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x
 size_t envelope_correction_uncovered(const std::vector<envelope_correction>& cs, double low,
                                      double high) {
   for (size_t i = 0; i < cs.size(); ++i)
-    if (!(low >= cs[i].curve.x.front() && high <= cs[i].curve.x.back())) return i;
+    if (!covers(cs[i], low, high)) return i;
   return cs.size();
 }
 

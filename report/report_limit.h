@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decimal_scan.h"
+
 struct report_limit_point {
   long double x = 0;      // frequency (or whatever X is); above zero
   long double level = 0;  // limit level in the unit of Y
@@ -31,10 +33,8 @@ struct report_limit {
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 
 // How far, relative to the limit's end, a curve's X may lie beyond it and
-// still be covered: a scan that starts where the limit starts is covered
-// though its first X was computed (0.14999999999999997) or converted from
-// another unit and lies an ulp or two outside.
-constexpr long double report_limit_tolerance = 1e-9L;
+// still be covered (decimal_end_tolerance).
+constexpr long double report_limit_tolerance = decimal_end_tolerance;
 
 // True when the limit is defined at every X from `low` to `high`, within
 // report_limit_tolerance at either end (beyond its ends the limit's first or

@@ -209,4 +209,14 @@ TEST(envelope_correction, values_units_and_span) {
   EXPECT_FALSE(envelope_correction_at(cs, 3001, db));
   EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000), 0u + cs.size());
   EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3001), 0u);
+  // Within a relative 1e-9 of an end, an X computed or converted an ulp or
+  // two outside it is covered and takes the end's dB; beyond, it is not.
+  const double below = 30 * (1 - 0.9e-9), above = 3000 * (1 + 0.9e-9);
+  ASSERT_TRUE(envelope_correction_at(cs, below, db));
+  EXPECT_EQ(db, 10);
+  ASSERT_TRUE(envelope_correction_at(cs, above, db));
+  EXPECT_EQ(db, 30);
+  EXPECT_EQ(envelope_correction_uncovered(cs, below, above), cs.size());
+  EXPECT_FALSE(envelope_correction_at(cs, 30 * (1 - 1.1e-9), db));
+  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000 * (1 + 1.1e-9)), 0u);
 }

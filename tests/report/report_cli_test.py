@@ -1005,9 +1005,11 @@ class ReportCommand(unittest.TestCase):
         dbm = write("dbm.csv", "Frequency [MHz],Level [dBm]\n0.15,-50\n30,-50\n")
         cond = write("cond.csv", "MHz,dBuV\n0.15,66\n30,60\n")
         af = write("af.csv", "MHz,dB/m\n0.1,10\n100,10\n")
-        for curve in (scan, hz):
-            with self.subTest(curve.name):
-                run = self.report("--curves", curve, "--limit", cond, "--output", self.dir / "ok.html")
+        # A cable loss of 0 dB over the limit's span corrects the scan as well.
+        cable = write("cable.csv", "MHz,dB\n0.15,0\n30,0\n")
+        for curve, more in [(scan, []), (hz, []), (scan, ["--factor", cable])]:
+            with self.subTest(curve.name, more=more):
+                run = self.report("--curves", curve, *more, "--limit", cond, "--output", self.dir / "ok.html")
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertIn('<td class="n">20.00</td><td class="pass">pass</td>',
                               (self.dir / "ok.html").read_text())
