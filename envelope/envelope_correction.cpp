@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_text_lines.h"
 #include "envelope/envelope_unit.h"
 #include "platform/plat_fs.h"
@@ -29,8 +29,8 @@ std::string header_unit(std::string_view field) {
 }
 
 std::string short_text(double v) {
-  char buf[envelope_number_chars];
-  return std::string(buf, envelope_format(v, buf));
+  char buf[decimal_chars];
+  return std::string(buf, decimal_format(v, buf));
 }
 
 // The file's value at x, which it covers: linear in log10(X) between rows.
@@ -76,10 +76,9 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
     const size_t comma = line.find(',');
     double x = 0, db = 0;
     if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos ||
-        envelope_scan_number(trim_blanks(line.substr(0, comma)), false, 0, x) !=
-            envelope_scan::ok ||
-        envelope_scan_number(trim_blanks(line.substr(comma + 1)), false, 0, db) !=
-            envelope_scan::ok ||
+        decimal_scan(trim_blanks(line.substr(0, comma)), false, 0, x) != decimal_scan_result::ok ||
+        decimal_scan(trim_blanks(line.substr(comma + 1)), false, 0, db) !=
+            decimal_scan_result::ok ||
         !std::isfinite(x) || !std::isfinite(db)) {
       error = where + "expected X,dB";
       return false;
@@ -147,11 +146,24 @@ void envelope_correction_unit(envelope_correction& c, std::string_view curves_x_
   c.x_unit = std::string(curves_x_unit);
 }
 
+namespace {
+
+// Whether the file covers X from `low` to `high`: its ends as written, or
+// within decimal_end_tolerance of them. False for a NaN.
+bool covers(const envelope_correction& c, double low, double high) {
+  const double first = c.curve.x.front(), last = c.curve.x.back();
+  return first - low <= decimal_end_tolerance * std::fabs(first) &&
+         high - last <= decimal_end_tolerance * std::fabs(last);
+}
+
+}  // namespace
+
 bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x, double& db) {
   db = 0;
   for (const envelope_correction& c : cs) {
-    if (!(x >= c.curve.x.front() && x <= c.curve.x.back())) return false;
-    db += c.sign * value_at(c.curve, x);
+    if (!covers(c, x, x)) return false;
+    // Just outside an end (within the tolerance), the end's dB holds.
+    db += c.sign * value_at(c.curve, std::clamp(x, c.curve.x.front(), c.curve.x.back()));
   }
   return true;
 }
@@ -159,7 +171,7 @@ bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x
 size_t envelope_correction_uncovered(const std::vector<envelope_correction>& cs, double low,
                                      double high) {
   for (size_t i = 0; i < cs.size(); ++i)
-    if (!(low >= cs[i].curve.x.front() && high <= cs[i].curve.x.back())) return i;
+    if (!covers(cs[i], low, high)) return i;
   return cs.size();
 }
 

@@ -40,11 +40,13 @@ bool envelope_load_correction(const std::string& path, int sign, envelope_correc
 // are.
 void envelope_correction_unit(envelope_correction& c, std::string_view curves_x_unit);
 
-// True when every file covers `x` (between its first and last X); then
-// `db` is the sum of the factors less the gains there.
+// True when every file covers `x` (between its first and last X as
+// written, or within decimal_end_tolerance of them, where the end's dB
+// holds); then `db` is the sum of the factors less the gains there.
 bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x, double& db);
 
-// The first file that does not cover X from `low` to `high`, or cs.size().
+// The first file that does not cover X from `low` to `high` (as above),
+// or cs.size().
 size_t envelope_correction_uncovered(const std::vector<envelope_correction>& cs, double low,
                                      double high);
 

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "curves/curve_set.h"
+#include "curves/curve_worst.h"
 #include "envelope/envelope_correction.h"
 #include "envelope/envelope_grid.h"
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_output.h"
 #include "envelope/envelope_plain.h"
 #include "envelope/envelope_plain_run.h"
@@ -32,43 +34,17 @@ std::string at_line(const envelope_reader& r, long line) {
 
 // ---- Opening the curves and matching their units ----
 
-// Where a curve's Y unit comes from: the line that states it, or --y-unit.
-std::string y_unit_source(const envelope_reader& r) {
-  return r.layout.y_unit_given ? r.path + " (--y-unit)" : at_line(r, r.layout.y_unit_line);
-}
-
-// Opens every curve; X of each is converted to the first curve's unit where
-// both state theirs. Stated Y units must agree.
+// Opens every curve through the curve pipeline (curve_open): X of each in
+// the first curve's unit where both state theirs, stated Y units agreeing.
 bool open_curves(const envelope_options& o, readers& curves, std::string& error) {
-  for (const std::string& path : o.curves) {
-    curves.push_back(std::make_unique<envelope_reader>());
-    envelope_reader& r = *curves.back();
-    r.options = o.read;
-    if (!envelope_open(r, path, o.trace)) {
-      error = reader_error(r);
-      return false;
-    }
-    if (o.verbose) {
-      note(path + ": " + envelope_describe(r));
-      note(path + ": the same rows with " + envelope_same_options(r));
-    }
-  }
+  curve_set set;
+  std::vector<std::string> notes;
+  const bool opened =
+      curve_open(o.curves, o.trace, o.read, set, error, o.verbose ? &notes : nullptr);
+  for (const std::string& line : notes) note(line);
+  if (!opened) return false;
+  curves = std::move(set.readers);
   const envelope_layout& first = curves[0]->layout;
-  const envelope_reader* y_source = nullptr;  // the first curve that states its Y unit
-  for (auto& c : curves) {
-    const envelope_layout& l = c->layout;
-    if (!l.x_unit.empty() && !first.x_unit.empty()) c->x_shift = l.x_decades - first.x_decades;
-    if (o.verbose && c->x_shift != 0)
-      note(c->path + ": X converted from " + l.x_unit + " to " + first.x_unit);
-    if (l.y_unit.empty()) continue;
-    if (!y_source) {
-      y_source = c.get();
-    } else if (!envelope_same_y_unit(l.y_unit, y_source->layout.y_unit)) {
-      error = y_unit_source(*c) + ": Y is in " + l.y_unit + ", but " + y_unit_source(*y_source) +
-              " has " + y_source->layout.y_unit;
-      return false;
-    }
-  }
   if (o.verbose)
     note(first.x_unit.empty() ? "X is written as the first curve has it (no unit stated)"
                               : "X is written in " + first.x_unit + ", the unit of " + o.curves[0]);
@@ -190,9 +166,9 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
   }
   best = 0;
   if (alike) {
-    int64_t kept = envelope_decimal_signed(first.y_decimal);
+    int64_t kept = decimal_signed(first.y_decimal);
     for (size_t i = 1; i < rows.size(); ++i) {
-      const int64_t y = envelope_decimal_signed(rows[i].y_decimal);
+      const int64_t y = decimal_signed(rows[i].y_decimal);
       const bool take = merge_replaces(y, kept);
       best = take ? i : best;
       kept = take ? y : kept;
@@ -205,8 +181,8 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
 }
 
 void put_number(envelope_output& out, double value) {
-  char buf[envelope_number_chars];
-  envelope_output_put(out, std::string_view(buf, envelope_format(value, buf)));
+  char buf[decimal_chars];
+  envelope_output_put(out, std::string_view(buf, decimal_format(value, buf)));
 }
 
 // The same grid with corrections: at each row the curves' Y corrected at
@@ -223,6 +199,8 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
   s.rows.resize(curves.size());
   s.got.resize(curves.size());
   const bool comma_0 = s.r[0]->layout.decimal_comma;
+  std::vector<double> ys(curves.size());  // the corrected Y of each curve
+  const std::vector<char> takes_part(curves.size(), true);
   bool covered = true;
   double low = 0, high = 0;
   for (bool first = true;; first = false) {
@@ -237,15 +215,10 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
     double db = 0;
     covered = covered && envelope_correction_at(stage.files, x, db);
     if (!covered) continue;
-    double best_y = envelope_row_y(s.rows[0]) + db + stage.offset;
-    best = 0;
-    for (size_t i = 1; i < s.rows.size(); ++i) {
-      const double y = envelope_row_y(s.rows[i]) + db + stage.offset;
-      if (merge_replaces(y, best_y)) {
-        best_y = y;
-        best = i;
-      }
-    }
+    for (size_t i = 0; i < s.rows.size(); ++i)
+      ys[i] = envelope_row_y(s.rows[i]) + db + stage.offset;
+    best = curve_winner(ys, takes_part);
+    const double best_y = ys[best];
     put_text(out, s.rows[0].x_text, comma_0);
     envelope_output_put(out, ",");
     put_number(out, best_y);
@@ -318,6 +291,40 @@ bool load(envelope_reader& r, envelope_curve& curve, std::string& error) {
   return true;
 }
 
+// The corrections as a stage of the pipeline: the same dB at one X for
+// every curve.
+class correction_apply : public curve_stage {
+ public:
+  explicit correction_apply(const correction_stage& stage) : stage_(stage) {}
+  void apply(double x, std::vector<double>& ys, const std::vector<char>& takes_part) override {
+    double db = 0;
+    envelope_correction_at(stage_.files, x, db);
+    for (size_t i = 0; i < ys.size(); ++i)
+      if (takes_part[i]) ys[i] += db + stage_.offset;
+  }
+
+ private:
+  const correction_stage& stage_;
+};
+
+// The envelope's sink: "X,Y" rows (and the winner) as numbers.
+class csv_sink : public curve_sink {
+ public:
+  csv_sink(const envelope_options& o, envelope_output& out) : o_(o), out_(out) {}
+  bool row(const curve_worst_row& r) override {
+    put_number(out_, r.x);
+    envelope_output_put(out_, ",");
+    put_number(out_, r.y);
+    if (o_.winner) put_winner(out_, r.winner);
+    envelope_output_put(out_, "\n");
+    return true;
+  }
+
+ private:
+  const envelope_options& o_;
+  envelope_output& out_;
+};
+
 bool merge_resampled(const envelope_options& o, const correction_stage& stage, readers& curves,
                      envelope_output& out, std::string& error) {
   const size_t n = curves.size();
@@ -326,13 +333,13 @@ bool merge_resampled(const envelope_options& o, const correction_stage& stage, r
     if (!load(*curves[i], data[i], error)) return false;
   const std::string unit = curves[0]->layout.x_unit.empty() ? "" : " " + curves[0]->layout.x_unit;
   for (size_t i = 0; i < n; ++i) {
-    char low[envelope_number_chars], high[envelope_number_chars];
-    size_t l = envelope_format(data[i].x.front(), low), h = envelope_format(data[i].x.back(), high);
+    char low[decimal_chars], high[decimal_chars];
+    size_t l = decimal_format(data[i].x.front(), low), h = decimal_format(data[i].x.back(), high);
     note("curve " + std::to_string(i + 1) + " (" + curves[i]->path + ") covers X " +
          std::string(low, l) + " to " + std::string(high, h) + unit);
   }
   std::vector<double> grid =
-      o.grid == envelope_grid_mode::first ? data[0].x : envelope_union_grid(data);
+      o.grid == envelope_grid_mode::first ? data[0].x : curve_union_grid(data);
   if (stage.on && !grid.empty() &&
       envelope_correction_uncovered(stage.files, grid.front(), grid.back()) < stage.files.size()) {
     error = envelope_correction_refusal(
@@ -340,29 +347,11 @@ bool merge_resampled(const envelope_options& o, const correction_stage& stage, r
         grid.front(), grid.back());
     return false;
   }
-  std::vector<envelope_cursor> cursors(n);
-  for (double x : grid) {
-    double best_y = 0;
-    size_t best = n;
-    double db = 0;
-    if (stage.on) envelope_correction_at(stage.files, x, db);
-    for (size_t i = 0; i < n; ++i) {
-      double y = 0;
-      if (!envelope_value_at(data[i], cursors[i], x, y)) continue;
-      if (stage.on) y += db + stage.offset;
-      if (best == n || merge_replaces(y, best_y)) {
-        best_y = y;
-        best = i;
-      }
-    }
-    if (best == n) continue;  // cannot happen: the grid's X come from the curves
-    put_number(out, x);
-    envelope_output_put(out, ",");
-    put_number(out, best_y);
-    if (o.winner) put_winner(out, best);
-    envelope_output_put(out, "\n");
-  }
-  return true;
+  correction_apply corrections(stage);
+  std::vector<curve_stage*> stages;
+  if (stage.on) stages.push_back(&corrections);
+  csv_sink sink(o, out);
+  return curve_worst(data, grid, -1, stages, sink);
 }
 
 }  // namespace

@@ -12,39 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_reader.h"
-
-// ---- Digits eight at a time ----
-
-// Powers of ten a double holds exactly, and those a uint64_t step needs.
-inline constexpr double envelope_exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-inline constexpr uint64_t envelope_integer_powers[] = {1,      10,      100,      1000,     10000,
-                                                       100000, 1000000, 10000000, 100000000};
-
-// Eight digit bytes less '0' (the first in the lowest byte) as a number.
-inline uint64_t envelope_eight_digits(uint64_t x) {
-  x = x * 10 + (x >> 8);
-  return (((x & 0x000000FF000000FF) * (100 + (uint64_t(1000000) << 32))) +
-          (((x >> 16) & 0x000000FF000000FF) * (1 + (uint64_t(10000) << 32)))) >>
-         32;
-}
-
-// The eight bytes at p less '0', and the high bit set in each byte of
-// `not_digit` that is not a digit.
-struct envelope_digit_word {
-  uint64_t digits = 0;
-  uint64_t not_digit = 0;
-};
-
-inline envelope_digit_word envelope_digit_word_at(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  const uint64_t x = word ^ 0x3030303030303030;  // digits now 0..9, nothing else is
-  return {x, (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080};
-}
 
 // ---- A plain number ----
 
@@ -58,16 +27,16 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 [[gnu::noinline]] inline const char* envelope_plain_digits(const char* p, uint64_t& digits,
                                                            int& count) {
   for (int words = 0; words < 2; ++words) {
-    const envelope_digit_word w = envelope_digit_word_at(p);
+    const decimal_digit_word w = decimal_digit_word_at(p);
     if (w.not_digit) {
       const int run = std::countr_zero(w.not_digit) >> 3;
       if (run > 0)
-        digits = digits * envelope_integer_powers[run] +
-                 envelope_eight_digits(w.digits << (64 - 8 * run));
+        digits =
+            digits * decimal_integer_powers[run] + decimal_eight_digits(w.digits << (64 - 8 * run));
       count += run;
       return p + run;
     }
-    digits = digits * envelope_integer_powers[8] + envelope_eight_digits(w.digits);
+    digits = digits * decimal_integer_powers[8] + decimal_eight_digits(w.digits);
     count += 8;
     p += 8;
   }
@@ -79,19 +48,19 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 // eight bytes after its sign is read from one word.
 [[gnu::always_inline]] inline const char* envelope_plain_decimal(const char* p, char point,
                                                                  std::string_view& text,
-                                                                 envelope_decimal& number) {
+                                                                 decimal_number& number) {
   const char* const start = p;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   uint64_t digits = 0;
   int count = 0, fraction = 0;
-  const envelope_digit_word w = envelope_digit_word_at(p);
+  const decimal_digit_word w = decimal_digit_word_at(p);
   const int first = w.not_digit ? std::countr_zero(w.not_digit) >> 3 : 8;
   const bool point_first = first < 8 && (p[first] == point || p[first] == '.');
   const uint64_t after = point_first ? w.not_digit & ~(uint64_t(0x80) << (8 * first)) : 0;
   if (first < 8 && !point_first) {
     // digits only, ending in this word
-    if (first > 0) digits = envelope_eight_digits(w.digits << (64 - 8 * first));
+    if (first > 0) digits = decimal_eight_digits(w.digits << (64 - 8 * first));
     count = first;
     p += first;
   } else if (after) {
@@ -100,19 +69,19 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
     const uint64_t low = (uint64_t(1) << (8 * first)) - 1;
     const uint64_t joined = (w.digits & low) | ((w.digits >> 8) & ~low);
     count = end - 1;
-    if (count > 0) digits = envelope_eight_digits(joined << (64 - 8 * count));
+    if (count > 0) digits = decimal_eight_digits(joined << (64 - 8 * count));
     fraction = end - first - 1;
     p += end;
   } else {
     // Eight digits or more: where they end in a second word with no point
     // (frequencies in Hz), from the two words; otherwise digit runs in turn.
-    const envelope_digit_word w2 = envelope_digit_word_at(p + 8);
+    const decimal_digit_word w2 = decimal_digit_word_at(p + 8);
     const int more = first == 8 && w2.not_digit ? std::countr_zero(w2.not_digit) >> 3 : 8;
     if (more < 8 && p[8 + more] != point && p[8 + more] != '.') {
-      digits = envelope_eight_digits(w.digits);
+      digits = decimal_eight_digits(w.digits);
       if (more > 0)
-        digits = digits * envelope_integer_powers[more] +
-                 envelope_eight_digits(w2.digits << (64 - 8 * more));
+        digits = digits * decimal_integer_powers[more] +
+                 decimal_eight_digits(w2.digits << (64 - 8 * more));
       count = 8 + more;
       p += count;
     } else {
@@ -134,13 +103,8 @@ inline constexpr ptrdiff_t envelope_plain_room = 96;
 // The value of a plain number with `shift` decades added: the digits are
 // an exact integer scaled once by an exact power of ten, so rounded once as
 // from_chars rounds. False where the scale is past the exact powers.
-inline bool envelope_decimal_value(const envelope_decimal& number, int shift, double& value) {
-  const int scale = shift - number.decimals;
-  if (scale < -22 || scale > 22) return false;
-  double v = static_cast<double>(number.digits);
-  v = scale >= 0 ? v * envelope_exact_powers[scale] : v / envelope_exact_powers[-scale];
-  value = number.negative ? -v : v;
-  return true;
+inline bool envelope_decimal_value(const decimal_number& number, int shift, double& value) {
+  return decimal_scaled(number.digits, number.negative, shift - number.decimals, value);
 }
 
 // Y of a row as a double.
@@ -154,7 +118,7 @@ inline double envelope_row_y(const envelope_row& row) {
 [[gnu::always_inline]] inline const char* envelope_plain_number(const char* p, char point,
                                                                 int shift, std::string_view& text,
                                                                 double& value) {
-  envelope_decimal number;
+  decimal_number number;
   p = envelope_plain_decimal(p, point, text, number);
   return p && envelope_decimal_value(number, shift, value) ? p : nullptr;
 }
@@ -250,15 +214,11 @@ template <bool keep_y = false>
 // (or refuses it).
 [[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
                                                        const envelope_row* same_x) {
-  if (!r.plain || r.has_pending || r.done) return false;
-  const char* const base = r.buffer.data();
-  const char* const end = base + r.end;
-  const char* const from = base + r.at;
-  if (end - from < envelope_plain_room) return false;
-  const char* const next = envelope_plain_row<true>(r, from, end, same_x, row);
-  if (!next || row.x < r.last_x) return false;
-  r.last_x = row.x;
-  r.at = next - base;
-  row.line = ++r.line;
+  envelope_loan loan;
+  if (!r.plain || !envelope_lend(r, envelope_plain_room, loan)) return false;
+  const char* const next = envelope_plain_row<true>(r, loan.at, loan.end, same_x, row);
+  if (!next || row.x < loan.last_x) return false;
+  envelope_take_back(r, next, 1, row.x);
+  row.line = r.line;
   return true;
 }

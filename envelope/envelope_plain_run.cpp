@@ -22,13 +22,13 @@ struct cursor {
 // and two such compare as their bytes do: big-endian words, reversed for
 // negative numbers, so no digit is converted.
 struct y_shape {
-  bool fits = false;       // the text is at most seven bytes
-  size_t size = 0;         // its length
-  uint64_t fixed = 0;      // bytes that are not digits, the byte after the text included
-  uint64_t word = 0;       // the text and the byte after it, less '0' in every byte
-  uint64_t text = 0;       // the text's bytes
-  uint64_t digits = 0;     // the high bit of each byte that must be a digit
-  uint64_t flip = 0;       // all ones for a negative number: its order is reversed
+  bool fits = false;    // the text is at most seven bytes
+  size_t size = 0;      // its length
+  uint64_t fixed = 0;   // bytes that are not digits, the byte after the text included
+  uint64_t word = 0;    // the text and the byte after it, less '0' in every byte
+  uint64_t text = 0;    // the text's bytes
+  uint64_t digits = 0;  // the high bit of each byte that must be a digit
+  uint64_t flip = 0;    // all ones for a negative number: its order is reversed
 };
 
 y_shape shape_of(std::string_view y, bool negative) {
@@ -36,7 +36,7 @@ y_shape shape_of(std::string_view y, bool negative) {
   if (y.size() > 7) return s;
   s.fits = true;
   s.size = y.size();
-  const envelope_digit_word w = envelope_digit_word_at(y.data());
+  const decimal_digit_word w = decimal_digit_word_at(y.data());
   s.word = w.digits;
   s.fixed = ((w.not_digit >> 7) * 0xFF) & envelope_low_bytes(y.size() + 1);
   s.text = envelope_low_bytes(y.size());
@@ -47,7 +47,7 @@ y_shape shape_of(std::string_view y, bool negative) {
 
 // The order key of a Y of the shape at p; false where p is not of it.
 [[gnu::always_inline]] inline bool shaped_key(const y_shape& s, const char* p, uint64_t& key) {
-  const envelope_digit_word w = envelope_digit_word_at(p);
+  const decimal_digit_word w = decimal_digit_word_at(p);
   if ((((w.digits ^ s.word) & s.fixed) | (w.not_digit & s.digits)) != 0) return false;
   key = __builtin_bswap64(w.digits & s.text) ^ s.flip;
   return true;
@@ -60,12 +60,12 @@ y_shape shape_of(std::string_view y, bool negative) {
 // converted at all.
 struct x_shape {
   bool known = false;
-  size_t size = 0;                    // the text's length
-  uint64_t word[2] = {0, 0};          // the 16 bytes, less '0' in every byte
-  uint64_t fixed[2] = {0, 0};         // bytes that are not digits, up to the separator
-  uint64_t digits[2] = {0, 0};        // the high bit of each byte that must be a digit
-  uint64_t text[2] = {0, 0};          // the text's bytes
-  uint64_t key[2] = {0, 0};           // the order key of the X before
+  size_t size = 0;              // the text's length
+  uint64_t word[2] = {0, 0};    // the 16 bytes, less '0' in every byte
+  uint64_t fixed[2] = {0, 0};   // bytes that are not digits, up to the separator
+  uint64_t digits[2] = {0, 0};  // the high bit of each byte that must be a digit
+  uint64_t text[2] = {0, 0};    // the text's bytes
+  uint64_t key[2] = {0, 0};     // the order key of the X before
 };
 
 // The shape of a plain X text of `size` bytes at p, the separator after it.
@@ -74,7 +74,7 @@ void shape_x(x_shape& s, const char* p, size_t size) {
   if (!s.known) return;
   s.size = size;
   for (int k = 0; k < 2; ++k) {
-    const envelope_digit_word w = envelope_digit_word_at(p + 8 * k);
+    const decimal_digit_word w = decimal_digit_word_at(p + 8 * k);
     const size_t bytes = size + 1 > size_t(8 * k) ? size + 1 - 8 * k : 0;
     s.word[k] = w.digits;
     s.fixed[k] = ((w.not_digit >> 7) * 0xFF) & envelope_low_bytes(bytes);
@@ -86,7 +86,7 @@ void shape_x(x_shape& s, const char* p, size_t size) {
 
 // Whether the X at p has the shape and does not fall; its key is kept then.
 [[gnu::always_inline]] inline bool shaped_x_rises(x_shape& s, const char* p) {
-  const envelope_digit_word a = envelope_digit_word_at(p), b = envelope_digit_word_at(p + 8);
+  const decimal_digit_word a = decimal_digit_word_at(p), b = decimal_digit_word_at(p + 8);
   if ((((a.digits ^ s.word[0]) & s.fixed[0]) | (a.not_digit & s.digits[0]) |
        ((b.digits ^ s.word[1]) & s.fixed[1]) | (b.not_digit & s.digits[1])) != 0)
     return false;
@@ -102,8 +102,7 @@ void shape_x(x_shape& s, const char* p, size_t size) {
 
 bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves) {
   for (const envelope_reader* r : curves)
-    if (!r->plain || !envelope_reads_x_alike(*r, *curves[0]))
-      return false;
+    if (!r->plain || !envelope_reads_x_alike(*r, *curves[0])) return false;
   return true;
 }
 
@@ -131,20 +130,19 @@ template <size_t N>
 size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   cursors<N> c(curves.size());
   const size_t n = c.size();
+  double last_x = 0;  // the first curve's X in the row before
   for (size_t i = 0; i < n; ++i) {
-    const envelope_reader& r = *curves[i];
-    if (r.has_pending || r.done || !r.line_break || r.end - r.at < size_t(envelope_plain_room))
-      return 0;
-    const char* base = r.buffer.data();
-    c[i] = {base + r.at, base + r.end - envelope_plain_room, base + r.end, nullptr, r.line_break};
+    envelope_loan loan;
+    if (!envelope_lend(*curves[i], envelope_plain_room, loan)) return 0;
+    c[i] = {loan.at, loan.end - envelope_plain_room, loan.end, nullptr, loan.line_break};
+    if (i == 0) last_x = loan.last_x;
   }
-  envelope_reader& first = *curves[0];
+  const envelope_reader& first = *curves[0];
   const char sep = first.layout.separator;
   // Every curve reads its numbers alike (envelope_reads_x_alike): with a
   // decimal comma, the output's texts have points.
   const bool comma = first.layout.decimal_comma;
   const char point = comma ? ',' : '.';
-  double last_x = first.last_x;
   const char* last_x_at = nullptr;  // the X text of the last row merged
   x_shape shape_of_x;
   y_shape shape;  // of the first curve's Y in the row before
@@ -172,7 +170,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
     // Y: of the shape the row before had, or read as a number (and its
     // shape taken).
     const char* const y0 = p + 1;
-    envelope_decimal y;
+    decimal_number y;
     uint64_t kept_key = 0;
     if (shape.fits && shaped_key(shape, y0, kept_key)) {
       y_text = std::string_view(y0, shape.size);
@@ -207,17 +205,17 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
       }
       kept_text = std::string_view(kept_at, y_text.size());
     } else {
-      int64_t kept_value = envelope_decimal_signed(y);
+      int64_t kept_value = decimal_signed(y);
       for (size_t i = 1; i < n && all; ++i) {
         cursor& ci = c[i];
         std::string_view text;
-        envelope_decimal d;
+        decimal_number d;
         const char* q = nullptr;
         all = ci.at <= ci.limit && ci.at[x_size] == sep && x_same.at(ci.at) &&
               (q = envelope_plain_decimal(ci.at + x_size + 1, point, text, d)) &&
               d.decimals == y.decimals &&
               (ci.next = envelope_plain_line_end(q, ci.end, ci.line_break, sep));
-        const int64_t value = envelope_decimal_signed(d);
+        const int64_t value = decimal_signed(d);
         const bool take = all && merge_replaces(value, kept_value);
         kept_value = take ? value : kept_value;
         kept_text = take ? text : kept_text;
@@ -235,12 +233,8 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   if (rows == 0) return 0;
   std::string_view text;
   envelope_plain_number(last_x_at, point, first.x_shift, text, last_x);
-  for (size_t i = 0; i < n; ++i) {
-    envelope_reader& r = *curves[i];
-    r.at = static_cast<size_t>(c[i].at - r.buffer.data());
-    r.line += static_cast<long>(rows);
-    r.last_x = last_x;
-  }
+  for (size_t i = 0; i < n; ++i)
+    envelope_take_back(*curves[i], c[i].at, static_cast<long>(rows), last_x);
   return rows;
 }
 
@@ -248,9 +242,13 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
 
 size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   switch (curves.size()) {
-    case 2: return run<2>(curves, out);
-    case 3: return run<3>(curves, out);
-    case 4: return run<4>(curves, out);  // the merge's groups, and most envelopes
-    default: return run<0>(curves, out);
+    case 2:
+      return run<2>(curves, out);
+    case 3:
+      return run<3>(curves, out);
+    case 4:
+      return run<4>(curves, out);  // the merge's groups, and most envelopes
+    default:
+      return run<0>(curves, out);
   }
 }

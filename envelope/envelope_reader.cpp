@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_plain.h"
 #include "envelope/envelope_unit.h"
 
@@ -280,7 +280,7 @@ void read_metadata(envelope_reader& r, std::string_view line, bool counted) {
              key == "antennapolarization") {
     r.layout.polarisation = std::string(value);
   } else if (key == "xstart" &&
-             envelope_scan_number(value, sep == ';' || sep == '\t', 0, x) == envelope_scan::ok) {
+             decimal_scan(value, sep == ';' || sep == '\t', 0, x) == decimal_scan_result::ok) {
     r.layout.has_x_start = true;
     r.layout.x_start = x;
   }
@@ -325,7 +325,7 @@ bool title_of(std::string_view line, std::string_view& name) {
   std::string_view other;
   double v = 0;
   while (next_filled_cell(rest, sep, other))
-    if (envelope_scan_number(other, false, 0, v) != envelope_scan::not_number) return false;
+    if (decimal_scan(other, false, 0, v) != decimal_scan_result::not_number) return false;
   return true;
 }
 
@@ -405,8 +405,8 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
   std::string_view rest = line, cell;
   if (!next_filled_cell(rest, sep, cell)) return row_kind::not_data;
   double value = 0;
-  envelope_scan scan = envelope_scan_number(cell, comma, r.x_shift, value);
-  if (scan == envelope_scan::not_number) {
+  decimal_scan_result scan = decimal_scan(cell, comma, r.x_shift, value);
+  if (scan == decimal_scan_result::not_number) {
     if (in_header) return row_kind::not_data;
     return fail(r, r.line, "no number where X should be: \"" + std::string(cell) + "\""),
            row_kind::refused;
@@ -415,14 +415,14 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
     std::string_view probe = rest, second;
     double ignored = 0;
     if (!next_filled_cell(probe, sep, second) ||
-        (envelope_scan_number(second, comma, 0, ignored) == envelope_scan::not_number &&
+        (decimal_scan(second, comma, 0, ignored) == decimal_scan_result::not_number &&
          !is_unit_word(second)))
       return row_kind::not_data;
     layout.separator = sep;
     layout.decimal_comma = comma;
   }
-  if (scan == envelope_scan::nan) return fail(r, r.line, "X is NaN"), row_kind::refused;
-  if (scan == envelope_scan::out_of_range)
+  if (scan == decimal_scan_result::nan) return fail(r, r.line, "X is NaN"), row_kind::refused;
+  if (scan == decimal_scan_result::out_of_range)
     return fail(r, r.line, "X is beyond a double's range: \"" + std::string(cell) + "\""),
            row_kind::refused;
   if (!std::isfinite(value))
@@ -437,13 +437,13 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
   bool after_y = false;  // the cell just before was the trace's Y
   while (next_filled_cell(rest, sep, cell)) {
     double y = 0;
-    envelope_scan ys = envelope_scan_number(cell, comma, 0, y);
-    if (ys != envelope_scan::not_number) {
+    decimal_scan_result ys = decimal_scan(cell, comma, 0, y);
+    if (ys != decimal_scan_result::not_number) {
       ++columns;
       after_y = false;
       if (columns == want) {
-        if (ys == envelope_scan::nan) return fail(r, r.line, "Y is NaN"), row_kind::refused;
-        if (ys == envelope_scan::out_of_range)
+        if (ys == decimal_scan_result::nan) return fail(r, r.line, "Y is NaN"), row_kind::refused;
+        if (ys == decimal_scan_result::out_of_range)
           return fail(r, r.line, "Y is beyond a double's range: \"" + std::string(cell) + "\""),
                  row_kind::refused;
         row.y_text = cell;
@@ -499,13 +499,14 @@ bool column_number(envelope_reader& r, std::string_view cell, bool found, int co
     return fail(r, r.line,
                 std::string("no number where ") + what + " should be: the row has no column " +
                     std::to_string(column));
-  const envelope_scan scan =
-      envelope_scan_number(cell, r.layout.decimal_comma, is_x ? r.x_shift : 0, value);
-  if (scan == envelope_scan::nan) return fail(r, r.line, std::string(what) + " is NaN" + where);
-  if (scan == envelope_scan::out_of_range)
+  const decimal_scan_result scan =
+      decimal_scan(cell, r.layout.decimal_comma, is_x ? r.x_shift : 0, value);
+  if (scan == decimal_scan_result::nan)
+    return fail(r, r.line, std::string(what) + " is NaN" + where);
+  if (scan == decimal_scan_result::out_of_range)
     return fail(r, r.line,
                 std::string(what) + " is beyond a double's range: \"" + std::string(cell) + "\"");
-  if (scan == envelope_scan::not_number || !std::isfinite(value))
+  if (scan == decimal_scan_result::not_number || !std::isfinite(value))
     return fail(r, r.line,
                 std::string("no number where ") + what + " should be: \"" + std::string(cell) +
                     "\"" + where);
@@ -555,13 +556,10 @@ int column_at(std::string_view line, char sep, const char* at) {
 const char* scan_digits(const char* p, const char* const end, uint64_t& digits, int& count) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      const uint64_t x = word ^ 0x3030303030303030;  // digits now 0..9, nothing else is
-      const uint64_t not_digit =
-          (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080;
+      const decimal_digit_word w = decimal_digit_word_at(p);
+      const uint64_t x = w.digits, not_digit = w.not_digit;
       if (not_digit == 0) {
-        digits = digits * envelope_integer_powers[8] + envelope_eight_digits(x);
+        digits = digits * decimal_integer_powers[8] + decimal_eight_digits(x);
         count += 8;
         p += 8;
         if (count > 15) return p;
@@ -569,7 +567,7 @@ const char* scan_digits(const char* p, const char* const end, uint64_t& digits, 
       }
       const int k = std::countr_zero(not_digit) >> 3;
       if (k > 0) {
-        digits = digits * envelope_integer_powers[k] + envelope_eight_digits(x << (64 - 8 * k));
+        digits = digits * decimal_integer_powers[k] + decimal_eight_digits(x << (64 - 8 * k));
         count += k;
       }
       return p + k;
@@ -598,9 +596,6 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
   const int want = r.layout.labelled ? 1 : r.trace;
   const char brk = to_break ? r.line_break : 0;
   const bool tab_is_blank = sep != '\t';
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   for (int cell = 0; cell <= want; ++cell) {
     while (p < end && (*p == ' ' || (*p == '\t' && tab_is_blank))) ++p;
     const char* start = p;
@@ -628,11 +623,9 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
       return nullptr;
     }
     if (cell != 0 && cell != want) continue;
-    const int scale = (cell == 0 ? r.x_shift : 0) - fraction;
-    if (scale < -22 || scale > 22) return nullptr;
-    double v = static_cast<double>(digits);
-    v = scale >= 0 ? v * powers[scale] : v / powers[-scale];
-    if (negative) v = -v;
+    double v = 0;
+    if (!decimal_scaled(digits, negative, (cell == 0 ? r.x_shift : 0) - fraction, v))
+      return nullptr;
     if (cell == 0) {
       row.x_text = std::string_view(start, stop - start);
       row.x = v;
@@ -723,7 +716,7 @@ bool points_end(envelope_reader& r) {
     std::string_view rest = line, cell;
     double value = 0;
     if (next_filled_cell(rest, r.layout.separator, cell) &&
-        envelope_scan_number(cell, r.layout.decimal_comma, 0, value) != envelope_scan::not_number)
+        decimal_scan(cell, r.layout.decimal_comma, 0, value) != decimal_scan_result::not_number)
       return fail(r, r.line,
                   "a data row after the " + std::to_string(r.layout.points) + " points that line " +
                       std::to_string(r.layout.points_line) + " states");
@@ -768,8 +761,8 @@ void choose_columns(envelope_reader& r, std::string_view line) {
   std::string_view rest = line, first, second;
   double a = 0, b = 0;
   if (!next_cell(rest, l.separator, first) || !next_cell(rest, l.separator, second)) return;
-  if (envelope_scan_number(first, l.decimal_comma, 0, a) != envelope_scan::ok ||
-      envelope_scan_number(second, l.decimal_comma, 0, b) != envelope_scan::ok)
+  if (decimal_scan(first, l.decimal_comma, 0, a) != decimal_scan_result::ok ||
+      decimal_scan(second, l.decimal_comma, 0, b) != decimal_scan_result::ok)
     return;
   bool level_first = l.title_order == 2;
   std::string why = "the title of the trace names its level unit before its frequency unit";
@@ -800,6 +793,14 @@ row_kind first_in_columns(envelope_reader& r, std::string_view line, envelope_ro
   return row_kind::not_data;
 }
 
+// True when `text` holds a ',' between two digits.
+bool digit_comma_digit(std::string_view text) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = text.find(','); i != std::string_view::npos; i = text.find(',', i + 1))
+    if (i > 0 && i + 1 < text.size() && is_digit(text[i - 1]) && is_digit(text[i + 1])) return true;
+  return false;
+}
+
 // Holds the trace's first data row for envelope_next, after the checks
 // that need it; the user's units fill in where the file states none.
 bool begin_data(envelope_reader& r, std::string_view line, int trace, const envelope_row& first) {
@@ -823,6 +824,12 @@ bool begin_data(envelope_reader& r, std::string_view line, int trace, const enve
       return false;
     }
   }
+  // Whether a decimal comma is written: a ',' between digits in the first
+  // row or the rows read ahead into the buffer (where ',' separates no
+  // cells, it is nothing else).
+  l.comma_written = l.decimal_comma &&
+                    (digit_comma_digit(line) ||
+                     digit_comma_digit(std::string_view(r.buffer.data() + r.at, r.end - r.at)));
   if (l.x_unit.empty() && !r.options.x_unit.empty()) {
     int decades = 0;
     if (envelope_x_unit(r.options.x_unit, decades)) {
@@ -1021,7 +1028,7 @@ std::string separator_name(char sep) {
 std::string envelope_describe(const envelope_reader& r) {
   const envelope_layout& l = r.layout;
   std::string s = "separator " + separator_name(l.separator);
-  if (l.decimal_comma) s += ", decimal comma";
+  if (l.comma_written || r.options.decimal_comma) s += ", decimal comma";
   s += ", " + std::to_string(l.header_lines) + " header line" + (l.header_lines == 1 ? "" : "s");
   if (l.sections) s += ", data in section [" + l.section + "]";
   if (l.labelled)
@@ -1053,7 +1060,7 @@ std::string envelope_same_options(const envelope_reader& r) {
        : l.separator == ' ' ? "space"
        : l.separator == ';' ? "';'"
                             : ",";
-  if (l.decimal_comma) s += " --decimal-comma";
+  if (l.comma_written || r.options.decimal_comma) s += " --decimal-comma";
   auto quoted = [](const std::string& unit) {
     return unit.find_first_not_of(
                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") ==

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 
 // The user's word on a file, where the reader cannot guess: where the data
 // start, which columns hold X and Y, the separator, the decimal point, and
@@ -44,7 +44,8 @@ struct envelope_read_options {
 // What the reader found (for --verbose and the unit checks).
 struct envelope_layout {
   char separator = ',';         // ',', ';', '\t', or ' ' for blanks
-  bool decimal_comma = false;   // ',' is the decimal point (separator ';' or tab)
+  bool decimal_comma = false;   // ',' may be the decimal point (separator ';' or tab)
+  bool comma_written = false;   // the first data row writes one (--verbose says "decimal comma")
   bool bom = false;             // the file starts with a UTF-8 byte order mark
   const char* line_end = "LF";  // "LF", "CR LF" or "CR"
   long header_lines = 0;        // lines before the first data row read
@@ -88,7 +89,7 @@ struct envelope_row {
   double y = 0;  // unset while y_pending (envelope_row_y)
   // A plain row read in lockstep keeps Y as written until a value is
   // needed: two such Y with as many decimals compare as integers.
-  envelope_decimal y_decimal;
+  decimal_number y_decimal;
   bool y_pending = false;  // y not computed: y_decimal holds Y
   long line = 0;           // line number in the file, from 1
 };
@@ -104,7 +105,8 @@ struct envelope_reader {
   size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
   bool general_only = false;               // tests: every data row through the general splitter
 
-  // Internal state.
+  // Internal state: only the reader's own functions change it; plain rows
+  // are read from bytes it lends (envelope_lend, envelope_take_back).
   std::FILE* file = nullptr;
   std::vector<char> buffer;  // bytes read, then envelope_text_slack never filled
   size_t at = 0, end = 0;    // unread bytes are buffer[at, end)
@@ -139,6 +141,39 @@ bool envelope_open(envelope_reader& reader, const std::string& path, int trace);
 // this row's X cell has the very same text; the row is the same either way.
 bool envelope_next(envelope_reader& reader, envelope_row& row,
                    const envelope_row* same_x = nullptr);
+
+// ---- Plain rows read from bytes the reader lends ----
+//
+// The plainest rows (envelope_plain.h) are read straight from the reader's
+// buffer, by its next plain row and by the envelope's plain runs. The
+// reader lends them its unread bytes; they read rows from the loan without
+// touching the reader, and give back where the next row starts, how many
+// rows they read and the last X, from which the reader moves its cursor.
+
+struct envelope_loan {
+  const char* at = nullptr;   // where the next row starts
+  const char* end = nullptr;  // the end of the bytes read (envelope_text_slack more readable)
+  char line_break = '\n';     // '\n' (LF or CR LF) or '\r'
+  double last_x = 0;          // X of the row before: a row's X must not fall below it
+};
+
+// Lends the unread bytes where plain rows may be read now: the trace goes
+// on, no row is held back, the line break is known, and at least `room`
+// bytes are read ahead. False (nothing lent) otherwise.
+inline bool envelope_lend(const envelope_reader& r, size_t room, envelope_loan& loan) {
+  if (r.has_pending || r.done || !r.line_break || r.end - r.at < room) return false;
+  const char* const base = r.buffer.data();
+  loan = {base + r.at, base + r.end, r.line_break, r.last_x};
+  return true;
+}
+
+// Takes back a loan from which `rows` rows were read: the next row starts
+// at `next` (in the loan), and the last of them had X `last_x`.
+inline void envelope_take_back(envelope_reader& r, const char* next, long rows, double last_x) {
+  r.at = static_cast<size_t>(next - r.buffer.data());
+  r.line += rows;
+  r.last_x = last_x;
+}
 
 // Whether two readers turn the same X text into the same value.
 bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b);

@@ -2,16 +2,53 @@
 
 #include <memory>
 
+#include "curves/curve_set.h"
+#include "curves/curve_worst.h"
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_reader.h"
-#include "program/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_files.h"
 #include "report/report_text.h"
 
+namespace {
+
+// The report's sink: the worst case as the section's output rows, each
+// curve's Y at the first curve's X as its rows, the winners counted. The
+// first curve's own rows keep their texts; another's Y is written short.
+class section_sink : public curve_sink {
+ public:
+  explicit section_sink(report_section& s) : s_(s) {}
+  bool row(const curve_worst_row& r) override {
+    report_row out = s_.curves[0][r.index];
+    for (size_t i = 1; i < r.ys->size(); ++i) {
+      const bool takes_part = (*r.takes_part)[i];
+      report_row row;
+      row.x = out.x;
+      row.x_value = r.x;
+      row.y_value = takes_part ? (*r.ys)[i] : 0;
+      row.y = takes_part ? report_short((*r.ys)[i]) : "";
+      s_.curves[i].push_back(std::move(row));
+    }
+    if (r.winner != 0) {
+      out.y = s_.curves[r.winner].back().y;
+      out.y_value = r.y;
+    }
+    s_.worst.winner.push_back(static_cast<int>(r.winner));
+    ++s_.worst.rows_won[r.winner];
+    s_.output.push_back(std::move(out));
+    return true;
+  }
+
+ private:
+  report_section& s_;
+};
+
+}  // namespace
+
 report_section report_load_curve_files(const std::vector<std::string>& paths, int trace,
                                        const envelope_read_options& options, std::string& x_unit,
-                                       std::string& y_unit, std::vector<std::string>& found) {
+                                       std::string& y_unit, std::string& y_source,
+                                       std::vector<std::string>& found) {
   report_section s;
   const int n = static_cast<int>(paths.size());
   s.title = "Curves " + report_base_name(paths[0]) +
@@ -24,8 +61,7 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
   s.unread.resize(n);
   s.labels.resize(n);
   s.group.output_name = "";  // no output file: the worst case is made here
-  std::vector<envelope_curve> values(n);
-  int first_decades = 0;
+  s.worst.rows_won.assign(n, 0);
   for (int i = 0; i < n; ++i) {
     const std::string& path = paths[i];
     s.group.curve_names[i] = report_base_name(path);
@@ -40,25 +76,33 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
       return s;
     }
     s.files.push_back(report_describe_file("curve " + std::to_string(i + 1), path, text));
-    text.clear();
-    envelope_reader reader;
-    reader.options = options;
-    if (!envelope_open(reader, path, trace)) {
-      s.note = "Curve " + path + ": " + reader.error + ".";
-      return s;
+  }
+  // The curves opened as the envelope opens them: one X unit, one Y unit.
+  curve_set set;
+  std::string refusal;
+  if (!curve_open(paths, trace, options, set, refusal, &found)) {
+    if (set.failed < 0) {
+      s.stop = refusal;
+    } else {
+      const envelope_reader& r = *set.readers[set.failed];
+      s.note = "Curve " + r.path + ": " + r.error + ".";
     }
-    found.push_back(path + ": " + envelope_describe(reader));
-    found.push_back(path + ": the same rows with " + envelope_same_options(reader));
+    return s;
+  }
+  if (x_unit.empty()) x_unit = set.x_unit;
+  if (y_unit.empty()) {
+    y_unit = set.y_unit;
+    y_source = set.y_source;
+  }
+  std::vector<envelope_curve> values(n);
+  for (int i = 0; i < n; ++i) {
+    envelope_reader& reader = *set.readers[i];
+    const std::string& path = paths[i];
     const envelope_layout& layout = reader.layout;
     // What the file calls the trace read and the polarisation it states, if anything.
     s.labels[i] = layout.trace_name;
     if (!layout.polarisation.empty())
       s.labels[i] += (s.labels[i].empty() ? "" : ", ") + layout.polarisation;
-    if (i == 0) first_decades = layout.x_decades;
-    if (x_unit.empty() && i == 0) x_unit = layout.x_unit;
-    if (y_unit.empty()) y_unit = layout.y_unit;
-    if (i > 0 && !layout.x_unit.empty() && !x_unit.empty())
-      reader.x_shift = layout.x_decades - first_decades;
     envelope_row row;
     while (envelope_next(reader, row)) {
       // Every curve's own rows, before any is interpolated in log X.
@@ -81,34 +125,10 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
     }
   }
 
-  // The worst case on the first curve's X values.
+  // The worst case on the first curve's X values, each curve's Y there kept.
+  section_sink sink(s);
+  curve_worst(values, values[0].x, 0, {}, sink);
   const envelope_curve& first = values[0];
-  std::vector<envelope_cursor> cursors(n);
-  s.worst.rows_won.assign(n, 0);
-  for (size_t r = 0; r < first.x.size(); ++r) {
-    report_row out = s.curves[0][r];
-    int best = 0;
-    long double best_y = first.y[r];
-    for (int i = 1; i < n; ++i) {
-      double y = 0;
-      const bool takes_part = envelope_value_at(values[i], cursors[i], first.x[r], y);
-      report_row row;
-      row.x = out.x;
-      row.x_value = first.x[r];
-      row.y_value = takes_part ? y : 0;
-      row.y = takes_part ? report_short(y) : "";
-      if (takes_part && merge_replaces<long double>(y, best_y)) {
-        best = i;
-        best_y = y;
-        out.y = row.y;
-        out.y_value = y;
-      }
-      s.curves[i].push_back(std::move(row));
-    }
-    s.worst.winner.push_back(best);
-    ++s.worst.rows_won[best];
-    s.output.push_back(std::move(out));
-  }
   // What lies outside the first curve's span is not evaluated.
   if (!first.x.empty()) {
     for (int i = 1; i < n; ++i) {

@@ -121,9 +121,10 @@ bool report_parse_limit(std::string_view text, report_limit& limit, std::string&
 }
 
 bool report_limit_covers(const report_limit& limit, long double low, long double high) {
-  return !limit.points.empty() &&
-         static_cast<double>(limit.points.front().x) <= static_cast<double>(low) &&
-         static_cast<double>(high) <= static_cast<double>(limit.points.back().x);
+  if (limit.points.empty()) return false;
+  const long double first = limit.points.front().x, last = limit.points.back().x;
+  return first - low <= report_limit_tolerance * std::fabs(first) &&
+         high - last <= report_limit_tolerance * std::fabs(last);
 }
 
 long double report_limit_at(const report_limit& limit, long double x) {

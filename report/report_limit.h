@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decimal_scan.h"
+
 struct report_limit_point {
   long double x = 0;      // frequency (or whatever X is); above zero
   long double level = 0;  // limit level in the unit of Y
@@ -30,9 +32,13 @@ struct report_limit {
 // false with a message naming the line.
 bool report_parse_limit(std::string_view text, report_limit& limit, std::string& error);
 
-// True when the limit is defined at every X from `low` to `high`, compared
-// as doubles: curves read with --curves have doubles, and a limit row
-// written as the same text as a curve's X covers it.
+// How far, relative to the limit's end, a curve's X may lie beyond it and
+// still be covered (decimal_end_tolerance).
+constexpr long double report_limit_tolerance = decimal_end_tolerance;
+
+// True when the limit is defined at every X from `low` to `high`, within
+// report_limit_tolerance at either end (beyond its ends the limit's first or
+// last level holds).
 bool report_limit_covers(const report_limit& limit, long double low, long double high);
 
 // The level at `x`, which the limit must cover.

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/decimal_scan.h"
+#include "curves/curve_set.h"
 #include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
 #include "platform/plat_fs.h"
@@ -464,8 +466,10 @@ int trace_of_detector(const std::string& path, const std::string& detector,
 void limit_to_unit(report_limit& limit, const std::string& unit) {
   int from = 0, to = 0;
   if (!envelope_x_unit(limit.x_unit, from) || !envelope_x_unit(unit, to) || from == to) return;
-  const long double scale = std::pow(10.0L, from - to);
-  for (report_limit_point& p : limit.points) p.x *= scale;
+  // By an exact power of ten, multiplied or divided, so each X rounds once.
+  const int shift = from - to;
+  const long double power = decimal_exact_powers[shift >= 0 ? shift : -shift];
+  for (report_limit_point& p : limit.points) p.x = shift >= 0 ? p.x * power : p.x / power;
   limit.x_unit = unit;
 }
 
@@ -716,7 +720,7 @@ int report_main(int argc, char** argv) {
   // judges: its files may state the units, and their traces' detectors.
   std::vector<std::string> remarks;               // lines under the limits on the page
   std::map<int, report_section> curves_sections;  // by trace
-  std::string file_x_unit, file_y_unit;
+  std::string file_x_unit, file_y_unit, file_y_source;
   if (curves_mode) {
     // --x-unit and --y-unit are also the units of files that state none.
     envelope_read_options read = cl.read;
@@ -750,16 +754,19 @@ int report_main(int argc, char** argv) {
     for (int trace : traces) {
       if (curves_sections.count(trace)) continue;
       std::vector<std::string> found;
-      std::string x_unit_here, y_unit_here;
+      std::string x_unit_here, y_unit_here, y_source_here;
       report_section& section = curves_sections[trace];
-      section =
-          report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here, found);
+      section = report_load_curve_files(cl.curve_paths, trace, read, x_unit_here, y_unit_here,
+                                        y_source_here, found);
       if (cl.verbose)
         for (const std::string& line : found)
           std::fprintf(stderr, "wcmerge report: %s\n", diagnostic_printable(line).c_str());
       if (!section.stop.empty()) return fail(exit_failed, section.stop);
       if (file_x_unit.empty()) file_x_unit = x_unit_here;
-      if (file_y_unit.empty()) file_y_unit = y_unit_here;
+      if (file_y_unit.empty()) {
+        file_y_unit = y_unit_here;
+        file_y_source = y_source_here;
+      }
     }
   } else if (judges.size() > 1) {
     for (const judge& j : judges)
@@ -786,6 +793,17 @@ int report_main(int argc, char** argv) {
   const bool corrected = cl.to_dbuv || !corrections.empty();
   const std::string corrected_unit =
       corrected ? envelope_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
+  // The pipeline's unit check: the Y unit the curve files state (or --y-unit
+  // states for files that state none), corrected, against each limit's.
+  if (curves_mode && !file_y_unit.empty()) {
+    const std::string judged =
+        corrected ? envelope_corrected_unit(file_y_unit, corrections, cl.to_dbuv) : file_y_unit;
+    const std::string where = corrected ? "the corrected curves" : file_y_source;
+    for (const judge& j : judges)
+      if (!curve_y_units_agree(judged, j.limit.y_unit))
+        return fail(exit_failed,
+                    curve_y_unit_refusal(where, judged, "the limit in " + j.path, j.limit.y_unit));
+  }
   const std::string& first_input = curves_mode ? cl.curve_paths[0] : cl.list_path;
   const std::string folder = report_folder_of(first_input);
   const std::vector<report_group> groups =

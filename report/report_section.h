@@ -48,8 +48,10 @@ report_verdict report_section_verdict(const report_section& section, bool with_l
 bool report_unread_range(const report_section& section, long double& low, long double& high);
 long report_unread_rows(const report_section& section);  // the most any one curve has
 
-// Reads the group's curves and output from `folder` and checks them; a
-// problem ends up in `note` and the section has no data to show. Of the
+// Reads the group's curves and output from `folder` and checks them, one
+// named check after another in a stated order (report_section.cpp,
+// section_checks); the first problem ends up in `note` and the section has
+// no data to show. Of the
 // curves' problems the note names the one the merge meets first: a missing
 // curve, else the first row whose X texts differ, else the curve it runs
 // out of first. A file that must not be read (not a regular file, or too

@@ -295,6 +295,10 @@ class Layouts(Folder):
         self.assertIn("r.csv: separator ';', decimal comma, 19 header lines, trace blocks 1, 2, "
                       "reading trace 2, X unit Hz, Y unit dB\u00b5V, CR LF line ends", err)
         self.assertIn("X is written in Hz, the unit of r.csv", err)
+        # ';' between cells with decimal points: no decimal comma is named.
+        _, err = self.envelope({"p.csv": "30;1.5\n40;2.5\n"}, "--verbose", "p.csv")
+        self.assertIn("p.csv: separator ';', 0 header lines, 1 Y column", err)
+        self.assertIn("p.csv: the same rows with --skip 0 --columns 1,2 --sep ';'\n", err)
 
     def test_many_curves_and_many_rows(self):
         rows = 20000
@@ -491,6 +495,12 @@ class Corrections(Folder):
         # Without corrections the texts are copied as written.
         out, _ = self.envelope(CORRECTED, "a.csv", "b.csv")
         self.assertEqual(out, b"10,25\n100,30\n1000,41.5\n")
+        # A scan whose first X was computed one ulp below where the file
+        # starts (0.15) is covered, on one grid and resampled: the end's dB.
+        files = {"s.csv": "0.14999999999999997,20\n30,20\n", "c.csv": "0.15,1\n30,3\n"}
+        for grid in ([], ["--grid", "union"]):
+            out, _ = self.envelope(files, "s.csv", *grid, "--factor", "c.csv")
+            self.assertEqual(out, b"0.14999999999999997,21\n30,23\n")
 
     def test_dbm_readings_to_dbuv(self):
         files = {"m.csv": "Frequency [MHz],Level [dBm]\n10,-80\n100,-70.25\n",

@@ -9,7 +9,7 @@
 
 #include "envelope/envelope_correction.h"
 #include "envelope/envelope_grid.h"
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 #include "envelope/envelope_unit.h"
 
 namespace {
@@ -19,48 +19,48 @@ TEST(EnvelopeNumber, ScansWholeCellsOnly) {
     std::string_view text;
     bool decimal_comma;
     int decades;
-    envelope_scan want;
+    decimal_scan_result want;
     double value;
   };
   const Case cases[] = {
       // plain numbers, signs, exponents
-      {"1.5", false, 0, envelope_scan::ok, 1.5},
-      {"+2", false, 0, envelope_scan::ok, 2},
-      {"-3e2", false, 0, envelope_scan::ok, -300},
-      {"-inf", false, 0, envelope_scan::ok, -std::numeric_limits<double>::infinity()},
+      {"1.5", false, 0, decimal_scan_result::ok, 1.5},
+      {"+2", false, 0, decimal_scan_result::ok, 2},
+      {"-3e2", false, 0, decimal_scan_result::ok, -300},
+      {"-inf", false, 0, decimal_scan_result::ok, -std::numeric_limits<double>::infinity()},
       // decimal comma only where the separator allows it
-      {"-52,45", true, 0, envelope_scan::ok, -52.45},
-      {"-52,45", false, 0, envelope_scan::not_number, 0},
+      {"-52,45", true, 0, decimal_scan_result::ok, -52.45},
+      {"-52,45", false, 0, decimal_scan_result::not_number, 0},
       // unit shifts round once, as the text in the new unit would
-      {"500", false, 6, envelope_scan::ok, 500e6},
-      {"1.234567", false, 6, envelope_scan::ok, 1234567},
-      {"30000", false, -6, envelope_scan::ok, 0.03},
-      {"2,5e-3", true, 3, envelope_scan::ok, 2.5},
-      {"7E+2", false, -3, envelope_scan::ok, 0.7},
+      {"500", false, 6, decimal_scan_result::ok, 500e6},
+      {"1.234567", false, 6, decimal_scan_result::ok, 1234567},
+      {"30000", false, -6, decimal_scan_result::ok, 0.03},
+      {"2,5e-3", true, 3, decimal_scan_result::ok, 2.5},
+      {"7E+2", false, -3, decimal_scan_result::ok, 0.7},
       // not numbers
-      {"", false, 0, envelope_scan::not_number, 0},
-      {"1e", false, 0, envelope_scan::not_number, 0},
-      {"+-1", false, 0, envelope_scan::not_number, 0},
-      {"0x10", false, 0, envelope_scan::not_number, 0},
-      {"12 MHz", false, 0, envelope_scan::not_number, 0},
-      {"Hz", false, 6, envelope_scan::not_number, 0},
-      {"1e400x", false, 0, envelope_scan::not_number, 0},
+      {"", false, 0, decimal_scan_result::not_number, 0},
+      {"1e", false, 0, decimal_scan_result::not_number, 0},
+      {"+-1", false, 0, decimal_scan_result::not_number, 0},
+      {"0x10", false, 0, decimal_scan_result::not_number, 0},
+      {"12 MHz", false, 0, decimal_scan_result::not_number, 0},
+      {"Hz", false, 6, decimal_scan_result::not_number, 0},
+      {"1e400x", false, 0, decimal_scan_result::not_number, 0},
       // numbers beyond a double's range, also once a unit shift puts them there
-      {"1e999", false, 0, envelope_scan::out_of_range, 0},
-      {"-2e-324", false, 0, envelope_scan::out_of_range, 0},
-      {"1e300", false, 9, envelope_scan::out_of_range, 0},
-      {"1,5e-320", true, -9, envelope_scan::out_of_range, 0},
-      {"1e99999999999999999999", false, 3, envelope_scan::out_of_range, 0},
-      {"4e-324", false, 0, envelope_scan::ok, 4.9406564584124654e-324},
-      {"0e-999", false, 0, envelope_scan::ok, 0},
+      {"1e999", false, 0, decimal_scan_result::out_of_range, 0},
+      {"-2e-324", false, 0, decimal_scan_result::out_of_range, 0},
+      {"1e300", false, 9, decimal_scan_result::out_of_range, 0},
+      {"1,5e-320", true, -9, decimal_scan_result::out_of_range, 0},
+      {"1e99999999999999999999", false, 3, decimal_scan_result::out_of_range, 0},
+      {"4e-324", false, 0, decimal_scan_result::ok, 4.9406564584124654e-324},
+      {"0e-999", false, 0, decimal_scan_result::ok, 0},
       // NaN is told apart, so that it is refused rather than taken for text
-      {"nan", false, 0, envelope_scan::nan, 0},
-      {"NaN", true, 3, envelope_scan::nan, 0},
+      {"nan", false, 0, decimal_scan_result::nan, 0},
+      {"NaN", true, 3, decimal_scan_result::nan, 0},
   };
   for (const Case& c : cases) {
     double value = 0;
-    EXPECT_EQ(envelope_scan_number(c.text, c.decimal_comma, c.decades, value), c.want) << c.text;
-    if (c.want == envelope_scan::ok) {
+    EXPECT_EQ(decimal_scan(c.text, c.decimal_comma, c.decades, value), c.want) << c.text;
+    if (c.want == decimal_scan_result::ok) {
       EXPECT_EQ(value, c.value) << c.text;
     }
   }
@@ -77,8 +77,8 @@ TEST(EnvelopeNumber, FormatsShortestRoundTrip) {
                         {-52.45, "-52.45"},
                         {1.0 / 3, "0.3333333333333333"}};
   for (const Case& c : cases) {
-    char buf[envelope_number_chars];
-    EXPECT_EQ(std::string_view(buf, envelope_format(c.value, buf)), c.want);
+    char buf[decimal_chars];
+    EXPECT_EQ(std::string_view(buf, decimal_format(c.value, buf)), c.want);
   }
 }
 
@@ -209,4 +209,14 @@ TEST(envelope_correction, values_units_and_span) {
   EXPECT_FALSE(envelope_correction_at(cs, 3001, db));
   EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000), 0u + cs.size());
   EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3001), 0u);
+  // Within a relative 1e-9 of an end, an X computed or converted an ulp or
+  // two outside it is covered and takes the end's dB; beyond, it is not.
+  const double below = 30 * (1 - 0.9e-9), above = 3000 * (1 + 0.9e-9);
+  ASSERT_TRUE(envelope_correction_at(cs, below, db));
+  EXPECT_EQ(db, 10);
+  ASSERT_TRUE(envelope_correction_at(cs, above, db));
+  EXPECT_EQ(db, 30);
+  EXPECT_EQ(envelope_correction_uncovered(cs, below, above), cs.size());
+  EXPECT_FALSE(envelope_correction_at(cs, 30 * (1 - 1.1e-9), db));
+  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000 * (1 + 1.1e-9)), 0u);
 }

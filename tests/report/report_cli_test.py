@@ -218,15 +218,18 @@ class ReportCommand(unittest.TestCase):
         # A curve and a group's output that lead to a FIFO and to /dev/zero.
         (self.dir / "G_POS01B.CSV").rename(self.work / "saved01")
         (self.dir / "G_POS01B.CSV").symlink_to("/dev/zero")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS01B.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the curve file", "G_POS01B.CSV",
+                            "not a regular file")
         (self.dir / "G_POS01B.CSV").unlink()
         (self.work / "saved01").rename(self.dir / "G_POS01B.CSV")
         (self.dir / "G_POS03B.CSV").symlink_to(self.work / "fifo")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G_POS03B.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the curve file", "G_POS03B.CSV",
+                            "not a regular file")
         (self.dir / "G_POS03B.CSV").unlink()
         (self.dir / "G_POS03B.CSV").write_text(curve(13), newline="")
         os.mkfifo(self.dir / "G-WC.CSV")
-        self.assert_refused(self.report(self.dir / "LIST.CSV"), "G-WC.CSV", "not a regular file")
+        self.assert_refused(self.report(self.dir / "LIST.CSV"), "cannot read the output file", "G-WC.CSV",
+                            "not a regular file")
         self.assertFalse((self.dir / "LIST-report.html").exists())
         self.assertEqual(self.leftovers(), [])
 
@@ -515,7 +518,8 @@ class ReportCommand(unittest.TestCase):
         for name in ("m1.csv", "m2.csv", "m3.csv", "m4.csv"):
             (self.dir / name).write_text("Frequency [MHz],Level [dBm]\n10,-80\n1000,-80\n")
         dbm = [self.dir / n for n in ("m1.csv", "m2.csv", "m3.csv", "m4.csv")]
-        run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
+        (self.dir / "flat40-cond.csv").write_text("MHz,dBuV\n10,40\n1000,40\n")
+        run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40-cond.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "m1-report.html").read_text()
         self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27.00</td>'
@@ -987,6 +991,48 @@ class ReportCommand(unittest.TestCase):
             run = self.report(*bad)
             self.assertEqual(run.returncode, 2, bad)
             self.assertIn(says, run.stderr)
+
+    def test_curves_and_limit_ends_and_units(self):
+        def write(name, text):
+            (self.dir / name).write_text(text)
+            return self.dir / name
+        # A scan from 0.15 MHz whose first X was computed one ulp below it,
+        # and the same scan in Hz, against a limit from 0.15 to 30 MHz: both
+        # covered. 40 against 66 at 0.15 MHz, 60.00 at 29.9985 MHz: worst
+        # margin 20.00.
+        scan = write("scan.csv", "Frequency [MHz],Level [dBuV]\n0.14999999999999997,40\n1,40\n29.9985,40\n")
+        hz = write("hz.csv", "Frequency [Hz],Level [dBuV]\n150000,40\n1000000,40\n29998500,40\n")
+        dbm = write("dbm.csv", "Frequency [MHz],Level [dBm]\n0.15,-50\n30,-50\n")
+        cond = write("cond.csv", "MHz,dBuV\n0.15,66\n30,60\n")
+        af = write("af.csv", "MHz,dB/m\n0.1,10\n100,10\n")
+        # A cable loss of 0 dB over the limit's span corrects the scan as well.
+        cable = write("cable.csv", "MHz,dB\n0.15,0\n30,0\n")
+        for curve, more in [(scan, []), (hz, []), (scan, ["--factor", cable])]:
+            with self.subTest(curve.name, more=more):
+                run = self.report("--curves", curve, *more, "--limit", cond, "--output", self.dir / "ok.html")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn('<td class="n">20.00</td><td class="pass">pass</td>',
+                              (self.dir / "ok.html").read_text())
+        # Stated Y units that differ, curves against the limit or against
+        # each other, are refused in one line; no page is made.
+        for args, says in [([dbm, "--limit", cond], f"dbm.csv line 1: Y is in dBm, but the limit in {cond} has dBuV"),
+                           ([hz, "--factor", af, "--limit", cond],
+                            f"the corrected curves: Y is in dB\u00b5V/m, but the limit in {cond} has dBuV"),
+                           ([scan, dbm], f"{dbm} line 1: Y is in dBm, but {scan} line 1 has dB\u00b5V")]:
+            with self.subTest(says):
+                run = self.report("--curves", *args, "--output", self.dir / "refused.html")
+                self.assert_refused(run, says)
+                self.assertFalse((self.dir / "refused.html").exists())
+
+    def test_verbose_names_a_decimal_comma_only_where_one_is_written(self):
+        for text, says in [("0.15;40.5\n30;40.5\n", "separator ';', 0 header lines"),
+                           ("0.15\t40.5\n30\t40.5\n", "separator tab, 0 header lines"),
+                           ("0,15;40,5\n30;40,5\n", "separator ';', decimal comma, 0 header lines")]:
+            with self.subTest(text):
+                (self.dir / "v.csv").write_text(text)
+                run = self.report("--curves", self.dir / "v.csv", "--verbose", "--output", self.dir / "v.html")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn(f"{self.dir / 'v.csv'}: {says}", run.stderr)
 
     def test_curves_of_sectioned_and_bench_exports_and_the_users_word(self):
         xs = [30000000 * k for k in range(1, 9)]  # 30 to 240 MHz

@@ -51,6 +51,23 @@ TEST(report_limit, covers_the_range_only_from_first_to_last_row) {
   EXPECT_TRUE(report_limit_covers(fractional, 0.15, 30.3));
   EXPECT_TRUE(report_limit_covers(fractional, 0.15L, 30.3L));
   EXPECT_FALSE(report_limit_covers(fractional, 0.1499999, 30.3));
+  // A scan whose ends were computed, or converted from another unit, lies
+  // an ulp or two outside the limit it starts and ends with: covered within
+  // a relative 1e-9, refused beyond it.
+  const report_limit conducted = parsed("0.15,66\n30,60\n");
+  const struct {
+    long double low, high;
+    bool covered;
+  } ends[] = {
+      {0.14999999999999997L, 29.9985L, true},             // the double one ulp below 0.15
+      {0.15L, 30.000000000000004L, true},                 // one ulp above 30
+      {0.15L * (1 - 0.9e-9L), 30 * (1 + 0.9e-9L), true},  // just within 1e-9
+      {0.15L * (1 - 1.1e-9L), 30, false},                 // just beyond it
+      {0.15L, 30 * (1 + 1.1e-9L), false},
+  };
+  for (const auto& e : ends)
+    EXPECT_EQ(report_limit_covers(conducted, e.low, e.high), e.covered)
+        << static_cast<double>(e.low) << " to " << static_cast<double>(e.high);
 }
 
 TEST(report_limit, file_forms_accepted) {

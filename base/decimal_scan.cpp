@@ -1,4 +1,4 @@
-#include "envelope/envelope_number.h"
+#include "base/decimal_scan.h"
 
 #include <charconv>
 #include <cstdint>
@@ -11,23 +11,19 @@ namespace {
 // the rewrite below on the stack.
 constexpr size_t longest_number = 80;
 
-envelope_scan whole(const char* first, const char* last, double& value) {
+decimal_scan_result whole(const char* first, const char* last, double& value) {
   if (first != last && *first == '+') {
     ++first;
-    if (first != last && (*first == '-' || *first == '+')) return envelope_scan::not_number;
+    if (first != last && (*first == '-' || *first == '+')) return decimal_scan_result::not_number;
   }
   auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (end != last || first == last) return envelope_scan::not_number;
-  if (ec == std::errc::result_out_of_range) return envelope_scan::out_of_range;
-  if (ec != std::errc()) return envelope_scan::not_number;
-  if (std::isnan(value)) return envelope_scan::nan;
-  return envelope_scan::ok;
+  if (end != last || first == last) return decimal_scan_result::not_number;
+  if (ec == std::errc::result_out_of_range) return decimal_scan_result::out_of_range;
+  if (ec != std::errc()) return decimal_scan_result::not_number;
+  if (std::isnan(value)) return decimal_scan_result::nan;
+  return decimal_scan_result::ok;
 }
 
-// Powers of ten a double holds exactly.
-constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t exact_mantissa = uint64_t(1) << 53;
 
 // The common case without from_chars: [sign] digits [point digits], at
@@ -55,22 +51,17 @@ bool quick(std::string_view text, bool decimal_comma, int decades, double& value
     }
   }
   if (count == 0 || digits > exact_mantissa) return false;
-  const int scale = decades - (fraction > 0 ? fraction : 0);
-  if (scale < -22 || scale > 22) return false;
-  double v = static_cast<double>(digits);
-  v = scale >= 0 ? v * exact_powers[scale] : v / exact_powers[-scale];
-  value = negative ? -v : v;
-  return true;
+  return decimal_scaled(digits, negative, decades - (fraction > 0 ? fraction : 0), value);
 }
 
 }  // namespace
 
-envelope_scan envelope_scan_number(std::string_view text, bool decimal_comma, int decades,
-                                   double& value) {
-  if (quick(text, decimal_comma, decades, value)) return envelope_scan::ok;
+decimal_scan_result decimal_scan(std::string_view text, bool decimal_comma, int decades,
+                                 double& value) {
+  if (quick(text, decimal_comma, decades, value)) return decimal_scan_result::ok;
   const bool has_comma = decimal_comma && text.find(',') != std::string_view::npos;
   if (!has_comma && decades == 0) return whole(text.data(), text.data() + text.size(), value);
-  if (text.size() > longest_number) return envelope_scan::not_number;
+  if (text.size() > longest_number) return decimal_scan_result::not_number;
   // The text again with '.' for ',' and, for a shift, the exponent raised.
   char buf[longest_number + 16];
   size_t n = 0;
@@ -81,25 +72,25 @@ envelope_scan envelope_scan_number(std::string_view text, bool decimal_comma, in
     if ((c == 'e' || c == 'E') && exponent_at == text.size()) exponent_at = i;
     buf[n++] = c;
   }
-  envelope_scan first = whole(buf, buf + n, value);
-  if (first != envelope_scan::ok || decades == 0 || !std::isfinite(value)) return first;
+  decimal_scan_result first = whole(buf, buf + n, value);
+  if (first != decimal_scan_result::ok || decades == 0 || !std::isfinite(value)) return first;
   long exponent = 0;
   if (exponent_at < n) {
     const char* e = buf + exponent_at + 1;
     if (e < buf + n && *e == '+') ++e;
     auto [end, ec] = std::from_chars(e, buf + n, exponent);
-    if (end != buf + n) return envelope_scan::not_number;
-    if (ec == std::errc::result_out_of_range) return envelope_scan::out_of_range;
-    if (ec != std::errc()) return envelope_scan::not_number;
+    if (end != buf + n) return decimal_scan_result::not_number;
+    if (ec == std::errc::result_out_of_range) return decimal_scan_result::out_of_range;
+    if (ec != std::errc()) return decimal_scan_result::not_number;
     n = exponent_at;
   }
   buf[n++] = 'e';
   auto [end, ec] = std::to_chars(buf + n, buf + sizeof buf, exponent + decades);
-  if (ec != std::errc()) return envelope_scan::not_number;
+  if (ec != std::errc()) return decimal_scan_result::not_number;
   return whole(buf, end, value);
 }
 
-size_t envelope_format(double value, char* out) {
-  auto [end, ec] = std::to_chars(out, out + envelope_number_chars, value);
+size_t decimal_format(double value, char* out) {
+  auto [end, ec] = std::to_chars(out, out + decimal_chars, value);
   return ec == std::errc() ? static_cast<size_t>(end - out) : 0;
 }
