@@ -4,7 +4,7 @@
 
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_reader.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_files.h"
 #include "report/report_text.h"

@@ -22,7 +22,7 @@
 #include "platform/plat_fs.h"
 #include "platform/plat_process.h"
 #include "platform/plat_words.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "envelope/envelope_option.h"
 #include "envelope/envelope_unit.h"
 #include "report/report_correct.h"
@@ -36,7 +36,7 @@
 #include "report/report_plot.h"
 #include "report/report_table.h"
 #include "report/report_text.h"
-#include "runtime/control/printable.h"
+#include "base/printable.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "runtime/control/error.h"
 #include "runtime/control/program_state.h"
 #include "runtime/control/message_box.h"
-#include "runtime/control/printable.h"
+#include "base/printable.h"
 #include "runtime/control/wake.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
