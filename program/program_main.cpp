@@ -31,7 +31,7 @@
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
-#include "runtime/control/frame.h"
+#include "runtime/strings/str_frame.h"
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_name.h"
 #include "runtime/files/file_output.h"
