@@ -27,8 +27,7 @@
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_system.h"
 #include "platform/plat_keys.h"
-#include "runtime/control/program_state.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

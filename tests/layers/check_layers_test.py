@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layers check on small planted trees: an upward or sideways use fails
 it, by an #include line or by a symbol of a built object or library, and
-uses downwards or within a folder pass.
+uses downwards or within a folder pass. A front end includes only the
+runtime's host header and uses only what it names.
 
     check_layers_test.py CHECK CXX NM AR
 """
@@ -36,7 +37,9 @@ CLEAN = {
     "runtime/control/frame.h": '#pragma once\n#include "flags.h"\n#include "runtime/control/flags.h"\n',
     "runtime/strings/temps.h": '#pragma once\n#include "runtime/control/frame.h"\n#include "GL/glew.h"\n',
     "runtime/run/startup.h": '#pragma once\n#include "runtime/strings/temps.h"\n',
-    "hosts/window/window.cpp": '#include "runtime/run/startup.h"\n',
+    "runtime/run/host_api.h": '#pragma once\n#include "runtime/run/startup.h"\n',
+    "hosts/window/window.cpp": '#include "runtime/run/host_api.h"\n#include "platform/plat_time.h"\n',
+    "platform/plat_time.h": "#pragma once\n",
     "hosts/terminal/terminal.h": "#pragma once\n",
     "program/body.h": '#pragma once\n#include "runtime/run/startup.h"\n',
     "entry/main.cpp": '#include "program/body.h"\n#include "hosts/terminal/terminal.h"\n',
@@ -68,6 +71,10 @@ class includes(unittest.TestCase):
             ("hosts/window/keys.cpp", '#include "hosts/terminal/terminal.h"\n',
              "hosts/window/keys.cpp:1 includes hosts/terminal/terminal.h: "
              "hosts/terminal is beside hosts/window, in its layer"),
+            # a front end past the host header, to a header below it
+            ("hosts/script/script.cpp", '#include "runtime/run/host_api.h"\n#include "runtime/run/startup.h"\n',
+             "hosts/script/script.cpp:2 includes runtime/run/startup.h: "
+             "a front end includes only runtime/run/host_api.h of the runtime"),
             # the program body into the process entry
             ("program/body.cpp", '#include "entry/main.h"\n',
              "program/body.cpp:1 includes entry/main.h: entry is above program"),
@@ -75,12 +82,11 @@ class includes(unittest.TestCase):
         for path, text, want in cases:
             with self.subTest(path), tempfile.TemporaryDirectory() as root:
                 write(root, CLEAN)
-                write(root, {path: text, "platform/plat_time.h": "#pragma once\n",
-                             "entry/main.h": "#pragma once\n"})
+                write(root, {path: text, "entry/main.h": "#pragma once\n"})
                 status, out = check("--source", root)
                 self.assertEqual(status, 1, out)
                 self.assertIn(want, out)
-                self.assertIn("1 uses against the order of the layers", out)
+                self.assertIn("1 uses break the layers", out)
 
 
 # One function per object: low() in a lower folder, high() in a higher one.
@@ -98,6 +104,16 @@ LOW_CALLS_WEAK_HIGH = {
     "low.cpp": "int high();\nint low() { return high() + 1; }\n",
     "high.cpp": "inline int high() { return 2; }\nint (*keep)() = high;\n",
 }
+# A front end calls two functions of the runtime; the host header names one.
+HOST_CALLS_TWO = {
+    "low.cpp": "int named() { return 1; }\nint unnamed() { return 2; }\n",
+    "high.cpp": "int named();\nint unnamed();\nint host() { return named() + unnamed(); }\n",
+}
+HOST_CALLS_NAMED = {
+    "low.cpp": "int named() { return 1; }\nint unnamed() { return 2; }\n",
+    "high.cpp": "int named();\nint host() { return named(); }\n",
+}
+HOST_API = "// named: what a front end may call\n"
 
 
 class symbols(unittest.TestCase):
@@ -132,13 +148,22 @@ class symbols(unittest.TestCase):
              "hosts/window is beside hosts/script, in its layer"),
             (HIGH_CALLS_LOW, "runtime/control", "runtime/strings", 0, "every use goes to a lower layer"),
             (HIGH_CALLS_LOW, "base", "entry", 0, "every use goes to a lower layer"),
+            # with the host header of a source tree
+            (HOST_CALLS_TWO, "runtime/screen", "hosts/script", 1,
+             "hosts/script: {high} uses unnamed() from runtime/screen ({low}): "
+             "runtime/run/host_api.h does not name it"),
+            (HOST_CALLS_NAMED, "runtime/screen", "hosts/script", 0, "every use goes to a lower layer"),
         ]
         for sources, low, high, status, want in cases:
             for archive in (False, True):
                 with self.subTest(low=low, high=high, archive=archive), \
                         tempfile.TemporaryDirectory() as root:
                     inputs = self.build(root, sources, low, high, archive)
-                    got, out = check(*inputs)
+                    source = []
+                    if high.startswith("hosts/"):
+                        write(root, {"runtime/run/host_api.h": HOST_API})
+                        source = ["--source", root]
+                    got, out = check(*source, *inputs)
                     self.assertEqual(got, status, out)
                     names = ("liblow.a[low.cpp.o]", "libhigh.a[high.cpp.o]") if archive \
                         else ("low.cpp.o", "high.cpp.o")

@@ -7,11 +7,13 @@ may use only folders of lower layers. Two readings find a use:
 - the #include lines of the sources (--source ROOT): a file that includes
   a header of another folder uses it, inline functions and templates
   included, which leave no symbol in the objects of the folder that holds
-  them;
+  them. A front end (hosts/*) sees the runtime through one header,
+  HOST_API, and includes no other header of runtime/;
 - the symbols of the built libraries and objects, read with nm: an object
   that uses a symbol only objects of another folder define uses that
   folder. Weak definitions (inline functions, templates) count only where
-  nothing defines the symbol strongly.
+  nothing defines the symbol strongly. A front end uses only the runtime
+  symbols HOST_API names (read with --source).
 
 A library or object belongs to the folder its build path ends with (a
 library sits in its folder's build folder; an object in
@@ -43,6 +45,10 @@ LAYERS = [
     ["program"],  # the merge: the program body a front end runs
     ["entry"],  # main, the command line, the start of the front ends
 ]
+
+# What a front end may call of the runtime, and the only runtime header it
+# includes.
+HOST_API = "runtime/run/host_api.h"
 
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
@@ -115,6 +121,8 @@ def check_include(root, relative, user, included):
     if used is None:
         top = target.split("/")[0]
         return f"{top}/ is no layer" if top not in ("build",) else None
+    if user.startswith("hosts/") and used.startswith("runtime/") and target != HOST_API:
+        return f"a front end includes only {HOST_API} of the runtime"
     return upward(user, used)
 
 
@@ -164,9 +172,21 @@ def demangle(names):
         return list(names)
 
 
-def check_symbols(nm, inputs):
+def host_api_names(root):
+    """Every name HOST_API and the code in it mention."""
+    with open(os.path.join(root, HOST_API), encoding="utf-8") as header:
+        return set(re.findall(r"[A-Za-z_]\w*", header.read()))
+
+
+def plain_name(shown):
+    """wake_wait(wake_signal&, unsigned long) -> wake_wait; a::b() -> b."""
+    return shown.split("(")[0].split("::")[-1].strip()
+
+
+def check_symbols(nm, inputs, allowed_for_hosts=None):
     """The upward and sideways uses of symbols between the inputs' folders,
-    as messages."""
+    and the runtime symbols a front end uses that allowed_for_hosts (a set
+    of names, or None: any) leaves out, as messages."""
     objects = []  # (folder, where, strong, weak, used)
     for path in inputs:
         folder = library_folder(path)
@@ -191,16 +211,26 @@ def check_symbols(nm, inputs):
                 owners = [strong_owner[name]]
             else:
                 owners = weak_owners.get(name, [])
+            if not owners:
+                continue
             # A weak symbol any folder at or below the user's defines is the
             # user's own copy too.
-            if not owners or any(upward(folder, owner) is None for owner, _ in owners):
+            allowed = [owner for owner in owners if upward(folder, owner[0]) is None]
+            owner, owner_where = (allowed or owners)[0]
+            if allowed and not (allowed_for_hosts is not None and folder.startswith("hosts/")
+                                and owner.startswith("runtime/")):
                 continue
-            owner, owner_where = owners[0]
-            if upward(folder, owner):
-                found.append((folder, where, name, owner, owner_where))
+            found.append((folder, where, name, owner, owner_where))
     names = demangle([name for _, _, name, _, _ in found])
-    return [f"{folder}: {where} uses {shown} from {owner} ({owner_where}): {upward(folder, owner)}"
-            for (folder, where, _, owner, owner_where), shown in zip(found, names)]
+    problems = []
+    for (folder, where, _, owner, owner_where), shown in zip(found, names):
+        why = upward(folder, owner)
+        if why is None:
+            if plain_name(shown) in allowed_for_hosts:
+                continue
+            why = f"{HOST_API} does not name it"
+        problems.append(f"{folder}: {where} uses {shown} from {owner} ({owner_where}): {why}")
+    return problems
 
 
 def main():
@@ -219,11 +249,11 @@ def main():
     # separated by semicolons.
     inputs = [path for argument in args.inputs for path in argument.split(";") if path]
     if inputs:
-        problems += check_symbols(args.nm, inputs)
+        problems += check_symbols(args.nm, inputs, host_api_names(args.source) if args.source else None)
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} uses against the order of the layers")
+        print(f"{len(problems)} uses break the layers")
         return 1
     print("every use goes to a lower layer"
           + (f" ({len(inputs)} libraries and objects)" if inputs else ""))
