@@ -113,7 +113,8 @@ HOST_CALLS_NAMED = {
     "low.cpp": "int named() { return 1; }\nint unnamed() { return 2; }\n",
     "high.cpp": "int named();\nint host() { return named(); }\n",
 }
-HOST_API = "// named: what a front end may call\n"
+# The name of an included header names no call.
+HOST_API = '#include "runtime/screen/unnamed.h"\n// named: what a front end may call\n'
 
 
 class symbols(unittest.TestCase):

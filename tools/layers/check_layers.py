@@ -173,9 +173,11 @@ def demangle(names):
 
 
 def host_api_names(root):
-    """Every name HOST_API and the code in it mention."""
+    """Every name HOST_API mentions, its #include lines left out (a header's
+    name names no call)."""
     with open(os.path.join(root, HOST_API), encoding="utf-8") as header:
-        return set(re.findall(r"[A-Za-z_]\w*", header.read()))
+        text = "".join(line for line in header if not INCLUDE.match(line))
+    return set(re.findall(r"[A-Za-z_]\w*", text))
 
 
 def plain_name(shown):
