@@ -1,6 +1,6 @@
 #include "curves/curve_worst.h"
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 size_t curve_winner(const std::vector<double>& ys, const std::vector<char>& takes_part) {
   const size_t n = ys.size();

@@ -17,7 +17,7 @@
 #include "envelope/envelope_plain_run.h"
 #include "envelope/envelope_reader.h"
 #include "envelope/envelope_unit.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 namespace {
 

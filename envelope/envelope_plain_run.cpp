@@ -3,7 +3,7 @@
 #include <array>
 
 #include "envelope/envelope_plain.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 namespace {
 

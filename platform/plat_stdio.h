@@ -1,6 +1,7 @@
-// Standard input for scripted runs, the process environment and the
+// Standard input and output for scripted runs, the process environment and the
 // system's path conventions, for the hosts above the runtime.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,12 @@
 // `wait_ms` for the first of them: the count read, 0 when nothing came in
 // that time, -1 at the end of input or when it cannot be read.
 int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms);
+
+// Writes `size` bytes to standard output whole, again after an
+// interruption: 0 when every byte is written, else the error of the
+// failure (errno's numbers; EIO where the system wrote nothing and named
+// none). Nothing is buffered here.
+int plat_stdout_write(const char* text, size_t size);
 
 // Sets an environment variable of this process; false on failure.
 bool plat_set_env(const char* name, const char* value);

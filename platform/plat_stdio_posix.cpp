@@ -20,6 +20,17 @@ int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
   return -1;
 }
 
+int plat_stdout_write(const char* text, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(1, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 bool plat_set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 std::string plat_absolute_path(const std::string& path) {

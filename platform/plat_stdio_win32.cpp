@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -77,6 +78,18 @@ int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
   std::memcpy(buffer, p.bytes.data(), n);
   p.bytes.erase(0, n);
   return static_cast<int64_t>(n);
+}
+
+int plat_stdout_write(const char* text, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - done, 1u << 30));
+    const int n = _write(1, text + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 bool plat_set_env(const char* name, const char* value) { return _putenv_s(name, value) == 0; }

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/message_box.h"
 #include "runtime/files/file_name.h"

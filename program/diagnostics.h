@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 struct str_desc;
 

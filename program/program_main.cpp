@@ -18,7 +18,7 @@
 // GOTO) have no frame.
 //
 // The counts, the naming rules and the tie rule are the merge's own, shared
-// with the report (program/merge_rules.h).
+// with the report (base/merge_rules.h).
 //
 // Sections: the variables; statement helpers; the body.
 
@@ -27,11 +27,11 @@
 #include <cstring>
 
 #include "program/diagnostics.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "runtime/control/diagnostic.h"
 #include "runtime/control/error.h"
 #include "runtime/control/flags.h"
-#include "runtime/control/frame.h"
+#include "runtime/strings/str_frame.h"
 #include "runtime/files/file_input.h"
 #include "runtime/files/file_name.h"
 #include "runtime/files/file_output.h"

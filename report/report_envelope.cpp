@@ -6,6 +6,7 @@
 #include "curves/curve_worst.h"
 #include "envelope/envelope_grid.h"
 #include "envelope/envelope_reader.h"
+#include "base/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_files.h"
 #include "report/report_text.h"

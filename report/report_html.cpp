@@ -1,7 +1,7 @@
 #include "report/report_html.h"
 #include "report/report_table.h"
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_plot.h"
 #include "report/report_text.h"
 

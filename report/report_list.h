@@ -1,12 +1,12 @@
 // The list file read into groups, with the names the merge makes from it
-// (program/merge_rules.h).
+// (base/merge_rules.h).
 #pragma once
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 struct report_group {
   std::vector<std::string> items = std::vector<std::string>(merge_curves_per_group);  // trimmed

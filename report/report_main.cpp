@@ -21,13 +21,13 @@
 
 #include "base/decimal_scan.h"
 #include "curves/curve_set.h"
-#include "envelope/envelope_option.h"
-#include "envelope/envelope_unit.h"
 #include "platform/plat_fs.h"
 #include "platform/plat_process.h"
-#include "platform/plat_whole_file.h"
 #include "platform/plat_words.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
+#include "envelope/envelope_option.h"
+#include "envelope/envelope_unit.h"
+#include "platform/plat_whole_file.h"
 #include "report/report_correct.h"
 #include "report/report_envelope.h"
 #include "report/report_files.h"
@@ -39,7 +39,7 @@
 #include "report/report_plot.h"
 #include "report/report_table.h"
 #include "report/report_text.h"
-#include "runtime/control/printable.h"
+#include "base/printable.h"
 
 namespace {
 

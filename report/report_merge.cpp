@@ -1,6 +1,6 @@
 #include "report/report_merge.h"
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_text.h"
 
 report_worst report_worst_case(const report_curves& curves, int rows) {

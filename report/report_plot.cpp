@@ -14,7 +14,7 @@
 #include "platform/plat_fs.h"
 #include "platform/plat_pipe.h"
 #include "platform/plat_whole_file.h"
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_files.h"
 #include "report/report_text.h"
 

@@ -29,6 +29,6 @@ $cxx -std=c++20 -O2 -DSYNCED "$root/bench/merge_floor.cpp" -o "$build/merge_floo
 echo "== sequential input: INPUT # against a buffered read loop, and a 2 GiB field"
 "$build/bench_input" 3
 echo
-python3 "$root/bench/merge_bench.py" --wcmerge "$build/program/wcmerge" \
+python3 "$root/bench/merge_bench.py" --wcmerge "$build/entry/wcmerge" \
   --floor-buffered "$build/merge_floor_buffered" --floor-lines "$build/merge_floor_lines" \
   --floor-synced "$build/merge_floor_synced" "$@"

@@ -31,7 +31,7 @@ core=(
   "$root"/runtime/control/hooks.cpp
   "$root"/runtime/control/message_box.cpp
   "$root"/runtime/control/diagnostic.cpp
-  "$root"/runtime/control/printable.cpp
+  "$root"/base/printable.cpp
   "$root"/runtime/lowmem/lowmem.cpp
   "$root"/platform/plat_process.cpp
   "$root"/platform/plat_process_posix.cpp

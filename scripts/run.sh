@@ -19,4 +19,4 @@ wc_require_packages "${WC_BUILD_PACKAGES[@]}" >&2
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DWC_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j"$(wc_jobs)" >&2
 cd "$start_dir"
-exec "$build_dir/program/wcmerge" "$@"
+exec "$build_dir/entry/wcmerge" "$@"

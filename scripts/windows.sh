@@ -103,4 +103,4 @@ if [ $package = 1 ]; then
   (cd "$build" && cpack -G "NSIS;ZIP" >&2)
   ls "$build"/wcmerge-*-win64*.{exe,zip}
 fi
-echo "$build/program/wcmerge.exe"
+echo "$build/entry/wcmerge.exe"

@@ -12,30 +12,20 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "runtime/screen/cp437.h"
+#include "runtime/run/host_api.h"
 #include "hosts/script/stdin_lines.h"
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
 #include "platform/plat_stdio.h"
 #include "platform/plat_time.h"
-#include "runtime/control/diagnostic.h"
-#include "runtime/control/error.h"
-#include "runtime/control/program_state.h"
-#include "runtime/control/message_box.h"
-#include "runtime/control/printable.h"
-#include "runtime/control/wake.h"
-#include "runtime/screen/input_statement.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/screen/screen_tap.h"
-#include "runtime/screen/key_queue.h"
+#include "base/printable.h"
 
 namespace {
 
@@ -69,20 +59,11 @@ std::atomic<bool> g_output_failed{false};  // a write to standard output failed:
 // error; nothing more is written then.
 void write_out(const char* text, size_t size) {
   if (g_output_failed.load()) return;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(1, text + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      if (g_output_failed.exchange(true)) return;
-      std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
-                   std::strerror(error));
-      request_close(1);
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const int error = plat_stdout_write(text, size);
+  if (error == 0 || g_output_failed.exchange(true)) return;
+  std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
+               std::strerror(error));
+  request_close(1);
 }
 
 // Writes what is not yet shown of the line, and the line end when asked.

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "runtime/run/startup.h"
+#include "runtime/run/host_api.h"
 
 // Exit statuses of a scripted run.
 enum script_status : int {

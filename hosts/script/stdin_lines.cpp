@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/plat_stdio.h"
-#include "runtime/control/program_state.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/screen/cp437.h"
-#include "runtime/control/dialog_request.h"
-#include "runtime/control/error.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

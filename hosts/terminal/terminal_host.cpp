@@ -23,8 +23,7 @@
 #include "hosts/terminal/terminal_typeahead.h"
 #include "hosts/terminal/terminal_wake.h"
 #include "platform/plat_time.h"
-#include "runtime/control/dialog_request.h"
-#include "runtime/control/message_box.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 
 #include <initializer_list>
 
-#include "runtime/screen/cp437.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/screen/cp437.h"
-#include "runtime/screen/text_page.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

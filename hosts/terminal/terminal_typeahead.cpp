@@ -6,8 +6,7 @@
 #include <deque>
 
 #include "hosts/terminal/terminal_keys.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/screen/key_queue.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/screen/text_page.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <GL/freeglut.h>
 
 #include "hosts/window/window_system.h"
-#include "runtime/control/message_box.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

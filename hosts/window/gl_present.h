@@ -1,7 +1,6 @@
 // Presentation: the chosen render as a texture drawn into the window.
 #pragma once
-#include "runtime/display/canvas.h"
-#include "runtime/display/view_rect.h"
+#include "runtime/run/host_api.h"
 
 // The next draw sets up projection and viewport again (after a reshape).
 void present_reset_mode();

@@ -27,17 +27,13 @@
 
 #include "platform/plat_process.h"
 #include "platform/plat_time.h"
-#include "runtime/control/program_state.h"
-#include "runtime/control/message_box.h"
-#include "runtime/display/canvas.h"
+#include "runtime/run/host_api.h"
 #include "hosts/window/gl_present.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_paste.h"
 #include "hosts/window/window_system.h"
-#include "runtime/display/view_rect.h"
-#include "runtime/screen/keyboard.h"
 
 namespace {
 

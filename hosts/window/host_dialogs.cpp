@@ -9,10 +9,7 @@
 
 #include "hosts/window/x_dialog.h"
 #include "platform/plat_time.h"
-#include "runtime/control/dialog_request.h"
-#include "runtime/control/error.h"
-#include "runtime/control/message_box.h"
-#include "runtime/display/glyph.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <atomic>
 
 #include "hosts/window/host_dialogs.h"
-#include "runtime/control/dialog_request.h"
-#include "runtime/control/error.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

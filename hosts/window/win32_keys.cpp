@@ -4,7 +4,7 @@
 #include "hosts/window/win32_keys.h"
 
 #include "hosts/window/window_keys.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -30,8 +30,7 @@
 #include "hosts/window/window_paste.h"
 #include "hosts/window/window_system.h"
 #include "platform/plat_keys.h"
-#include "runtime/control/program_state.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

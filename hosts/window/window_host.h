@@ -2,7 +2,7 @@
 // window that shows the screen renders, turns X key events into key_down and
 // key_up, shows message boxes and reports its close button.
 #pragma once
-#include "runtime/run/startup.h"
+#include "runtime/run/host_api.h"
 
 extern const display_host window_host;
 

@@ -1,7 +1,6 @@
 #include "hosts/window/window_keys.h"
 
-#include "runtime/screen/cp437.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 uint32_t window_character_key(uint8_t c, bool ctrl, bool shift) {
   if (ctrl) {

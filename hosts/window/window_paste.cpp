@@ -12,11 +12,7 @@
 #include <thread>
 
 #include "hosts/window/window_keys.h"
-#include "runtime/control/wake.h"
-#include "runtime/screen/cp437.h"
-#include "runtime/screen/key_queue.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/screen/text_page.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -29,13 +29,12 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/control/program_state.h"
+#include "runtime/run/host_api.h"
 #include "hosts/window/host_dialogs.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/x_keys.h"
 #include "hosts/window/x_selection.h"
-#include "runtime/screen/keyboard.h"
 
 // Xlib's wire-to-event hook (declared in its internal header, which does not
 // build as C++).

@@ -5,7 +5,7 @@
 #include <X11/keysym.h>
 
 #include "hosts/window/window_keys.h"
-#include "runtime/screen/keyboard.h"
+#include "runtime/run/host_api.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/control/printable.h"
+#include "base/printable.h"
 
 struct diagnostic_state {
   std::atomic<uint32_t> warnings{0};         // warnings of this run, written or not

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/plat_time.h"
-#include "runtime/control/frame.h"
+#include "runtime/strings/str_frame.h"
 #include "tests/support/runtime_fixture.h"
 #include "runtime/strings/str_store.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/plat_time.h"
-#include "runtime/control/frame.h"
+#include "runtime/strings/str_frame.h"
 #include "runtime/run/startup.h"
 #include "runtime/files/file_table.h"
 #include "runtime/files/file_output.h"

@@ -12,7 +12,7 @@
 
 #include "runtime/control/error.h"
 #include "runtime/control/message_box.h"
-#include "runtime/control/frame.h"
+#include "runtime/strings/str_frame.h"
 #include "runtime/files/file_table.h"
 #include "runtime/run/startup.h"
 #include "runtime/files/file_output.h"

@@ -2,7 +2,7 @@
 """End-to-end tests of wcmerge: the real program in a real window.
 
     wcmerge_e2e.py --list
-    wcmerge_e2e.py --exe build/program/wcmerge --case examples [--keep]
+    wcmerge_e2e.py --exe build/entry/wcmerge --case examples [--keep]
 
 Each case makes its files in a fresh temporary folder, maps drive X to it
 (WCMERGE_DRIVE_X), starts wcmerge under its own Xvfb, types the three

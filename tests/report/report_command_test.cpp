@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_main.h"
 #include "report/report_section.h"

@@ -1,4 +1,4 @@
-#include "runtime/control/printable.h"
+#include "base/printable.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include "platform/plat_exec.h"
 #include "platform/plat_process.h"
-#include "program/frontend_main.h"
+#include "entry/frontend_main.h"
 
 namespace {
 

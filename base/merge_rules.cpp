@@ -1,4 +1,4 @@
-#include "program/merge_rules.h"
+#include "base/merge_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "envelope/envelope_main.h"
 #include "platform/plat_process.h"
 #include "platform/plat_stdio.h"
-#include "program/frontend_main.h"
+#include "entry/frontend_main.h"
 #include "report/report_main.h"
 
 int main(int argc, char** argv) {

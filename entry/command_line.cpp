@@ -1,4 +1,4 @@
-#include "program/command_line.h"
+#include "entry/command_line.h"
 
 #include <cstring>
 
