@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 
 struct curve_set {
-  std::vector<std::unique_ptr<envelope_reader>> readers;  // in the order named
+  std::vector<std::unique_ptr<curve_reader>> readers;  // in the order named
   std::string x_unit;    // the first curve's X unit, in which every X is read; "" when not stated
   std::string y_unit;    // the first Y unit stated; "" when no curve states one
   std::string y_source;  // where y_unit is stated: "a.csv line 3" or "a.csv (--y-unit)"
@@ -24,7 +24,7 @@ struct curve_set {
 // line that says why ("b.csv line 2: Y is in dBm, but a.csv line 2 has
 // dBµV", or a reader's "b.csv line 4: ..."). `notes`, where given, gets what
 // was found in each file and each conversion, for --verbose.
-bool curve_open(const std::vector<std::string>& paths, int trace, const envelope_read_options& read,
+bool curve_open(const std::vector<std::string>& paths, int trace, const curve_read_options& read,
                 curve_set& set, std::string& refusal, std::vector<std::string>* notes = nullptr);
 
 // The pipeline's unit check: true when two stated level units are the same

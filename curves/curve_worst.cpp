@@ -10,10 +10,10 @@ size_t curve_winner(const std::vector<double>& ys, const std::vector<char>& take
   return best;
 }
 
-bool curve_worst(const std::vector<envelope_curve>& curves, const std::vector<double>& grid,
-                 int own, const std::vector<curve_stage*>& stages, curve_sink& sink) {
+bool curve_worst(const std::vector<curve_points>& curves, const std::vector<double>& grid, int own,
+                 const std::vector<curve_stage*>& stages, curve_sink& sink) {
   const size_t n = curves.size();
-  std::vector<envelope_cursor> cursors(n);
+  std::vector<curve_cursor> cursors(n);
   std::vector<double> ys(n);
   std::vector<char> takes_part(n);
   curve_worst_row out;
@@ -28,7 +28,7 @@ bool curve_worst(const std::vector<envelope_curve>& curves, const std::vector<do
         takes_part[i] = true;
       } else {
         ys[i] = 0;
-        takes_part[i] = envelope_value_at(curves[i], cursors[i], x, ys[i]);
+        takes_part[i] = curve_value_at(curves[i], cursors[i], x, ys[i]);
       }
       any = any || takes_part[i];
     }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "envelope/envelope_grid.h"
+#include "curves/curve_grid.h"
 
 // A stage changes the curves' Y at one X before the largest is taken (a
 // correction adds its dB). `takes_part[i]` says whether curve i has a Y
@@ -42,16 +42,11 @@ class curve_sink {
 // take part.
 size_t curve_winner(const std::vector<double>& ys, const std::vector<char>& takes_part);
 
-// Every X value of every curve once, rising (--grid union).
-inline std::vector<double> curve_union_grid(const std::vector<envelope_curve>& curves) {
-  return envelope_union_grid(curves);
-}
-
 // Runs the curves over `grid` (rising) through `stages` to `sink`. At an X
 // outside a curve's span the curve takes no part; between its points its
 // Y is linear in log10(X); at a repeated X, the largest there. With `own`
 // a curve's index, the grid is that curve's X values row by row and it
 // gives its own Y at each row, the second of a step included. An X where
 // no curve takes part gives no row. False when the sink stopped the run.
-bool curve_worst(const std::vector<envelope_curve>& curves, const std::vector<double>& grid,
-                 int own, const std::vector<curve_stage*>& stages, curve_sink& sink);
+bool curve_worst(const std::vector<curve_points>& curves, const std::vector<double>& grid, int own,
+                 const std::vector<curve_stage*>& stages, curve_sink& sink);

@@ -6,7 +6,7 @@
 
 #include "envelope/envelope_merge.h"
 #include "envelope/envelope_option.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_unit.h"
 
 namespace {
 
@@ -125,24 +125,24 @@ int envelope_main(int argc, char** argv) {
                              "\"");
         o.read.skip = skip;
       } else if (name == "--columns") {
-        if (!envelope_parse_columns(value, o.read.x_column, o.read.y_column))
+        if (!curve_parse_columns(value, o.read.x_column, o.read.y_column))
           return usage_error(
               "--columns takes two different column numbers from 1, X first "
               "(--columns 2,1), not \"" +
               std::string(value) + "\"");
       } else if (name == "--sep") {
-        if (!envelope_parse_separator(value, o.read.separator))
+        if (!curve_parse_separator(value, o.read.separator))
           return usage_error("--sep takes one character, tab or space, not \"" +
                              std::string(value) + "\"");
       } else if (name == "--x-unit") {
         int decades = 0;
-        if (!envelope_x_unit(value, decades))
+        if (!curve_x_unit(value, decades))
           return usage_error("--x-unit takes Hz, kHz, MHz or GHz, not \"" + std::string(value) +
                              "\"");
         o.read.x_unit = value;
       } else if (name == "--y-unit") {
         std::string unit;
-        if (!envelope_y_unit(value, unit))
+        if (!curve_y_unit(value, unit))
           return usage_error("--y-unit takes a level unit (dBm, dBuV, dBuV/m, V, W, ...), not \"" +
                              std::string(value) + "\"");
         o.read.y_unit = value;

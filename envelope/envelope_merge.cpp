@@ -9,26 +9,26 @@
 
 #include "curves/curve_set.h"
 #include "curves/curve_worst.h"
-#include "envelope/envelope_correction.h"
-#include "envelope/envelope_grid.h"
+#include "curves/curve_correction.h"
+#include "curves/curve_grid.h"
 #include "base/decimal_scan.h"
 #include "envelope/envelope_output.h"
-#include "envelope/envelope_plain.h"
+#include "curves/curve_plain.h"
 #include "envelope/envelope_plain_run.h"
-#include "envelope/envelope_reader.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_reader.h"
+#include "curves/curve_unit.h"
 #include "base/merge_rules.h"
 
 namespace {
 
-using readers = std::vector<std::unique_ptr<envelope_reader>>;
+using readers = std::vector<std::unique_ptr<curve_reader>>;
 
 void note(const std::string& text) { std::fprintf(stderr, "wcmerge envelope: %s\n", text.c_str()); }
 
 // "a.csv line 4: ..." from a reader's error.
-std::string reader_error(const envelope_reader& r) { return r.path + " " + r.error; }
+std::string reader_error(const curve_reader& r) { return r.path + " " + r.error; }
 
-std::string at_line(const envelope_reader& r, long line) {
+std::string at_line(const curve_reader& r, long line) {
   return r.path + " line " + std::to_string(line);
 }
 
@@ -44,7 +44,7 @@ bool open_curves(const envelope_options& o, readers& curves, std::string& error)
   for (const std::string& line : notes) note(line);
   if (!opened) return false;
   curves = std::move(set.readers);
-  const envelope_layout& first = curves[0]->layout;
+  const curve_layout& first = curves[0]->layout;
   if (o.verbose)
     note(first.x_unit.empty() ? "X is written as the first curve has it (no unit stated)"
                               : "X is written in " + first.x_unit + ", the unit of " + o.curves[0]);
@@ -56,7 +56,7 @@ bool open_curves(const envelope_options& o, readers& curves, std::string& error)
 // What the run adds to every curve's Y: the files, and the dB added
 // besides (--to-dbuv).
 struct correction_stage {
-  std::vector<envelope_correction> files;
+  std::vector<curve_correction> files;
   double offset = 0;
   bool on = false;  // anything to add: the Y texts cannot be copied
 };
@@ -73,20 +73,20 @@ bool load_corrections(const envelope_options& o, const readers& curves, correcti
                       std::string& error) {
   for (const auto& [path, sign] : o.corrections) {
     stage.files.emplace_back();
-    if (!envelope_load_correction(path, sign, stage.files.back(), error)) return false;
-    envelope_correction_unit(stage.files.back(), curves[0]->layout.x_unit);
+    if (!curve_load_correction(path, sign, stage.files.back(), error)) return false;
+    curve_correction_unit(stage.files.back(), curves[0]->layout.x_unit);
   }
   const std::string unit = readings_unit(curves);
   if (o.to_dbuv) {
-    if (!unit.empty() && !envelope_same_y_unit(unit, "dBm")) {
+    if (!unit.empty() && !curve_same_y_unit(unit, "dBm")) {
       error = "--to-dbuv takes readings in dBm, but the curves are in " + unit;
       return false;
     }
-    stage.offset = envelope_dbm_to_dbuv;
+    stage.offset = curve_dbm_to_dbuv;
   }
   stage.on = o.to_dbuv || !stage.files.empty();
   if (stage.on && o.verbose) {
-    const std::string corrected = envelope_corrected_unit(unit, stage.files, o.to_dbuv);
+    const std::string corrected = curve_corrected_unit(unit, stage.files, o.to_dbuv);
     note(std::string(o.to_dbuv ? "dBm + 107 dB = dBµV (50 ohms); " : "") + "Y is corrected" +
          (corrected.empty() ? "" : ", in " + corrected));
   }
@@ -115,21 +115,21 @@ void put_winner(envelope_output& out, size_t index) {
 
 // The curves read row by row together.
 struct lockstep {
-  std::vector<envelope_reader*> r;
+  std::vector<curve_reader*> r;
   std::vector<char> alike;  // X read as the first curve reads it (its X text may be lent)
-  std::vector<envelope_row> rows;
+  std::vector<curve_row> rows;
   std::vector<char> got;  // the curve gave a row this time
 };
 
 // The next row of every curve, read in order (a plain row in place, else
-// through envelope_next). 0: rows from every curve; 1: every curve has
+// through curve_next). 0: rows from every curve; 1: every curve has
 // ended; -1: a refusal or a curve ended before another, `error` set.
 int read_rows(lockstep& s, std::string& error) {
   bool any = false, all = true;
   for (size_t i = 0; i < s.r.size(); ++i) {
-    envelope_reader& r = *s.r[i];
-    const envelope_row* same_x = i > 0 && s.got[0] && s.alike[i] ? &s.rows[0] : nullptr;
-    s.got[i] = envelope_next_plain(r, s.rows[i], same_x) || envelope_next(r, s.rows[i], same_x);
+    curve_reader& r = *s.r[i];
+    const curve_row* same_x = i > 0 && s.got[0] && s.alike[i] ? &s.rows[0] : nullptr;
+    s.got[i] = envelope_next_plain(r, s.rows[i], same_x) || curve_next(r, s.rows[i], same_x);
     if (!s.got[i] && !r.error.empty()) {
       error = reader_error(r);
       return -1;
@@ -152,8 +152,8 @@ int read_rows(lockstep& s, std::string& error) {
 // kept as written with as many decimals in every curve (the common case)
 // compare as integers, with no branch on which curve wins.
 bool pick(const lockstep& s, size_t& best, std::string& error) {
-  const std::vector<envelope_row>& rows = s.rows;
-  const envelope_row& first = rows[0];
+  const std::vector<curve_row>& rows = s.rows;
+  const curve_row& first = rows[0];
   bool alike = first.y_pending;
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].x != first.x) {
@@ -176,7 +176,7 @@ bool pick(const lockstep& s, size_t& best, std::string& error) {
     return true;
   }
   for (size_t i = 1; i < rows.size(); ++i)
-    if (merge_replaces(envelope_row_y(rows[i]), envelope_row_y(rows[best]))) best = i;
+    if (merge_replaces(curve_row_y(rows[i]), curve_row_y(rows[best]))) best = i;
   return true;
 }
 
@@ -194,7 +194,7 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
   lockstep s;
   for (auto& c : curves) {
     s.r.push_back(c.get());
-    s.alike.push_back(envelope_reads_x_alike(*c, *curves[0]));
+    s.alike.push_back(curve_reads_x_alike(*c, *curves[0]));
   }
   s.rows.resize(curves.size());
   s.got.resize(curves.size());
@@ -213,10 +213,9 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
     low = first ? x : std::min(low, x);
     high = first ? x : std::max(high, x);
     double db = 0;
-    covered = covered && envelope_correction_at(stage.files, x, db);
+    covered = covered && curve_correction_at(stage.files, x, db);
     if (!covered) continue;
-    for (size_t i = 0; i < s.rows.size(); ++i)
-      ys[i] = envelope_row_y(s.rows[i]) + db + stage.offset;
+    for (size_t i = 0; i < s.rows.size(); ++i) ys[i] = curve_row_y(s.rows[i]) + db + stage.offset;
     best = curve_winner(ys, takes_part);
     const double best_y = ys[best];
     put_text(out, s.rows[0].x_text, comma_0);
@@ -226,8 +225,8 @@ bool merge_same_corrected(const envelope_options& o, const correction_stage& sta
     envelope_output_put(out, "\n");
   }
   if (!covered) {
-    error = envelope_correction_refusal(
-        stage.files[envelope_correction_uncovered(stage.files, low, high)], low, high);
+    error = curve_correction_refusal(
+        stage.files[curve_correction_uncovered(stage.files, low, high)], low, high);
     return false;
   }
   return true;
@@ -239,7 +238,7 @@ bool merge_same(const envelope_options& o, readers& curves, envelope_output& out
   lockstep s;
   for (auto& c : curves) {
     s.r.push_back(c.get());
-    s.alike.push_back(envelope_reads_x_alike(*c, *curves[0]));
+    s.alike.push_back(curve_reads_x_alike(*c, *curves[0]));
   }
   s.rows.resize(n);
   s.got.resize(n);
@@ -273,9 +272,9 @@ bool merge_same(const envelope_options& o, readers& curves, envelope_output& out
 
 // ---- Resampled grids ----
 
-bool load(envelope_reader& r, envelope_curve& curve, std::string& error) {
-  envelope_row row;
-  while (envelope_next(r, row)) {
+bool load(curve_reader& r, curve_points& curve, std::string& error) {
+  curve_row row;
+  while (curve_next(r, row)) {
     if (!(row.x > 0)) {
       error = at_line(r, row.line) + ": X " + std::string(row.x_text) +
               " is not above zero, so log10(X) has no value for the resampling";
@@ -298,7 +297,7 @@ class correction_apply : public curve_stage {
   explicit correction_apply(const correction_stage& stage) : stage_(stage) {}
   void apply(double x, std::vector<double>& ys, const std::vector<char>& takes_part) override {
     double db = 0;
-    envelope_correction_at(stage_.files, x, db);
+    curve_correction_at(stage_.files, x, db);
     for (size_t i = 0; i < ys.size(); ++i)
       if (takes_part[i]) ys[i] += db + stage_.offset;
   }
@@ -328,7 +327,7 @@ class csv_sink : public curve_sink {
 bool merge_resampled(const envelope_options& o, const correction_stage& stage, readers& curves,
                      envelope_output& out, std::string& error) {
   const size_t n = curves.size();
-  std::vector<envelope_curve> data(n);
+  std::vector<curve_points> data(n);
   for (size_t i = 0; i < n; ++i)
     if (!load(*curves[i], data[i], error)) return false;
   const std::string unit = curves[0]->layout.x_unit.empty() ? "" : " " + curves[0]->layout.x_unit;
@@ -341,9 +340,9 @@ bool merge_resampled(const envelope_options& o, const correction_stage& stage, r
   std::vector<double> grid =
       o.grid == envelope_grid_mode::first ? data[0].x : curve_union_grid(data);
   if (stage.on && !grid.empty() &&
-      envelope_correction_uncovered(stage.files, grid.front(), grid.back()) < stage.files.size()) {
-    error = envelope_correction_refusal(
-        stage.files[envelope_correction_uncovered(stage.files, grid.front(), grid.back())],
+      curve_correction_uncovered(stage.files, grid.front(), grid.back()) < stage.files.size()) {
+    error = curve_correction_refusal(
+        stage.files[curve_correction_uncovered(stage.files, grid.front(), grid.back())],
         grid.front(), grid.back());
     return false;
   }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 
 enum class envelope_grid_mode {
   same,   // every curve has the same X values; streamed, texts copied
@@ -18,7 +18,7 @@ struct envelope_options {
   std::vector<std::string> curves;  // files, in command-line order
   std::string output;               // "" or "-": standard output
   int trace = 1;                    // --trace
-  envelope_read_options read;       // --skip, --columns, --sep, --decimal-comma, units
+  curve_read_options read;          // --skip, --columns, --sep, --decimal-comma, units
   envelope_grid_mode grid = envelope_grid_mode::same;
   bool winner = false;     // a third column: the curve that gave Y, from 1
   bool verbose = false;    // layouts and units on standard error

@@ -51,7 +51,7 @@ inline void envelope_output_put(envelope_output& out, std::string_view bytes) {
 
 // Writes "X,Y\n" from the texts of rows (the bulk of the output, so copied
 // in fixed 16-byte moves where the texts are that short; the reader keeps
-// 16 bytes readable after the start of every text, envelope_text_slack).
+// 16 bytes readable after the start of every text, curve_text_slack).
 inline void envelope_output_row(envelope_output& out, std::string_view x, std::string_view y) {
   constexpr size_t slack = 32;  // bytes a fixed move may write past the row
   const size_t size = x.size() + y.size() + 2;
@@ -61,7 +61,7 @@ inline void envelope_output_row(envelope_output& out, std::string_view x, std::s
   }
   char* at = out.buffer.data() + out.used;
   if (x.size() <= 16 && y.size() <= 16) {
-    // Row texts have 16 readable bytes from their start (envelope_text_slack).
+    // Row texts have 16 readable bytes from their start (curve_text_slack).
     std::memcpy(at, x.data(), 16);
     at[x.size()] = ',';
     std::memcpy(at + x.size() + 1, y.data(), 16);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "envelope/envelope_plain.h"
+#include "curves/curve_plain.h"
 #include "base/merge_rules.h"
 
 namespace {
@@ -100,9 +100,9 @@ void shape_x(x_shape& s, const char* p, size_t size) {
 
 }  // namespace
 
-bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves) {
-  for (const envelope_reader* r : curves)
-    if (!r->plain || !envelope_reads_x_alike(*r, *curves[0])) return false;
+bool envelope_plain_run_fits(const std::vector<curve_reader*>& curves) {
+  for (const curve_reader* r : curves)
+    if (!r->plain || !curve_reads_x_alike(*r, *curves[0])) return false;
   return true;
 }
 
@@ -127,19 +127,19 @@ struct cursors<0> {
 };
 
 template <size_t N>
-size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
+size_t run(const std::vector<curve_reader*>& curves, envelope_output& out) {
   cursors<N> c(curves.size());
   const size_t n = c.size();
   double last_x = 0;  // the first curve's X in the row before
   for (size_t i = 0; i < n; ++i) {
-    envelope_loan loan;
-    if (!envelope_lend(*curves[i], envelope_plain_room, loan)) return 0;
+    curve_loan loan;
+    if (!curve_lend(*curves[i], envelope_plain_room, loan)) return 0;
     c[i] = {loan.at, loan.end - envelope_plain_room, loan.end, nullptr, loan.line_break};
     if (i == 0) last_x = loan.last_x;
   }
-  const envelope_reader& first = *curves[0];
+  const curve_reader& first = *curves[0];
   const char sep = first.layout.separator;
-  // Every curve reads its numbers alike (envelope_reads_x_alike): with a
+  // Every curve reads its numbers alike (curve_reads_x_alike): with a
   // decimal comma, the output's texts have points.
   const bool comma = first.layout.decimal_comma;
   const char point = comma ? ',' : '.';
@@ -164,7 +164,7 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
         std::string_view before;
         envelope_plain_number(last_x_at, point, first.x_shift, before, last_x);
       }
-      if (!p || *p != sep || x < last_x || x_text.size() > envelope_text_slack) break;
+      if (!p || *p != sep || x < last_x || x_text.size() > curve_text_slack) break;
       shape_x(shape_of_x, c0.at, x_text.size());
     }
     // Y: of the shape the row before had, or read as a number (and its
@@ -234,13 +234,13 @@ size_t run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
   std::string_view text;
   envelope_plain_number(last_x_at, point, first.x_shift, text, last_x);
   for (size_t i = 0; i < n; ++i)
-    envelope_take_back(*curves[i], c[i].at, static_cast<long>(rows), last_x);
+    curve_take_back(*curves[i], c[i].at, static_cast<long>(rows), last_x);
   return rows;
 }
 
 }  // namespace
 
-size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_output& out) {
+size_t envelope_plain_run(const std::vector<curve_reader*>& curves, envelope_output& out) {
   switch (curves.size()) {
     case 2:
       return run<2>(curves, out);

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "envelope/envelope_output.h"
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 
 // Whether plain runs may serve these curves at all: every curve reads its
 // first Y column, and X as the first curve does (the same separator,
 // decimal point or comma, and unit); a decimal comma is written as a point.
-bool envelope_plain_run_fits(const std::vector<envelope_reader*>& curves);
+bool envelope_plain_run_fits(const std::vector<curve_reader*>& curves);
 
-// Merges rows while every curve's next row is plain (envelope_plain.h), has
+// Merges rows while every curve's next row is plain (curve_plain.h), has
 // the first curve's X text and a Y of at most seven characters after its
 // sign, with as many decimals as the first curve's, and the first curve's
 // X does not fall; writes "X,Y" for each. Stops before any other row and
 // where a buffer needs reading on, with every reader at the start of the
 // row not merged. Returns the rows merged.
-size_t envelope_plain_run(const std::vector<envelope_reader*>& curves, envelope_output& out);
+size_t envelope_plain_run(const std::vector<curve_reader*>& curves, envelope_output& out);

@@ -4,8 +4,8 @@
 
 #include "curves/curve_set.h"
 #include "curves/curve_worst.h"
-#include "envelope/envelope_grid.h"
-#include "envelope/envelope_reader.h"
+#include "curves/curve_grid.h"
+#include "curves/curve_reader.h"
 #include "base/merge_rules.h"
 #include "report/report_curve.h"
 #include "report/report_files.h"
@@ -47,7 +47,7 @@ class section_sink : public curve_sink {
 }  // namespace
 
 report_section report_load_curve_files(const std::vector<std::string>& paths, int trace,
-                                       const envelope_read_options& options, std::string& x_unit,
+                                       const curve_read_options& options, std::string& x_unit,
                                        std::string& y_unit, std::string& y_source,
                                        std::vector<std::string>& found) {
   report_section s;
@@ -85,7 +85,7 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
     if (set.failed < 0) {
       s.stop = refusal;
     } else {
-      const envelope_reader& r = *set.readers[set.failed];
+      const curve_reader& r = *set.readers[set.failed];
       s.note = "Curve " + r.path + ": " + r.error + ".";
     }
     return s;
@@ -95,17 +95,17 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
     y_unit = set.y_unit;
     y_source = set.y_source;
   }
-  std::vector<envelope_curve> values(n);
+  std::vector<curve_points> values(n);
   for (int i = 0; i < n; ++i) {
-    envelope_reader& reader = *set.readers[i];
+    curve_reader& reader = *set.readers[i];
     const std::string& path = paths[i];
-    const envelope_layout& layout = reader.layout;
+    const curve_layout& layout = reader.layout;
     // What the file calls the trace read and the polarisation it states, if anything.
     s.labels[i] = layout.trace_name;
     if (!layout.polarisation.empty())
       s.labels[i] += (s.labels[i].empty() ? "" : ", ") + layout.polarisation;
-    envelope_row row;
-    while (envelope_next(reader, row)) {
+    curve_row row;
+    while (curve_next(reader, row)) {
       // Every curve's own rows, before any is interpolated in log X.
       s.note = report_unshowable_note(path, row.x_text, row.x, row.y_text, row.y);
       if (!s.note.empty()) return s;
@@ -129,7 +129,7 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
   // The worst case on the first curve's X values, each curve's Y there kept.
   section_sink sink(s);
   curve_worst(values, values[0].x, 0, {}, sink);
-  const envelope_curve& first = values[0];
+  const curve_points& first = values[0];
   // What lies outside the first curve's span is not evaluated.
   if (!first.x.empty()) {
     for (int i = 1; i < n; ++i) {

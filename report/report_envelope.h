@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 #include "report/report_section.h"
 
 // Opens the files (trace `trace` of each) as a set through the curve
@@ -23,6 +23,6 @@
 // ...); `found` gets, per file read, what the reader found and the options
 // that read it the same way, and each conversion of X.
 report_section report_load_curve_files(const std::vector<std::string>& paths, int trace,
-                                       const envelope_read_options& options, std::string& x_unit,
+                                       const curve_read_options& options, std::string& x_unit,
                                        std::string& y_unit, std::string& y_source,
                                        std::vector<std::string>& found);

@@ -26,7 +26,7 @@
 #include "platform/plat_words.h"
 #include "base/merge_rules.h"
 #include "envelope/envelope_option.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_unit.h"
 #include "platform/plat_whole_file.h"
 #include "report/report_correct.h"
 #include "report/report_envelope.h"
@@ -145,9 +145,9 @@ struct command_line {
   std::vector<std::string> curve_paths;  // --curves (one or more); empty without
   int trace = 1;                         // --trace: the first
   std::vector<int> traces = {1};         // --trace 1,2: all, in order
-  envelope_read_options read;  // --skip, --columns, --sep, --decimal-comma (with --curves)
-  bool read_given = false;     // one of those was given
-  bool verbose = false;        // --verbose (with --curves)
+  curve_read_options read;  // --skip, --columns, --sep, --decimal-comma (with --curves)
+  bool read_given = false;  // one of those was given
+  bool verbose = false;     // --verbose (with --curves)
   std::string list_path;
   std::vector<std::string> limit_args;                   // --limit, as given (":trace=N" too)
   std::vector<std::pair<std::string, int>> corrections;  // --factor (+1), --gain (-1)
@@ -278,13 +278,12 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
         }
         cl.read.skip = skip;
       }
-      if (name == "--columns" &&
-          !envelope_parse_columns(value, cl.read.x_column, cl.read.y_column)) {
+      if (name == "--columns" && !curve_parse_columns(value, cl.read.x_column, cl.read.y_column)) {
         error = "--columns needs two different column numbers from 1, X first (2,1), not " +
                 std::string(value);
         return false;
       }
-      if (name == "--sep" && !envelope_parse_separator(value, cl.read.separator)) {
+      if (name == "--sep" && !curve_parse_separator(value, cl.read.separator)) {
         error = "--sep needs one character, tab or space, not " + std::string(value);
         return false;
       }
@@ -449,12 +448,12 @@ std::string detector_word(std::string_view stated) {
 // The first trace of `path` whose stated detector is `detector` (QP, AV,
 // PK); 0 when none says so. `stated` gets each trace's detector word.
 int trace_of_detector(const std::string& path, const std::string& detector,
-                      const envelope_read_options& read, std::vector<std::string>& stated) {
+                      const curve_read_options& read, std::vector<std::string>& stated) {
   stated.clear();
   for (int trace = 1; trace <= 16; ++trace) {
-    envelope_reader reader;
+    curve_reader reader;
     reader.options = read;
-    if (!envelope_open(reader, path, trace)) break;
+    if (!curve_reader_open(reader, path, trace)) break;
     stated.push_back(detector_word(reader.layout.detector));
     if (!detector.empty() && stated.back() == detector) return trace;
   }
@@ -465,7 +464,7 @@ int trace_of_detector(const std::string& path, const std::string& detector,
 // (a shipped limit in MHz judges curves in Hz).
 void limit_to_unit(report_limit& limit, const std::string& unit) {
   int from = 0, to = 0;
-  if (!envelope_x_unit(limit.x_unit, from) || !envelope_x_unit(unit, to) || from == to) return;
+  if (!curve_x_unit(limit.x_unit, from) || !curve_x_unit(unit, to) || from == to) return;
   // By an exact power of ten, multiplied or divided, so each X rounds once.
   const int shift = from - to;
   const long double power = decimal_exact_powers[shift >= 0 ? shift : -shift];
@@ -690,7 +689,7 @@ int report_main(int argc, char** argv) {
     if (!report_parse_info(info_text, info, error))
       return fail(exit_failed, "test record " + cl.info_path + ", " + error);
   }
-  std::vector<envelope_correction> corrections;
+  std::vector<curve_correction> corrections;
   std::vector<std::string> correction_texts;
   for (const auto& [path, sign] : cl.corrections) {
     const char* what = sign > 0 ? "factor" : "gain";
@@ -701,7 +700,7 @@ int report_main(int argc, char** argv) {
     corrections.emplace_back();
     corrections.back().path = path;
     corrections.back().sign = sign;
-    if (!envelope_parse_correction(text, corrections.back(), error))
+    if (!curve_parse_correction(text, corrections.back(), error))
       return fail(exit_failed, std::string(what) + " file " + path + ", " + error);
     correction_texts.push_back(std::move(text));
   }
@@ -723,7 +722,7 @@ int report_main(int argc, char** argv) {
   std::string file_x_unit, file_y_unit, file_y_source;
   if (curves_mode) {
     // --x-unit and --y-unit are also the units of files that state none.
-    envelope_read_options read = cl.read;
+    curve_read_options read = cl.read;
     read.x_unit = cl.x_unit;
     read.y_unit = cl.y_unit;
     // The detector each trace of the first file states (QP, AV, PK, or "").
@@ -783,21 +782,21 @@ int report_main(int argc, char** argv) {
                              : !file_x_unit.empty() ? file_x_unit
                                                     : limit.x_unit;
   const std::string reading_unit = !cl.y_unit.empty() ? cl.y_unit : file_y_unit;
-  for (envelope_correction& c : corrections) envelope_correction_unit(c, x_unit);
+  for (curve_correction& c : corrections) curve_correction_unit(c, x_unit);
   // Only a unit the curve files state (or --x-unit states for them, with
   // --curves) converts a limit; with a list, --x-unit names the axis.
   for (judge& j : judges) limit_to_unit(j.limit, file_x_unit);
-  if (cl.to_dbuv && !reading_unit.empty() && !envelope_same_y_unit(reading_unit, "dBm"))
+  if (cl.to_dbuv && !reading_unit.empty() && !curve_same_y_unit(reading_unit, "dBm"))
     return fail(exit_failed,
                 "--to-dbuv takes readings in dBm, but the curves are in " + reading_unit);
   const bool corrected = cl.to_dbuv || !corrections.empty();
   const std::string corrected_unit =
-      corrected ? envelope_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
+      corrected ? curve_corrected_unit(reading_unit, corrections, cl.to_dbuv) : reading_unit;
   // The pipeline's unit check: the Y unit the curve files state (or --y-unit
   // states for files that state none), corrected, against each limit's.
   if (curves_mode && !file_y_unit.empty()) {
     const std::string judged =
-        corrected ? envelope_corrected_unit(file_y_unit, corrections, cl.to_dbuv) : file_y_unit;
+        corrected ? curve_corrected_unit(file_y_unit, corrections, cl.to_dbuv) : file_y_unit;
     const std::string where = corrected ? "the corrected curves" : file_y_source;
     for (const judge& j : judges)
       if (!curve_y_units_agree(judged, j.limit.y_unit))
@@ -887,7 +886,7 @@ int report_main(int argc, char** argv) {
       }
       if (!s.stop.empty()) return stop(run, s.stop);
       if (corrected &&
-          !report_correct_section(s, corrections, cl.to_dbuv ? envelope_dbm_to_dbuv : 0, error))
+          !report_correct_section(s, corrections, cl.to_dbuv ? curve_dbm_to_dbuv : 0, error))
         return stop(run, error + " (" +
                              (s.group.output_name.empty() ? s.title : s.group.output_name) + ")");
       if (s.note.empty() && run.limit) {

@@ -43,7 +43,7 @@ class add_stage : public curve_stage {
 TEST(curve_worst, largest_where_curves_take_part_ties_keep_the_earlier) {
   // a: flat 5 from 10 to 1000; b: 5 at 10, 9 at 1000 (so 7 at 100, linear
   // in log X), c: only 20 to 50, at 8 (the largest there).
-  const std::vector<envelope_curve> curves = {
+  const std::vector<curve_points> curves = {
       {{10, 1000}, {5, 5}}, {{10, 1000}, {5, 9}}, {{20, 50}, {8, 8}}};
   struct Case {
     const char* what;
@@ -66,7 +66,7 @@ TEST(curve_worst, largest_where_curves_take_part_ties_keep_the_earlier) {
 TEST(curve_worst, own_rows_stages_and_a_sink_that_stops) {
   // A step in the first curve: 1 then 7 at X 10. On its own rows each row
   // gives its own Y; resampled, X 10 gives the larger twice.
-  const std::vector<envelope_curve> curves = {{{10, 10, 100}, {1, 7, 1}}, {{10, 100}, {3, 3}}};
+  const std::vector<curve_points> curves = {{{10, 10, 100}, {1, 7, 1}}, {{10, 100}, {3, 3}}};
   const std::vector<double> grid = curves[0].x;
   record_sink own, resampled;
   curve_worst(curves, grid, 0, {}, own);
@@ -137,8 +137,8 @@ TEST_F(curve_open_files, x_in_the_first_curves_unit_and_one_y_unit) {
   EXPECT_EQ(set.x_unit, "MHz");
   EXPECT_EQ(set.y_unit, "dB\xC2\xB5V");
   EXPECT_EQ(set.y_source, a + " line 1");
-  envelope_row row;
-  ASSERT_TRUE(envelope_next(*set.readers[1], row));
+  curve_row row;
+  ASSERT_TRUE(curve_next(*set.readers[1], row));
   EXPECT_EQ(row.x, 1.5);  // 1500 kHz read as 1.5 MHz, rounded once
   EXPECT_EQ(notes.back(), b + ": X converted from kHz to MHz");
 }

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "envelope/envelope_plain.h"
-#include "envelope/envelope_reader.h"
+#include "curves/curve_plain.h"
+#include "curves/curve_reader.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ struct Reading {
   }
 };
 
-std::string row_text(const envelope_row& row) {
+std::string row_text(const curve_row& row) {
   return std::to_string(row.line) + "|" + std::string(row.x_text) + "|" + std::string(row.y_text) +
          "|" + std::to_string(std::bit_cast<uint64_t>(row.x)) + "|" +
-         std::to_string(std::bit_cast<uint64_t>(envelope_row_y(row)));
+         std::to_string(std::bit_cast<uint64_t>(curve_row_y(row)));
 }
 
 class EnvelopeReader : public ::testing::Test {
@@ -64,24 +64,23 @@ class EnvelopeReader : public ::testing::Test {
   // else rows are taken as the merge takes them (plain first). `same_x` is
   // read alongside in lockstep and lends its rows as the X to compare.
   static Reading read(const std::string& path, int trace, bool general, size_t chunk_bytes,
-                      const std::string* same_x = nullptr,
-                      const envelope_read_options& options = {}) {
+                      const std::string* same_x = nullptr, const curve_read_options& options = {}) {
     Reading got;
-    envelope_reader r, other;
+    curve_reader r, other;
     r.chunk_bytes = other.chunk_bytes = chunk_bytes;
     r.options = other.options = options;
     r.general_only = general;
-    if (!envelope_open(r, path, trace)) {
+    if (!curve_reader_open(r, path, trace)) {
       got.error = r.error;
       got.error_line = r.error_line;
       return got;
     }
     const bool lend =
-        same_x && envelope_open(other, *same_x, trace) && envelope_reads_x_alike(r, other);
-    envelope_row row, lent;
+        same_x && curve_reader_open(other, *same_x, trace) && curve_reads_x_alike(r, other);
+    curve_row row, lent;
     for (;;) {
-      const envelope_row* hint = lend && envelope_next(other, lent) ? &lent : nullptr;
-      if (!(!general && envelope_next_plain(r, row, hint)) && !envelope_next(r, row, hint)) break;
+      const curve_row* hint = lend && curve_next(other, lent) ? &lent : nullptr;
+      if (!(!general && envelope_next_plain(r, row, hint)) && !curve_next(r, row, hint)) break;
       got.rows.push_back(row_text(row));
     }
     got.error = r.error;
@@ -93,7 +92,7 @@ class EnvelopeReader : public ::testing::Test {
   // as the merge reads it with each read size, alone and beside `same_x`.
   void expect_paths_agree(const std::string& name, const std::string& bytes, int trace = 1,
                           const std::string& same_x_bytes = "",
-                          const envelope_read_options& options = {}) {
+                          const curve_read_options& options = {}) {
     const std::string path = write(name, bytes);
     const std::string other = write("other-" + name, same_x_bytes.empty() ? bytes : same_x_bytes);
     const Reading want = read(path, trace, true, size_t(64) << 10, nullptr, options);
@@ -174,22 +173,22 @@ std::string sections(const std::string& rows_1, const std::string& rows_2, bool 
 }
 
 TEST_F(EnvelopeReader, PathsAgreeOnBlocksSectionsAndTheUsersWord) {
-  envelope_read_options none;
-  envelope_read_options level_first;  // --skip 2 --columns 2,1
+  curve_read_options none;
+  curve_read_options level_first;  // --skip 2 --columns 2,1
   level_first.skip = 2;
   level_first.x_column = 2;
   level_first.y_column = 1;
-  envelope_read_options bar;  // --sep '|' --decimal-comma
+  curve_read_options bar;  // --sep '|' --decimal-comma
   bar.separator = '|';
   bar.decimal_comma = true;
-  envelope_read_options columns;  // --columns 1,3
+  curve_read_options columns;  // --columns 1,3
   columns.x_column = 1;
   columns.y_column = 3;
   struct Case {
     const char* name;
     std::string bytes;
     int trace;
-    envelope_read_options options;
+    curve_read_options options;
   };
   const std::string lf_crlf = "30,-80.25\r\n30,-80.5\n";
   const Case cases[] = {

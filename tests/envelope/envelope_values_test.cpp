@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "envelope/envelope_correction.h"
-#include "envelope/envelope_grid.h"
+#include "curves/curve_correction.h"
+#include "curves/curve_grid.h"
 #include "base/decimal_scan.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_unit.h"
 
 namespace {
 
@@ -114,23 +114,23 @@ TEST(EnvelopeUnit, NamesFrequencyAndLevelUnits) {
   for (const Case& c : cases) {
     int decades = -1;
     std::string name;
-    EXPECT_EQ(envelope_x_unit(c.word, decades), c.x_decades >= 0) << c.word;
+    EXPECT_EQ(curve_x_unit(c.word, decades), c.x_decades >= 0) << c.word;
     if (c.x_decades >= 0) {
       EXPECT_EQ(decades, c.x_decades) << c.word;
     }
-    EXPECT_EQ(envelope_y_unit(c.word, name), !c.y_name.empty()) << c.word;
+    EXPECT_EQ(curve_y_unit(c.word, name), !c.y_name.empty()) << c.word;
     if (!c.y_name.empty()) {
       EXPECT_EQ(name, c.y_name) << c.word;
     }
   }
-  EXPECT_TRUE(envelope_same_y_unit("dB\xC2\xB5V", "DB\xC2\xB5V"));
-  EXPECT_FALSE(envelope_same_y_unit("dBm", "dB\xC2\xB5V"));
+  EXPECT_TRUE(curve_same_y_unit("dB\xC2\xB5V", "DB\xC2\xB5V"));
+  EXPECT_FALSE(curve_same_y_unit("dBm", "dB\xC2\xB5V"));
 }
 
 // One curve walked along rising X: its points, steps, the log10 line between
 // points, and no value outside its span.
 TEST(EnvelopeGrid, ValueAlongRisingX) {
-  const envelope_curve curve{{10, 100, 100, 1000}, {0, 4, 6, 26}};
+  const curve_points curve{{10, 100, 100, 1000}, {0, 4, 6, 26}};
   struct Case {
     double x;
     bool covered;
@@ -145,10 +145,10 @@ TEST(EnvelopeGrid, ValueAlongRisingX) {
       {1000, true, 26},
       {1001, false, 0},
   };
-  envelope_cursor cursor;
+  curve_cursor cursor;
   for (const Case& c : cases) {
     double y = -1;
-    EXPECT_EQ(envelope_value_at(curve, cursor, c.x, y), c.covered) << c.x;
+    EXPECT_EQ(curve_value_at(curve, cursor, c.x, y), c.covered) << c.x;
     if (c.covered) {
       EXPECT_DOUBLE_EQ(y, c.y) << c.x;
     }
@@ -156,23 +156,23 @@ TEST(EnvelopeGrid, ValueAlongRisingX) {
 }
 
 TEST(EnvelopeGrid, UnionHoldsEveryXOnceRising) {
-  const std::vector<envelope_curve> curves{{{1, 3, 5}, {0, 0, 0}}, {{2, 3, 9}, {0, 0, 0}}};
-  EXPECT_EQ(envelope_union_grid(curves), (std::vector<double>{1, 2, 3, 5, 9}));
+  const std::vector<curve_points> curves{{{1, 3, 5}, {0, 0, 0}}, {{2, 3, 9}, {0, 0, 0}}};
+  EXPECT_EQ(curve_union_grid(curves), (std::vector<double>{1, 2, 3, 5, 9}));
 }
 
 }  // namespace
 
 // The unit of corrected levels: what a factor per metre makes of a
 // reading, and what --to-dbuv makes of dBm.
-TEST(envelope_correction, unit_of_corrected_levels) {
-  envelope_correction per_metre, loss, gain_per_metre;
+TEST(curve_correction, unit_of_corrected_levels) {
+  curve_correction per_metre, loss, gain_per_metre;
   per_metre.y_unit = "dB/m";
   loss.y_unit = "dB";
   gain_per_metre.y_unit = "dB(1/m)";
   gain_per_metre.sign = -1;
   struct Case {
     const char* reading;
-    std::vector<envelope_correction> files;
+    std::vector<curve_correction> files;
     bool to_dbuv;
     const char* want;
   };
@@ -186,37 +186,37 @@ TEST(envelope_correction, unit_of_corrected_levels) {
       {"", {}, true, "dBµV"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(envelope_corrected_unit(c.reading, c.files, c.to_dbuv), c.want) << c.reading;
+    EXPECT_EQ(curve_corrected_unit(c.reading, c.files, c.to_dbuv), c.want) << c.reading;
 }
 
 // Correction files: the value between rows (linear in log X), X scaled to
 // the curves' unit, and where a file ends.
-TEST(envelope_correction, values_units_and_span) {
-  envelope_correction c;
+TEST(curve_correction, values_units_and_span) {
+  curve_correction c;
   std::string error;
-  ASSERT_TRUE(envelope_parse_correction("Frequency (GHz),AF [dB/m]\n0.03,10\n3,30\n", c, error))
+  ASSERT_TRUE(curve_parse_correction("Frequency (GHz),AF [dB/m]\n0.03,10\n3,30\n", c, error))
       << error;
   EXPECT_EQ(c.x_unit, "GHz");
   EXPECT_EQ(c.y_unit, "dB/m");
-  envelope_correction_unit(c, "MHz");
-  const std::vector<envelope_correction> cs = {c};
+  curve_correction_unit(c, "MHz");
+  const std::vector<curve_correction> cs = {c};
   double db = 0;
-  ASSERT_TRUE(envelope_correction_at(cs, 300, db));
+  ASSERT_TRUE(curve_correction_at(cs, 300, db));
   EXPECT_DOUBLE_EQ(db, 20);  // one decade of two: halfway
-  ASSERT_TRUE(envelope_correction_at(cs, 30, db));
+  ASSERT_TRUE(curve_correction_at(cs, 30, db));
   EXPECT_DOUBLE_EQ(db, 10);
-  EXPECT_FALSE(envelope_correction_at(cs, 29.9, db));
-  EXPECT_FALSE(envelope_correction_at(cs, 3001, db));
-  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000), 0u + cs.size());
-  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3001), 0u);
+  EXPECT_FALSE(curve_correction_at(cs, 29.9, db));
+  EXPECT_FALSE(curve_correction_at(cs, 3001, db));
+  EXPECT_EQ(curve_correction_uncovered(cs, 30, 3000), 0u + cs.size());
+  EXPECT_EQ(curve_correction_uncovered(cs, 30, 3001), 0u);
   // Within a relative 1e-9 of an end, an X computed or converted an ulp or
   // two outside it is covered and takes the end's dB; beyond, it is not.
   const double below = 30 * (1 - 0.9e-9), above = 3000 * (1 + 0.9e-9);
-  ASSERT_TRUE(envelope_correction_at(cs, below, db));
+  ASSERT_TRUE(curve_correction_at(cs, below, db));
   EXPECT_EQ(db, 10);
-  ASSERT_TRUE(envelope_correction_at(cs, above, db));
+  ASSERT_TRUE(curve_correction_at(cs, above, db));
   EXPECT_EQ(db, 30);
-  EXPECT_EQ(envelope_correction_uncovered(cs, below, above), cs.size());
-  EXPECT_FALSE(envelope_correction_at(cs, 30 * (1 - 1.1e-9), db));
-  EXPECT_EQ(envelope_correction_uncovered(cs, 30, 3000 * (1 + 1.1e-9)), 0u);
+  EXPECT_EQ(curve_correction_uncovered(cs, below, above), cs.size());
+  EXPECT_FALSE(curve_correction_at(cs, 30 * (1 - 1.1e-9), db));
+  EXPECT_EQ(curve_correction_uncovered(cs, 30, 3000 * (1 + 1.1e-9)), 0u);
 }

@@ -7,7 +7,7 @@
 // section), files in [sections] whose data are only those of a trace
 // section, the level written before the frequency, LF, CR LF or CR line
 // ends, a UTF-8 byte order mark. The layout is found from the file alone,
-// or set in part by the user (envelope_read_options).
+// or set in part by the user (curve_read_options).
 //
 // A trace ends at the end of the file, after the number of points its
 // header states (a row more is refused, as is a trace with fewer), or at a
@@ -31,7 +31,7 @@
 // start, which columns hold X and Y, the separator, the decimal point, and
 // units for a file that states none. Any of separator, decimal comma or
 // columns sends every row through the general splitter.
-struct envelope_read_options {
+struct curve_read_options {
   long skip = -1;    // --skip N: the lines before the data; -1: found
   int x_column = 0;  // --columns X,Y, from 1; 0: found
   int y_column = 0;
@@ -42,7 +42,7 @@ struct envelope_read_options {
 };
 
 // What the reader found (for --verbose and the unit checks).
-struct envelope_layout {
+struct curve_layout {
   char separator = ',';         // ',', ';', '\t', or ' ' for blanks
   bool decimal_comma = false;   // ',' may be the decimal point (separator ';' or tab)
   bool comma_written = false;   // the first data row writes one (--verbose says "decimal comma")
@@ -78,15 +78,15 @@ struct envelope_layout {
 
 // Bytes readable from the start of any text of a row, its own and what
 // follows in the buffer (so that it may be copied in fixed-size moves).
-constexpr size_t envelope_text_slack = 16;
+constexpr size_t curve_text_slack = 16;
 
 // A data row of the trace read. The texts point into the reader's buffer and
 // hold until the next read.
-struct envelope_row {
+struct curve_row {
   std::string_view x_text;  // as written, trimmed (may hold a decimal comma)
   std::string_view y_text;
-  double x = 0;  // X in the unit the merge asked for (envelope_reader::x_shift)
-  double y = 0;  // unset while y_pending (envelope_row_y)
+  double x = 0;  // X in the unit the merge asked for (curve_reader::x_shift)
+  double y = 0;  // unset while y_pending (curve_row_y)
   // A plain row read in lockstep keeps Y as written until a value is
   // needed: two such Y with as many decimals compare as integers.
   decimal_number y_decimal;
@@ -94,21 +94,21 @@ struct envelope_row {
   long line = 0;           // line number in the file, from 1
 };
 
-struct envelope_reader {
+struct curve_reader {
   std::string path;  // as named on the command line
   int trace = 1;     // the trace to read: block label, else Y column
   int x_shift = 0;   // decades added to every X (unit conversion)
-  envelope_layout layout;
+  curve_layout layout;
   std::string error;  // why reading stopped: "line N: ..."
   long error_line = 0;
-  envelope_read_options options;           // the user's word, set before envelope_open
+  curve_read_options options;              // the user's word, set before curve_reader_open
   size_t chunk_bytes = size_t(128) << 10;  // bytes read at a time (tests set it small)
   bool general_only = false;               // tests: every data row through the general splitter
 
   // Internal state: only the reader's own functions change it; plain rows
-  // are read from bytes it lends (envelope_lend, envelope_take_back).
+  // are read from bytes it lends (curve_lend, curve_take_back).
   std::FILE* file = nullptr;
-  std::vector<char> buffer;  // bytes read, then envelope_text_slack never filled
+  std::vector<char> buffer;  // bytes read, then curve_text_slack never filled
   size_t at = 0, end = 0;    // unread bytes are buffer[at, end)
   bool file_ended = false;
   char line_break = 0;       // '\n' (LF or CR LF) or '\r' once known
@@ -122,37 +122,36 @@ struct envelope_reader {
   bool fast = true;      // common rows may be read in one pass (no option changes cells)
   long rows_read = 0;    // data rows of the trace given so far
   int named_blocks = 0;  // named trace blocks met (their labels count from 1)
-  envelope_reader() = default;
-  envelope_reader(const envelope_reader&) = delete;
-  envelope_reader& operator=(const envelope_reader&) = delete;
-  ~envelope_reader();
+  curve_reader() = default;
+  curve_reader(const curve_reader&) = delete;
+  curve_reader& operator=(const curve_reader&) = delete;
+  ~curve_reader();
 };
 
 // Opens the file and reads up to its first data row of the trace asked for,
 // which fixes the layout. False with `error` set when the file cannot be
 // read, has no data rows, or lacks the trace.
-bool envelope_open(envelope_reader& reader, const std::string& path, int trace);
+bool curve_reader_open(curve_reader& reader, const std::string& path, int trace);
 
 // The next row of the trace. False at its end (`error` empty) or on a
 // refusal (`error` set): a row with no number where X or Y should be, NaN,
 // an X below the one before, a row lacking the trace's column.
 // `same_x`, a row of another file read with the same separator, decimal
-// point and X shift (envelope_reads_x_alike), spares reading X again where
+// point and X shift (curve_reads_x_alike), spares reading X again where
 // this row's X cell has the very same text; the row is the same either way.
-bool envelope_next(envelope_reader& reader, envelope_row& row,
-                   const envelope_row* same_x = nullptr);
+bool curve_next(curve_reader& reader, curve_row& row, const curve_row* same_x = nullptr);
 
 // ---- Plain rows read from bytes the reader lends ----
 //
-// The plainest rows (envelope_plain.h) are read straight from the reader's
+// The plainest rows (curve_plain.h) are read straight from the reader's
 // buffer, by its next plain row and by the envelope's plain runs. The
 // reader lends them its unread bytes; they read rows from the loan without
 // touching the reader, and give back where the next row starts, how many
 // rows they read and the last X, from which the reader moves its cursor.
 
-struct envelope_loan {
+struct curve_loan {
   const char* at = nullptr;   // where the next row starts
-  const char* end = nullptr;  // the end of the bytes read (envelope_text_slack more readable)
+  const char* end = nullptr;  // the end of the bytes read (curve_text_slack more readable)
   char line_break = '\n';     // '\n' (LF or CR LF) or '\r'
   double last_x = 0;          // X of the row before: a row's X must not fall below it
 };
@@ -160,7 +159,7 @@ struct envelope_loan {
 // Lends the unread bytes where plain rows may be read now: the trace goes
 // on, no row is held back, the line break is known, and at least `room`
 // bytes are read ahead. False (nothing lent) otherwise.
-inline bool envelope_lend(const envelope_reader& r, size_t room, envelope_loan& loan) {
+inline bool curve_lend(const curve_reader& r, size_t room, curve_loan& loan) {
   if (r.has_pending || r.done || !r.line_break || r.end - r.at < room) return false;
   const char* const base = r.buffer.data();
   loan = {base + r.at, base + r.end, r.line_break, r.last_x};
@@ -169,24 +168,24 @@ inline bool envelope_lend(const envelope_reader& r, size_t room, envelope_loan& 
 
 // Takes back a loan from which `rows` rows were read: the next row starts
 // at `next` (in the loan), and the last of them had X `last_x`.
-inline void envelope_take_back(envelope_reader& r, const char* next, long rows, double last_x) {
+inline void curve_take_back(curve_reader& r, const char* next, long rows, double last_x) {
   r.at = static_cast<size_t>(next - r.buffer.data());
   r.line += rows;
   r.last_x = last_x;
 }
 
 // Whether two readers turn the same X text into the same value.
-bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b);
+bool curve_reads_x_alike(const curve_reader& a, const curve_reader& b);
 
 // One line describing the layout, for --verbose.
-std::string envelope_describe(const envelope_reader& reader);
+std::string curve_describe(const curve_reader& reader);
 
 // The options that read the file's rows of the trace the same way
 // ("--skip 3 --columns 1,2 --sep , --x-unit Hz"), for --verbose.
-std::string envelope_same_options(const envelope_reader& reader);
+std::string curve_same_options(const curve_reader& reader);
 
 // Parses --sep's value: one character, "tab" or "space"; false for others.
-bool envelope_parse_separator(std::string_view text, char& separator);
+bool curve_parse_separator(std::string_view text, char& separator);
 
 // Parses --columns' value "X,Y" (whole numbers from 1, not equal).
-bool envelope_parse_columns(std::string_view text, int& x_column, int& y_column);
+bool curve_parse_columns(std::string_view text, int& x_column, int& y_column);

@@ -7,7 +7,7 @@
 
 // Calls fn(line_number, line) for every line, empty ones included, counting
 // from 1; stops, returning false, at the first call that returns false.
-bool envelope_text_lines(std::string_view text,
-                         const std::function<bool(long line_number, std::string_view line)>& fn);
+bool curve_text_lines(std::string_view text,
+                      const std::function<bool(long line_number, std::string_view line)>& fn);
 // `s` without blanks and tabs at either end.
-std::string_view envelope_trim_blanks(std::string_view s);
+std::string_view curve_trim_blanks(std::string_view s);

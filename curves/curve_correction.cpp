@@ -1,17 +1,17 @@
-#include "envelope/envelope_correction.h"
+#include "curves/curve_correction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/decimal_scan.h"
-#include "envelope/envelope_text_lines.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_text_lines.h"
+#include "curves/curve_unit.h"
 #include "platform/plat_fs.h"
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) { return envelope_trim_blanks(s); }
+std::string_view trim_blanks(std::string_view s) { return curve_trim_blanks(s); }
 
 // The unit a header field states: inside its parentheses or brackets when
 // it has a word before them ("Frequency (MHz)"), else the whole field
@@ -34,7 +34,7 @@ std::string short_text(double v) {
 }
 
 // The file's value at x, which it covers: linear in log10(X) between rows.
-double value_at(const envelope_curve& c, double x) {
+double value_at(const curve_points& c, double x) {
   const auto at = std::lower_bound(c.x.begin(), c.x.end(), x);
   const size_t i = static_cast<size_t>(at - c.x.begin());
   if (i < c.x.size() && c.x[i] == x) return c.y[i];
@@ -45,13 +45,13 @@ double value_at(const envelope_curve& c, double x) {
 
 }  // namespace
 
-bool envelope_parse_correction(std::string_view text, envelope_correction& c, std::string& error) {
+bool curve_parse_correction(std::string_view text, curve_correction& c, std::string& error) {
   c.name.clear();
   c.x_unit.clear();
   c.y_unit.clear();
-  c.curve = envelope_curve{};
+  c.curve = curve_points{};
   bool first_row = true;
-  const bool read = envelope_text_lines(text, [&](long line_number, std::string_view line) {
+  const bool read = curve_text_lines(text, [&](long line_number, std::string_view line) {
     if (line.empty()) return true;
     if (line[0] == '#') {
       const std::string_view comment = trim_blanks(line.substr(1));
@@ -101,12 +101,12 @@ bool envelope_parse_correction(std::string_view text, envelope_correction& c, st
     return false;
   }
   int decades = 0;
-  if (envelope_x_unit(c.x_unit, decades)) c.x_decades = decades;
+  if (curve_x_unit(c.x_unit, decades)) c.x_decades = decades;
   return true;
 }
 
-bool envelope_load_correction(const std::string& path, int sign, envelope_correction& c,
-                              std::string& error) {
+bool curve_load_correction(const std::string& path, int sign, curve_correction& c,
+                           std::string& error) {
   c.path = path;
   c.sign = sign;
   std::string text;
@@ -127,17 +127,16 @@ bool envelope_load_correction(const std::string& path, int sign, envelope_correc
       return false;
   }
   std::string why;
-  if (!envelope_parse_correction(text, c, why)) {
+  if (!curve_parse_correction(text, c, why)) {
     error = path + " " + why;
     return false;
   }
   return true;
 }
 
-void envelope_correction_unit(envelope_correction& c, std::string_view curves_x_unit) {
+void curve_correction_unit(curve_correction& c, std::string_view curves_x_unit) {
   int decades = 0;
-  if (c.x_unit.empty() || !envelope_x_unit(c.x_unit, decades) ||
-      !envelope_x_unit(curves_x_unit, decades))
+  if (c.x_unit.empty() || !curve_x_unit(c.x_unit, decades) || !curve_x_unit(curves_x_unit, decades))
     return;
   const int shift = c.x_decades - decades;
   if (shift == 0) return;
@@ -150,7 +149,7 @@ namespace {
 
 // Whether the file covers X from `low` to `high`: its ends as written, or
 // within decimal_end_tolerance of them. False for a NaN.
-bool covers(const envelope_correction& c, double low, double high) {
+bool covers(const curve_correction& c, double low, double high) {
   const double first = c.curve.x.front(), last = c.curve.x.back();
   return first - low <= decimal_end_tolerance * std::fabs(first) &&
          high - last <= decimal_end_tolerance * std::fabs(last);
@@ -158,9 +157,9 @@ bool covers(const envelope_correction& c, double low, double high) {
 
 }  // namespace
 
-bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x, double& db) {
+bool curve_correction_at(const std::vector<curve_correction>& cs, double x, double& db) {
   db = 0;
-  for (const envelope_correction& c : cs) {
+  for (const curve_correction& c : cs) {
     if (!covers(c, x, x)) return false;
     // Just outside an end (within the tolerance), the end's dB holds.
     db += c.sign * value_at(c.curve, std::clamp(x, c.curve.x.front(), c.curve.x.back()));
@@ -168,25 +167,25 @@ bool envelope_correction_at(const std::vector<envelope_correction>& cs, double x
   return true;
 }
 
-size_t envelope_correction_uncovered(const std::vector<envelope_correction>& cs, double low,
-                                     double high) {
+size_t curve_correction_uncovered(const std::vector<curve_correction>& cs, double low,
+                                  double high) {
   for (size_t i = 0; i < cs.size(); ++i)
     if (!covers(cs[i], low, high)) return i;
   return cs.size();
 }
 
-std::string envelope_correction_refusal(const envelope_correction& c, double low, double high) {
+std::string curve_correction_refusal(const curve_correction& c, double low, double high) {
   return (c.sign > 0 ? "the factor file " : "the gain file ") + c.path + " runs from " +
          short_text(c.curve.x.front()) + " to " + short_text(c.curve.x.back()) +
          ", which does not cover X " + short_text(low) + " to " + short_text(high) +
          " of the curves";
 }
 
-std::string envelope_corrected_unit(std::string_view reading_unit,
-                                    const std::vector<envelope_correction>& cs, bool to_dbuv) {
+std::string curve_corrected_unit(std::string_view reading_unit,
+                                 const std::vector<curve_correction>& cs, bool to_dbuv) {
   std::string unit(reading_unit);
   if (to_dbuv) unit = "dBµV";
-  for (const envelope_correction& c : cs) {
+  for (const curve_correction& c : cs) {
     const bool per_metre = c.y_unit == "dB/m" || c.y_unit == "dB(1/m)" || c.y_unit == "dB1/m";
     if (c.sign > 0 && per_metre && !unit.empty() && unit.find('/') == std::string::npos)
       unit += "/m";

@@ -1,17 +1,17 @@
-#include "envelope/envelope_grid.h"
+#include "curves/curve_grid.h"
 
 #include <algorithm>
 #include <cmath>
 
-std::vector<double> envelope_union_grid(const std::vector<envelope_curve>& curves) {
+std::vector<double> curve_union_grid(const std::vector<curve_points>& curves) {
   std::vector<double> all;
-  for (const envelope_curve& c : curves) all.insert(all.end(), c.x.begin(), c.x.end());
+  for (const curve_points& c : curves) all.insert(all.end(), c.x.begin(), c.x.end());
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   return all;
 }
 
-bool envelope_value_at(const envelope_curve& curve, envelope_cursor& cursor, double x, double& y) {
+bool curve_value_at(const curve_points& curve, curve_cursor& cursor, double x, double& y) {
   const std::vector<double>& xs = curve.x;
   if (xs.empty() || x < xs.front() || x > xs.back()) return false;
   size_t i = cursor.at;

@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <vector>
 
-struct envelope_curve {
+struct curve_points {
   std::vector<double> x;  // never falling, all above zero
   std::vector<double> y;
 };
 
 // Every X value of every curve once, rising.
-std::vector<double> envelope_union_grid(const std::vector<envelope_curve>& curves);
+std::vector<double> curve_union_grid(const std::vector<curve_points>& curves);
 
 // Walks one curve along rising X values; starts at its first point.
-struct envelope_cursor {
+struct curve_cursor {
   size_t at = 0;  // first point whose X is not below the last X asked for
 };
 
@@ -23,4 +23,4 @@ struct envelope_cursor {
 // curve does not take part there). At one of its own X values the curve
 // gives its Y there (the largest, where a step repeats the X); between two
 // points, the straight line between them over log10(X).
-bool envelope_value_at(const envelope_curve& curve, envelope_cursor& cursor, double x, double& y);
+bool curve_value_at(const curve_points& curve, curve_cursor& cursor, double x, double& y);

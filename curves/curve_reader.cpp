@@ -2,7 +2,7 @@
 // metadata, units, blocks and [sections]); data rows (by the layout found,
 // by column number, the trace's end); opening: the header, the first data
 // row; the reader's operations.
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "base/decimal_scan.h"
-#include "envelope/envelope_plain.h"
-#include "envelope/envelope_unit.h"
+#include "curves/curve_plain.h"
+#include "curves/curve_unit.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string line_message(long line, const std::string& text) {
   return "line " + std::to_string(line) + ": " + text;
 }
 
-bool fail(envelope_reader& r, long line, const std::string& text) {
+bool fail(curve_reader& r, long line, const std::string& text) {
   r.error = line_message(line, text);
   r.error_line = line;
   r.done = true;
@@ -31,17 +31,17 @@ bool fail(envelope_reader& r, long line, const std::string& text) {
 // ---- Lines from the buffer ----
 
 // Reads more of the file behind the unread bytes; false when nothing more.
-bool refill(envelope_reader& r) {
+bool refill(curve_reader& r) {
   if (r.file_ended) return false;
   if (r.at > 0) {
     std::memmove(r.buffer.data(), r.buffer.data() + r.at, r.end - r.at);
     r.end -= r.at;
     r.at = 0;
   }
-  size_t room = r.buffer.size() - envelope_text_slack;
+  size_t room = r.buffer.size() - curve_text_slack;
   if (r.end == room) {  // a line longer than the buffer
     room *= 2;
-    r.buffer.resize(room + envelope_text_slack);
+    r.buffer.resize(room + curve_text_slack);
   }
   size_t got = std::fread(r.buffer.data() + r.end, 1, room - r.end, r.file);
   r.end += got;
@@ -50,7 +50,7 @@ bool refill(envelope_reader& r) {
 }
 
 // The next line without its line end; false at the end of the file.
-bool next_line(envelope_reader& r, std::string_view& line) {
+bool next_line(curve_reader& r, std::string_view& line) {
   for (;;) {
     const char* base = r.buffer.data();
     const char* from = base + r.at;
@@ -157,7 +157,7 @@ bool next_filled_cell(std::string_view& rest, char sep, std::string_view& cell) 
 bool is_unit_word(std::string_view cell) {
   int decades = 0;
   std::string name;
-  return envelope_x_unit(cell, decades) || envelope_y_unit(cell, name);
+  return curve_x_unit(cell, decades) || curve_y_unit(cell, name);
 }
 
 // ---- Header lines: labels, metadata, units, blocks and [sections] ----
@@ -194,7 +194,7 @@ std::string key_of(std::string_view cell) {
   return key;
 }
 
-void set_x_unit(envelope_layout& layout, std::string_view word, int decades) {
+void set_x_unit(curve_layout& layout, std::string_view word, int decades) {
   layout.x_unit = std::string(word);
   layout.x_decades = decades;
 }
@@ -203,8 +203,8 @@ void set_x_unit(envelope_layout& layout, std::string_view word, int decades) {
 // bracketed units in column titles ("Frequency [MHz];Level [dBµV]"), the
 // first frequency unit for X and the trace's level unit (the first one
 // where the line has fewer) for Y.
-void read_header_units(envelope_reader& r, std::string_view line) {
-  envelope_layout& layout = r.layout;
+void read_header_units(curve_reader& r, std::string_view line) {
+  curve_layout& layout = r.layout;
   int decades = 0;
   std::string name;
   char sep = separator_of(line);
@@ -213,13 +213,13 @@ void read_header_units(envelope_reader& r, std::string_view line) {
     std::string key = key_of(key_cell);
     if ((key == "xunit" || key == "xunits" || key == "xaxisunit" || key == "frequnit" ||
          key == "frequencyunit") &&
-        envelope_x_unit(value, decades)) {
+        curve_x_unit(value, decades)) {
       set_x_unit(layout, value, decades);
       return;
     }
     if ((key == "yunit" || key == "yunits" || key == "yaxisunit" || key == "levelunit" ||
          key == "amplitudeunit" || key == "unit") &&
-        envelope_y_unit(value, name)) {
+        curve_y_unit(value, name)) {
       layout.y_unit = name;
       layout.y_unit_line = r.line;
       return;
@@ -233,10 +233,10 @@ void read_header_units(envelope_reader& r, std::string_view line) {
     size_t e = line.find(close, i + 1);
     if (e == std::string_view::npos) break;
     std::string_view word = trim(line.substr(i + 1, e - i - 1));
-    if (!x_seen && envelope_x_unit(word, decades)) {
+    if (!x_seen && curve_x_unit(word, decades)) {
       set_x_unit(layout, word, decades);
       x_seen = true;
-    } else if (envelope_y_unit(word, name)) {
+    } else if (curve_y_unit(word, name)) {
       ++y_seen;
       if (y_seen == 1 || (!layout.labelled && y_seen == r.trace)) {
         layout.y_unit = name;
@@ -263,7 +263,7 @@ bool count_of(std::string_view text, long& count) {
 // Detector,Pos Peak", "Polarization,Vertical", "XStart,30000000"). `counted`: the points line is
 // heeded (not in lines
 // --skip passes).
-void read_metadata(envelope_reader& r, std::string_view line, bool counted) {
+void read_metadata(curve_reader& r, std::string_view line, bool counted) {
   read_header_units(r, line);
   char sep = separator_of(line);
   std::string_view rest = line, key_cell, value;
@@ -330,17 +330,17 @@ bool title_of(std::string_view line, std::string_view& name) {
 }
 
 // The units a trace's title names, in their order: which comes first.
-void read_title_units(envelope_reader& r, std::string_view line) {
+void read_title_units(curve_reader& r, std::string_view line) {
   const char sep = separator_of(line) == ' ' ? ',' : separator_of(line);
   std::string_view rest = line, cell;
   next_filled_cell(rest, sep, cell);
   int decades = 0;
   std::string name;
   while (next_filled_cell(rest, sep, cell)) {
-    if (r.layout.x_unit.empty() && envelope_x_unit(cell, decades)) {
+    if (r.layout.x_unit.empty() && curve_x_unit(cell, decades)) {
       set_x_unit(r.layout, cell, decades);
       if (!r.layout.title_order) r.layout.title_order = 1;
-    } else if (envelope_y_unit(cell, name)) {
+    } else if (curve_y_unit(cell, name)) {
       r.layout.y_unit = name;
       r.layout.y_unit_line = r.line;
       if (!r.layout.title_order) r.layout.title_order = 2;
@@ -351,7 +351,7 @@ void read_title_units(envelope_reader& r, std::string_view line) {
 // Where a new trace block starts: "TRACE n:" (label n), "Trace Name,..."
 // or a trace's title in a trace section (labels counted from 1, `name`
 // set). `in_traces`: the line is in a trace section of a sectioned file.
-bool block_of(envelope_reader& r, std::string_view line, bool in_traces, int& label,
+bool block_of(curve_reader& r, std::string_view line, bool in_traces, int& label,
               std::string& name) {
   if (label_of(line, label)) {
     name.clear();
@@ -375,7 +375,7 @@ bool block_of(envelope_reader& r, std::string_view line, bool in_traces, int& la
 
 // Whether a line met after a trace's rows starts another block or section,
 // which ends the trace.
-bool ends_trace(const envelope_reader& r, std::string_view line) {
+bool ends_trace(const curve_reader& r, std::string_view line) {
   std::string_view name;
   int label = 0;
   if (section_of(line, name) || label_of(line, label)) return true;
@@ -395,9 +395,9 @@ enum class row_kind { data, not_data, refused };
 // neither is one whose second cell is neither a number nor a unit. A
 // number beyond a double's range is a number here, refused where it is X
 // or the trace's Y.
-row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bool first,
-                   envelope_row& row) {
-  envelope_layout& layout = r.layout;
+row_kind split_row(curve_reader& r, std::string_view line, bool in_header, bool first,
+                   curve_row& row) {
+  curve_layout& layout = r.layout;
   const char sep = !in_header            ? layout.separator
                    : r.options.separator ? r.options.separator
                                          : separator_of(line);
@@ -457,12 +457,12 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
     if (first) {
       int decades = 0;
       std::string name;
-      if (columns == 0 && envelope_x_unit(cell, decades)) {
+      if (columns == 0 && curve_x_unit(cell, decades)) {
         layout.unit_cells = true;
         set_x_unit(layout, cell, decades);
         continue;
       }
-      if (envelope_y_unit(cell, name)) {
+      if (curve_y_unit(cell, name)) {
         layout.unit_cells = true;
         if (after_y) {
           layout.y_unit = name;
@@ -491,7 +491,7 @@ row_kind split_row(envelope_reader& r, std::string_view line, bool in_header, bo
 
 // One number of a row split by column number: X (with the reader's unit
 // shift) or the trace's Y.
-bool column_number(envelope_reader& r, std::string_view cell, bool found, int column, bool is_x,
+bool column_number(curve_reader& r, std::string_view cell, bool found, int column, bool is_x,
                    double& value) {
   const char* what = is_x ? "X" : "Y";
   const std::string where = " (column " + std::to_string(column) + ")";
@@ -516,8 +516,8 @@ bool column_number(envelope_reader& r, std::string_view cell, bool found, int co
 // A data row whose X and Y are in the columns the layout names (level
 // first, --columns), counted from 1 with empty cells; other cells are not
 // read. A line of blanks and separators is not_data.
-row_kind split_columns(envelope_reader& r, std::string_view line, envelope_row& row) {
-  const envelope_layout& layout = r.layout;
+row_kind split_columns(curve_reader& r, std::string_view line, curve_row& row) {
+  const curve_layout& layout = r.layout;
   bool blank = true;
   for (char c : line) blank = blank && (is_blank(c) || c == ',' || c == ';');
   if (blank) return row_kind::not_data;
@@ -589,8 +589,8 @@ const char* scan_digits(const char* p, const char* const end, uint64_t& digits, 
 // `to_break`, else all of them. Returns where the scan stopped (after the
 // trace's Y cell), or nullptr when the row is anything else; split_row then
 // reads it and gives the same result.
-const char* fast_row(const envelope_reader& r, const char* p, const char* const end, bool to_break,
-                     envelope_row& row) {
+const char* fast_row(const curve_reader& r, const char* p, const char* const end, bool to_break,
+                     curve_row& row) {
   const char sep = r.layout.separator;
   const char point = r.layout.decimal_comma ? ',' : '.';
   const int want = r.layout.labelled ? 1 : r.trace;
@@ -640,7 +640,7 @@ const char* fast_row(const envelope_reader& r, const char* p, const char* const 
 // A common data row straight from the buffer, without finding its line end
 // first; false (nothing taken) where the row is not common or its line end
 // is not in the buffer yet.
-bool fast_buffered_row(envelope_reader& r, const envelope_row* same_x, envelope_row& row) {
+bool fast_buffered_row(curve_reader& r, const curve_row* same_x, curve_row& row) {
   if (!r.line_break) return false;
   const char* const base = r.buffer.data();
   const char* const end = base + r.end;
@@ -667,7 +667,7 @@ bool blank_line(std::string_view line) {
 }
 
 // Checks X against the row before.
-bool check_rising(envelope_reader& r, const envelope_row& row) {
+bool check_rising(curve_reader& r, const curve_row& row) {
   if (r.any_row && row.x < r.last_x)
     return fail(r, row.line, "X falls: " + std::string(row.x_text) + " after a larger X");
   ++r.rows_read;
@@ -676,17 +676,17 @@ bool check_rising(envelope_reader& r, const envelope_row& row) {
   return true;
 }
 
-// Whether rows may be taken as plain rows (envelope_plain.h): the trace is
+// Whether rows may be taken as plain rows (curve_plain.h): the trace is
 // the first Y column, the line end is known, and the machine puts a word's
 // first byte lowest, as they are read a word at a time.
-bool plain_rows_apply(const envelope_reader& r, int trace) {
+bool plain_rows_apply(const curve_reader& r, int trace) {
   return !r.general_only && r.fast && r.layout.points == 0 && r.line_break != 0 &&
          (r.layout.labelled || trace == 1) && std::endian::native == std::endian::little;
 }
 
 // A refusal of a row where the data may not start where the reader took
 // it to says where that was and why, and what the user may say instead.
-void note_start(envelope_reader& r) {
+void note_start(curve_reader& r) {
   if (r.error.find("no number where") == std::string::npos &&
       r.error.find(": no trace ") == std::string::npos)
     return;
@@ -697,7 +697,7 @@ void note_start(envelope_reader& r) {
 
 // The trace has ended at a block's start or the file's end: refused where
 // it has fewer rows than its header states.
-bool trace_end(envelope_reader& r) {
+bool trace_end(curve_reader& r) {
   r.done = true;
   if (r.layout.points > 0 && r.rows_read < r.layout.points)
     return fail(r, r.line,
@@ -709,7 +709,7 @@ bool trace_end(envelope_reader& r) {
 
 // The trace has all the rows its header states: a data row next is
 // refused; anything else (another block, the end) ends it.
-bool points_end(envelope_reader& r) {
+bool points_end(curve_reader& r) {
   std::string_view line;
   while (next_line(r, line)) {
     if (blank_line(line)) continue;
@@ -731,9 +731,9 @@ bool points_end(envelope_reader& r) {
 
 // The state of a block's header: what the file's header stated before the
 // first block, which every block starts from.
-void start_block(envelope_reader& r, const envelope_layout& file_state, int label,
+void start_block(curve_reader& r, const curve_layout& file_state, int label,
                  const std::string& name) {
-  envelope_layout& l = r.layout;
+  curve_layout& l = r.layout;
   l.labelled = true;
   if (!l.labels.empty()) l.labels += ", ";
   l.labels += std::to_string(label);
@@ -755,8 +755,8 @@ void start_block(envelope_reader& r, const envelope_layout& file_state, int labe
 // Level first: in a trace section, the column that holds the first X its
 // header states is X ("25.3,30000000" after "XStart,30000000"); else the
 // order of the units in the trace's title.
-void choose_columns(envelope_reader& r, std::string_view line) {
-  envelope_layout& l = r.layout;
+void choose_columns(curve_reader& r, std::string_view line) {
+  curve_layout& l = r.layout;
   if (!l.sections || r.options.x_column > 0) return;
   std::string_view rest = line, first, second;
   double a = 0, b = 0;
@@ -779,8 +779,8 @@ void choose_columns(envelope_reader& r, std::string_view line) {
 
 // With --columns, a header line is one whose X and Y columns are not both
 // numbers (the separator the user's or the line's own).
-row_kind first_in_columns(envelope_reader& r, std::string_view line, envelope_row& row) {
-  envelope_layout& l = r.layout;
+row_kind first_in_columns(curve_reader& r, std::string_view line, curve_row& row) {
+  curve_layout& l = r.layout;
   l.separator = r.options.separator ? r.options.separator : separator_of(line);
   l.decimal_comma = r.options.decimal_comma || l.separator == ';' || l.separator == '\t';
   l.x_column = r.options.x_column;
@@ -801,10 +801,10 @@ bool digit_comma_digit(std::string_view text) {
   return false;
 }
 
-// Holds the trace's first data row for envelope_next, after the checks
+// Holds the trace's first data row for curve_next, after the checks
 // that need it; the user's units fill in where the file states none.
-bool begin_data(envelope_reader& r, std::string_view line, int trace, const envelope_row& first) {
-  envelope_layout& l = r.layout;
+bool begin_data(curve_reader& r, std::string_view line, int trace, const curve_row& first) {
+  curve_layout& l = r.layout;
   l.header_lines = r.line - 1;
   if (r.options.decimal_comma && l.separator == ',')
     return fail(r, r.line,
@@ -818,7 +818,7 @@ bool begin_data(envelope_reader& r, std::string_view line, int trace, const enve
     l.y_column = column_at(line, l.separator, first.y_text.data());
   }
   if (l.by_columns) {  // the row read as it will be, so a refusal comes now
-    envelope_row row;
+    curve_row row;
     if (split_columns(r, line, row) != row_kind::data) {
       note_start(r);
       return false;
@@ -832,14 +832,14 @@ bool begin_data(envelope_reader& r, std::string_view line, int trace, const enve
                      digit_comma_digit(std::string_view(r.buffer.data() + r.at, r.end - r.at)));
   if (l.x_unit.empty() && !r.options.x_unit.empty()) {
     int decades = 0;
-    if (envelope_x_unit(r.options.x_unit, decades)) {
+    if (curve_x_unit(r.options.x_unit, decades)) {
       set_x_unit(l, r.options.x_unit, decades);
       l.x_unit_given = true;
     }
   }
   if (l.y_unit.empty() && !r.options.y_unit.empty()) {
     std::string name;
-    if (envelope_y_unit(r.options.y_unit, name)) {
+    if (curve_y_unit(r.options.y_unit, name)) {
       l.y_unit = name;
       l.y_unit_given = true;
     }
@@ -854,8 +854,8 @@ bool begin_data(envelope_reader& r, std::string_view line, int trace, const enve
 // With --skip N: lines 1 to N are header lines (read for units and the
 // detector), and the first line after them that is not blank is the first
 // data row; a later block or section ends the trace.
-bool open_after_skip(envelope_reader& r, int trace) {
-  envelope_layout& l = r.layout;
+bool open_after_skip(curve_reader& r, int trace) {
+  curve_layout& l = r.layout;
   std::string_view line;
   while (next_line(r, line)) {
     if (r.line <= r.options.skip) {
@@ -867,7 +867,7 @@ bool open_after_skip(envelope_reader& r, int trace) {
     l.decimal_comma = r.options.decimal_comma || l.separator == ';' || l.separator == '\t';
     l.header_lines = r.line - 1;
     l.start = "the first line after the " + std::to_string(r.options.skip) + " lines --skip passes";
-    envelope_row row;
+    curve_row row;
     if (r.options.x_column == 0) {
       if (split_row(r, line, false, true, row) != row_kind::data) {
         note_start(r);
@@ -885,11 +885,11 @@ bool open_after_skip(envelope_reader& r, int trace) {
 
 // ---- The reader's operations ----
 
-envelope_reader::~envelope_reader() {
+curve_reader::~curve_reader() {
   if (file) std::fclose(file);
 }
 
-bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
+bool curve_reader_open(curve_reader& r, const std::string& path, int trace) {
   r.path = path;
   r.trace = trace;
   r.file = std::fopen(path.c_str(), "rb");
@@ -898,7 +898,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
     return false;
   }
   std::setvbuf(r.file, nullptr, _IONBF, 0);  // reads go straight into the buffer
-  r.buffer.resize(std::max<size_t>(r.chunk_bytes, 1) + envelope_text_slack);
+  r.buffer.resize(std::max<size_t>(r.chunk_bytes, 1) + curve_text_slack);
   if (!refill(r) && std::ferror(r.file)) return r.error = "cannot be read", false;
   if (r.end - r.at >= 3 && std::memcmp(r.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
     r.layout.bom = true;
@@ -906,11 +906,11 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
   }
   if (r.options.skip >= 0) return open_after_skip(r, trace);
   std::string_view line;
-  envelope_layout file_state;  // what the header states before the first block
-  int block = 0;               // label of the block being read; 0 before any
-  bool skipping = false;       // inside a block of another trace
-  bool trace_seen = false;     // the block of the trace asked for has begun
-  bool in_traces = false;      // in a trace section of a sectioned file
+  curve_layout file_state;  // what the header states before the first block
+  int block = 0;            // label of the block being read; 0 before any
+  bool skipping = false;    // inside a block of another trace
+  bool trace_seen = false;  // the block of the trace asked for has begun
+  bool in_traces = false;   // in a trace section of a sectioned file
   while (next_line(r, line)) {
     std::string_view section;
     if (section_of(line, section)) {
@@ -935,7 +935,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
       continue;
     }
     if (skipping) continue;
-    envelope_row row;
+    curve_row row;
     row_kind kind = r.options.x_column > 0 ? first_in_columns(r, line, row)
                                            : split_row(r, line, true, true, row);
     if (kind == row_kind::refused) return false;
@@ -972,7 +972,7 @@ bool envelope_open(envelope_reader& r, const std::string& path, int trace) {
   return fail(r, r.line, "no data rows");
 }
 
-bool envelope_next(envelope_reader& r, envelope_row& row, const envelope_row* same_x) {
+bool curve_next(curve_reader& r, curve_row& row, const curve_row* same_x) {
   row.y_pending = false;
   if (r.done) return false;
   const bool by_columns = r.layout.by_columns;
@@ -1025,8 +1025,8 @@ std::string separator_name(char sep) {
 
 }  // namespace
 
-std::string envelope_describe(const envelope_reader& r) {
-  const envelope_layout& l = r.layout;
+std::string curve_describe(const curve_reader& r) {
+  const curve_layout& l = r.layout;
   std::string s = "separator " + separator_name(l.separator);
   if (l.comma_written || r.options.decimal_comma) s += ", decimal comma";
   s += ", " + std::to_string(l.header_lines) + " header line" + (l.header_lines == 1 ? "" : "s");
@@ -1052,8 +1052,8 @@ std::string envelope_describe(const envelope_reader& r) {
   return s;
 }
 
-std::string envelope_same_options(const envelope_reader& r) {
-  const envelope_layout& l = r.layout;
+std::string curve_same_options(const curve_reader& r) {
+  const curve_layout& l = r.layout;
   std::string s = "--skip " + std::to_string(l.header_lines) + " --columns " +
                   std::to_string(l.x_column) + "," + std::to_string(l.y_column) + " --sep ";
   s += l.separator == '\t'  ? "tab"
@@ -1073,7 +1073,7 @@ std::string envelope_same_options(const envelope_reader& r) {
   return s;
 }
 
-bool envelope_parse_separator(std::string_view text, char& separator) {
+bool curve_parse_separator(std::string_view text, char& separator) {
   if (text == "tab" || text == "\\t" || text == "\t") {
     separator = '\t';
     return true;
@@ -1091,7 +1091,7 @@ bool envelope_parse_separator(std::string_view text, char& separator) {
   return true;
 }
 
-bool envelope_parse_columns(std::string_view text, int& x_column, int& y_column) {
+bool curve_parse_columns(std::string_view text, int& x_column, int& y_column) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos) return false;
   long parsed[2] = {0, 0};
@@ -1103,7 +1103,7 @@ bool envelope_parse_columns(std::string_view text, int& x_column, int& y_column)
   return true;
 }
 
-bool envelope_reads_x_alike(const envelope_reader& a, const envelope_reader& b) {
+bool curve_reads_x_alike(const curve_reader& a, const curve_reader& b) {
   return a.layout.separator == b.layout.separator &&
          a.layout.decimal_comma == b.layout.decimal_comma && a.x_shift == b.x_shift;
 }

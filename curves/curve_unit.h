@@ -6,14 +6,14 @@
 
 // True when `word` is a frequency unit (Hz, kHz, MHz, GHz in any letter
 // case); `decades` is its power of ten against Hz (0, 3, 6, 9).
-bool envelope_x_unit(std::string_view word, int& decades);
+bool curve_x_unit(std::string_view word, int& decades);
 
 // True when `word` is a level unit: anything starting "dB" (dBm, dBµV,
 // dBuV, dBµA/m, ...) or V, mV, µV, W, mW. `name` gets it as UTF-8 with
 // every form of micro (UTF-8 U+00B5 or U+03BC, Latin-1 0xB5, "u") written
 // "µ", so dBuV and dBµV in either encoding are the same name.
-bool envelope_y_unit(std::string_view word, std::string& name);
+bool curve_y_unit(std::string_view word, std::string& name);
 
-// True when two level unit names (from envelope_y_unit) mean the same unit:
+// True when two level unit names (from curve_y_unit) mean the same unit:
 // equal ignoring ASCII letter case.
-bool envelope_same_y_unit(std::string_view a, std::string_view b);
+bool curve_same_y_unit(std::string_view a, std::string_view b);

@@ -3,7 +3,7 @@
 // rest of the line, unread), no blanks, numbers of at most 15 digits
 // without an exponent, the trace in the first Y column. Inline, so that the
 // lockstep merge reads a row of each curve without a call; anything else
-// is left to envelope_next, which gives the same row.
+// is left to curve_next, which gives the same row.
 //
 // Sections: digits eight at a time; a plain number; a plain row; the next
 // plain row of a reader.
@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "base/decimal_scan.h"
-#include "envelope/envelope_reader.h"
+#include "curves/curve_reader.h"
 
 // ---- A plain number ----
 
@@ -108,7 +108,7 @@ inline bool envelope_decimal_value(const decimal_number& number, int shift, doub
 }
 
 // Y of a row as a double.
-inline double envelope_row_y(const envelope_row& row) {
+inline double curve_row_y(const curve_row& row) {
   double y = row.y;
   if (row.y_pending) envelope_decimal_value(row.y_decimal, 0, y);
   return y;
@@ -176,15 +176,15 @@ inline bool envelope_same_16(const char* a, const char* b, size_t size) {
 // The plain row at p, with at least envelope_plain_room bytes before `end`.
 // Where `same_x` is given and the row starts with its X text followed by
 // the separator, X is that row's value without reading it again (the
-// caller vouches that both files read X alike: envelope_reads_x_alike; the
+// caller vouches that both files read X alike: curve_reads_x_alike; the
 // same whole cell then has the same value on any path). With `keep_y`, Y
-// stays as written (envelope_row::y_pending). Returns where the next line
+// stays as written (curve_row::y_pending). Returns where the next line
 // starts, or nullptr for any other row.
 template <bool keep_y = false>
-[[gnu::always_inline]] inline const char* envelope_plain_row(const envelope_reader& r,
-                                                             const char* p, const char* const end,
-                                                             const envelope_row* same_x,
-                                                             envelope_row& row) {
+[[gnu::always_inline]] inline const char* envelope_plain_row(const curve_reader& r, const char* p,
+                                                             const char* const end,
+                                                             const curve_row* same_x,
+                                                             curve_row& row) {
   const char sep = r.layout.separator;
   const char point = r.layout.decimal_comma ? ',' : '.';
   const size_t x_size = same_x ? same_x->x_text.size() : 0;
@@ -209,16 +209,16 @@ template <bool keep_y = false>
 // ---- The next plain row of a reader ----
 
 // The reader's next row where it is a plain one whose X does not fall, its
-// Y kept as written (envelope_row_y gives its value); false (nothing
-// taken) otherwise, and envelope_next then reads the row
+// Y kept as written (curve_row_y gives its value); false (nothing
+// taken) otherwise, and curve_next then reads the row
 // (or refuses it).
-[[gnu::always_inline]] inline bool envelope_next_plain(envelope_reader& r, envelope_row& row,
-                                                       const envelope_row* same_x) {
-  envelope_loan loan;
-  if (!r.plain || !envelope_lend(r, envelope_plain_room, loan)) return false;
+[[gnu::always_inline]] inline bool envelope_next_plain(curve_reader& r, curve_row& row,
+                                                       const curve_row* same_x) {
+  curve_loan loan;
+  if (!r.plain || !curve_lend(r, envelope_plain_room, loan)) return false;
   const char* const next = envelope_plain_row<true>(r, loan.at, loan.end, same_x, row);
   if (!next || row.x < loan.last_x) return false;
-  envelope_take_back(r, next, 1, row.x);
+  curve_take_back(r, next, 1, row.x);
   row.line = r.line;
   return true;
 }

@@ -1,4 +1,4 @@
-#include "envelope/envelope_unit.h"
+#include "curves/curve_unit.h"
 
 #include <cctype>
 
@@ -36,7 +36,7 @@ std::string with_micro(std::string_view word) {
 
 }  // namespace
 
-bool envelope_x_unit(std::string_view word, int& decades) {
+bool curve_x_unit(std::string_view word, int& decades) {
   static const struct {
     std::string_view name;
     int decades;
@@ -49,7 +49,7 @@ bool envelope_x_unit(std::string_view word, int& decades) {
   return false;
 }
 
-bool envelope_y_unit(std::string_view word, std::string& name) {
+bool curve_y_unit(std::string_view word, std::string& name) {
   std::string w = with_micro(word);
   if (w.size() >= 2 && lower(w[0]) == 'd' && lower(w[1]) == 'b') {
     // dBuV, dBuA: the 'u' after dB is a micro sign written in ASCII.
@@ -72,4 +72,4 @@ bool envelope_y_unit(std::string_view word, std::string& name) {
   return false;
 }
 
-bool envelope_same_y_unit(std::string_view a, std::string_view b) { return equal_nocase(a, b); }
+bool curve_same_y_unit(std::string_view a, std::string_view b) { return equal_nocase(a, b); }
