@@ -20,6 +20,8 @@ int64_t plat_stdin_read(char* buffer, uint32_t size, uint32_t wait_ms) {
   return -1;
 }
 
+bool plat_stdin_echoed_on_stdout() { return false; }
+
 bool plat_set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 std::string plat_absolute_path(const std::string& path) {

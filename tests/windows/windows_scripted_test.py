@@ -5,8 +5,9 @@ X mismatch, --yes, a list argument) through the same test code, with Linux
 paths given as Wine's Z: drive; then what is Windows's own: a list argument
 as a Windows path, a drive letter that is a real (Wine) drive, an output
 held open by another program without sharing, and the terminal front end's
-refusal; and the pair of programs: wcmerge.com for consoles (every run
-here but the last class's goes through it), wcmerge.exe for the desktop,
+refusal; answers typed at Wine's console (in a tmux pane, keys sent as a
+user types them); CR LF line ends in transcripts; and the pair of programs: wcmerge.com for consoles (every run here
+but the desktop class's goes through it), wcmerge.exe for the desktop,
 whose runs without standard streams write to the log.
 
     windows_scripted_test.py WCMERGE_COM WCMERGE_EXE START_BARE_EXE HOLD_FILE_EXE
@@ -15,6 +16,9 @@ whose runs without standard streams write to the log.
 WINEPREFIX names the Wine prefix to run in.
 """
 import os
+import re
+import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -53,6 +57,28 @@ class WineRun(linux.Scripted):
     def tearDown(self):
         os.chdir("/")  # not the folder about to go: wine's launcher needs its working directory
         super().tearDown()
+
+    def run_tool(self, *args, stdin=b"", timeout=120):
+        """A transcript ends every line with CR LF on Windows: checked here,
+        then given to the Linux tests' expectations with LF."""
+        run = super().run_tool(*args, stdin=stdin, timeout=timeout)
+        if not {"--help", "--version", "envelope", "report"} & set(args):
+            self.assertIsNone(re.search(rb"(?<!\r)\n", run.stdout),
+                              f"a transcript line without its CR: {run.stdout[-300:]!r}")
+            run.stdout = run.stdout.replace(b"\r\n", b"\n")
+        return run
+
+    def map_drive(self, folder):
+        """A free drive letter linked to `folder` in the prefix's dosdevices
+        (a drive the user mapped); removed at the test's end."""
+        prefix = Path(os.environ["WINEPREFIX"])
+        for letter in "rstuv":
+            link = prefix / "dosdevices" / f"{letter}:"
+            if not os.path.lexists(link):
+                link.symlink_to(folder)
+                self.addCleanup(link.unlink)
+                return letter.upper()
+        self.fail("no free drive letter in the prefix")
 
 
 # Only these run here: the others need Linux itself (SIGTERM and SIGHUP,
@@ -137,24 +163,12 @@ class WindowsOwn(WineRun):
         """A drive the user mapped (a link in the prefix's dosdevices) is a
         real drive: no WCMERGE_DRIVE_ setting is needed."""
         self.copy_examples()
-        prefix = Path(os.environ["WINEPREFIX"])
-        link = None
-        for letter in "rstuv":
-            candidate = prefix / "dosdevices" / f"{letter}:"
-            if not os.path.lexists(candidate):
-                link = candidate
-                break
-        self.assertIsNotNone(link, "no free drive letter in the prefix")
-        link.symlink_to(self.work)
-        try:
-            letter = link.name[0].upper()
-            self.env.pop("WCMERGE_DRIVE_E")
-            run = self.run_tool(stdin=f"{letter}\ndata\nFILELIST\n".encode())
-            self.assertEqual(run.returncode, 0, run.stderr)
-            self.assertIn(f"{letter}:\\data\\FILELIST.CSV\n", run.stdout.decode())
-            self.assert_example_outputs()
-        finally:
-            link.unlink()
+        letter = self.map_drive(self.work)
+        self.env.pop("WCMERGE_DRIVE_E")
+        run = self.run_tool(stdin=f"{letter}\ndata\nFILELIST\n".encode())
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(f"{letter}:\\data\\FILELIST.CSV\n", run.stdout.decode())
+        self.assert_example_outputs()
 
     def test_ctrl_c_ends_the_run_with_whole_lines(self):
         """Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) during a
@@ -170,8 +184,8 @@ class WindowsOwn(WineRun):
         proc.send_signal(signal.SIGINT)
         out, err = proc.communicate(timeout=120)
         self.assertEqual(proc.returncode, 3, err)
-        self.assertIn(b"G0002-WC.CSV\n", out)
-        self.assertTrue(out.endswith(b"\n"), out[-200:])
+        self.assertIn(b"G0002-WC.CSV\r\n", out)
+        self.assertTrue(out.endswith(b"\r\n"), out[-200:])
         self.assertFalse((d / "G0199-WC.CSV").exists(), "the run was not stopped")
         for f in d.glob("*-WC.CSV"):
             data = f.read_bytes()
@@ -198,6 +212,71 @@ class WindowsOwn(WineRun):
         self.assertEqual(held.read_bytes(), b"theirs\r\n")
         self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
         self.assertEqual(list((self.work / "data").glob("*.part")), [])
+
+
+class ConsoleTyping(WineRun):
+    """wcmerge.com --script in Wine's console, in a tmux pane of its own:
+    keys are sent as a user types them, and the pane shows what the user
+    sees. Each answer is read only after its question is on the screen,
+    with the console's line editing (Backspace), and shown once: the
+    console's echo is the answer, the transcript does not repeat it."""
+
+    def setUp(self):
+        super().setUp()
+        if shutil.which("tmux") is None:
+            self.fail("tmux is needed (apt-get install tmux)")
+        self.socket = f"wcmerge-console-{os.getpid()}"
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.socket, "kill-server"],
+                        capture_output=True)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, check=True, timeout=60).stdout.decode()
+
+    def screen(self):
+        """The pane's text without the blank lines above and below it and
+        tmux's own line on the ended run."""
+        lines = [line for line in self.tmux("capture-pane", "-p", "-t", "run").split("\n")
+                 if not line.startswith("Pane is dead")]
+        while lines and lines[-1] == "":
+            lines.pop()
+        while lines and lines[0] == "":
+            lines.pop(0)
+        return "\n".join(lines) + "\n"
+
+    def wait_for_screen(self, last_line):
+        """Until the screen's last line is `last_line` (trailing blanks
+        dropped, as the pane shows them)."""
+        deadline = time.monotonic() + 120
+        while True:
+            screen = self.screen()
+            if screen.split("\n")[-2] == last_line:
+                return screen
+            self.assertLess(time.monotonic(), deadline, f"waiting for {last_line!r}:\n{screen}")
+            time.sleep(0.05)
+
+    def test_typed_answers_merge_the_example(self):
+        self.copy_examples()
+        env = [f"-e{k}={v}" for k, v in self.env.items()
+               if k.startswith(("WINE", "WCMERGE_")) and k != "WINELOADERNOEXEC"]
+        command = f"{shlex.quote(WINE)} {shlex.quote(EXE)} --script; echo \"[status $?]\""
+        self.tmux("start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                  "new-session", "-d", "-s", "run", "-x", "80", "-y", "40",
+                  "-c", str(self.work), *env, command)
+        self.wait_for_screen("Enter disk letter for the system data (e.g., C)?")
+        # Typed with a slip, taken back with Backspace.
+        self.tmux("send-keys", "-t", "run", "Ex", "BSpace", "Enter")
+        self.wait_for_screen("?")
+        self.tmux("send-keys", "-t", "run", "data", "Enter")
+        self.wait_for_screen("?")
+        self.tmux("send-keys", "-t", "run", "FILELIST", "Enter")
+        screen = self.wait_for_screen("[status 0]")
+        want = linux.PROMPTS.format(drive="E", folder="data", name="FILELIST") + (
+            "CHARGER_RE_HORIZ-WC.CSV\nCHARGER_RE_VERT-WC.CSV\nMOTORDRIVE_RE_HORIZ-WC.CSV\n"
+            "\nPress any key to continue\n[status 0]\n")
+        self.assertEqual(screen, "\n".join(line.rstrip(" ") for line in want.split("\n"))
+                         .lstrip("\n"))
+        self.assert_example_outputs()
 
 
 def pe_subsystem(path):
