@@ -6,12 +6,13 @@ paths given as Wine's Z: drive; then what is Windows's own: a list argument
 as a Windows path, a drive letter that is a real (Wine) drive, an output
 held open by another program without sharing, and the terminal front end's
 refusal; answers typed at Wine's console (in a tmux pane, keys sent as a
-user types them); CR LF line ends in transcripts; and the pair of programs: wcmerge.com for consoles (every run here
+user types them); Windows words and CR LF line ends in what the tool
+writes; and the pair of programs: wcmerge.com for consoles (every run here
 but the desktop class's goes through it), wcmerge.exe for the desktop,
 whose runs without standard streams write to the log.
 
     windows_scripted_test.py WCMERGE_COM WCMERGE_EXE START_BARE_EXE HOLD_FILE_EXE
-                             [unittest options]
+                             FAKE_TOOL_EXE [unittest options]
 
 WINEPREFIX names the Wine prefix to run in.
 """
@@ -33,6 +34,7 @@ EXE = None
 GUI_EXE = None
 START_BARE = None
 HOLD = None
+FAKE_TOOL = None
 WINE = os.environ.get("WC_WINE", "wine")
 # wcmerge.exe through wine, Linux paths turned into Z: paths: what the
 # Linux tests start as wcmerge.
@@ -279,6 +281,100 @@ class ConsoleTyping(WineRun):
         self.assert_example_outputs()
 
 
+class WindowsWords(WineRun):
+    """What the tool writes on Windows: text with CR LF line ends (the
+    envelope's curves; transcripts are checked in every run above), and
+    lines that name what a Windows user has or installs."""
+
+    def test_envelope_writes_cr_lf(self):
+        """The largest Y of each X, worked out by hand: 1,6 2,7 3,4; each
+        line ended CR LF, to standard output and to a file alike, from
+        curves with LF and CR LF line ends."""
+        (self.work / "a.csv").write_bytes(b"1,5\n2,7\n3,1\n")
+        (self.work / "b.csv").write_bytes(b"1,6\r\n2,2\r\n3,4\r\n")
+        want = b"1,6\r\n2,7\r\n3,4\r\n"
+        run = self.run_tool("envelope", str(self.work / "a.csv"), str(self.work / "b.csv"),
+                            stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, want)
+        run = self.run_tool("envelope", str(self.work / "a.csv"), str(self.work / "b.csv"),
+                            "-o", str(self.work / "worst.csv"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual((self.work / "worst.csv").read_bytes(), want)
+
+    def test_report_help_names_windows_programs(self):
+        run = self.run_tool("report", "--help", stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        text = run.stdout.decode()
+        self.assertIn("nothing is changed. Needs gnuplot for Windows (its bin\n"
+                      "folder on the PATH).\n", text)
+        self.assertIn("  --pdf                 also print the page to a PDF beside it (same name,\n"
+                      "                        .pdf; the browser's paper size), one group per page,\n"
+                      "                        with Microsoft Edge (part of Windows 10 and 11) or\n"
+                      "                        Google Chrome\n"
+                      "  --curves A [B ...] ", text)
+        for linux_word in ("apt-get", "Chromium"):
+            self.assertNotIn(linux_word, text)
+
+    def test_pdf_prints_with_edge_or_chrome(self):
+        """--pdf runs the browser found where Windows installs it (a fake
+        that records its arguments and writes the PDF), Edge before Chrome;
+        with neither, the page stays and the line says what to install."""
+        prefix = Path(os.environ["WINEPREFIX"]) / "drive_c"
+        local = next(u for u in (prefix / "users").glob("*/AppData/Local")
+                     if u.parent.parent.name != "Public")
+        edge = prefix / "Program Files (x86)" / "Microsoft" / "Edge" / "Application" / "msedge.exe"
+        chrome = local / "Google" / "Chrome" / "Application" / "chrome.exe"
+        bin_dir = self.work / "bin"
+        bin_dir.mkdir()
+        shutil.copy(FAKE_TOOL, bin_dir / "gnuplot.exe")
+        self.env["WINEPATH"] = windows_path(bin_dir)
+        args_file = self.work / "args.txt"
+        self.env["WC_FAKE_ARGS"] = windows_path(args_file)
+        folder = self.work / "Lab 1"
+        shutil.copytree(linux.EXAMPLES / "data", folder)
+        page = folder / "FILELIST-report.html"
+        pdf = folder / "FILELIST-report.pdf"
+        cases = (("Edge and Chrome", (edge, chrome), b"%PDF-1.4 msedge.exe\n"),
+                 ("Chrome alone", (chrome,), b"%PDF-1.4 chrome.exe\n"),
+                 ("neither", (), None))
+        for what, installed, want_pdf in cases:
+            with self.subTest(what):
+                for program in installed:
+                    program.parent.mkdir(parents=True, exist_ok=True)
+                    shutil.copy(FAKE_TOOL, program)
+                try:
+                    run = self.run_tool("report", str(folder / "FILELIST.CSV"), "--pdf",
+                                        stdin=None)
+                finally:
+                    for program in installed:
+                        program.unlink()
+                if want_pdf is None:
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertEqual(run.stderr.decode(),
+                                     "wcmerge report: the page was written, but --pdf needs "
+                                     "Microsoft Edge or Google Chrome and neither was found; "
+                                     "install one of them (Edge comes with Windows 10 and 11)\n")
+                    self.assertFalse(pdf.exists())
+                    continue
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.decode().splitlines(),
+                                 [windows_path(page), windows_path(pdf)])
+                self.assertEqual(pdf.read_bytes(), want_pdf)
+                args = args_file.read_text().splitlines()
+                self.assertEqual(args[0], "--headless")
+                self.assertIn("--no-pdf-header-footer", args)
+                # Printed into its own new profile folder, not into the file
+                # that this process holds open.
+                profile = [a for a in args if a.startswith("--user-data-dir=")]
+                self.assertEqual(len(profile), 1, args)
+                self.assertIn("--print-to-pdf=" + profile[0].split("=", 1)[1] + "\\page.pdf",
+                              args)
+                self.assertEqual(args[-1], "file:///Z:" + str(page).replace(" ", "%20"))
+                pdf.unlink()
+                args_file.unlink()
+
+
 def pe_subsystem(path):
     """The Subsystem field of a PE file's optional header: 2 for a window
     program, 3 for a console program."""
@@ -361,5 +457,6 @@ if __name__ == "__main__":
     GUI_EXE = str(Path(sys.argv.pop(1)).resolve())
     START_BARE = str(Path(sys.argv.pop(1)).resolve())
     HOLD = str(Path(sys.argv.pop(1)).resolve())
+    FAKE_TOOL = str(Path(sys.argv.pop(1)).resolve())
     linux.EXE = WRAPPER
     unittest.main(verbosity=2)
