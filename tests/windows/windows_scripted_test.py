@@ -171,6 +171,14 @@ class WindowsOwn(WineRun):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(f"{letter}:\\data\\FILELIST.CSV\n", run.stdout.decode())
         self.assert_example_outputs()
+        # A curve missing there: the hint names its path once, the drive's
+        # path being the name itself (no "NAME -> NAME").
+        (self.work / "data" / "CHARGER_RE_VERT_POS03B.CSV").unlink()
+        run = self.run_tool(stdin=f"{letter}\ndata\nFILELIST\nno\n".encode())
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn(f"\nwcmerge: {letter}:\\data\\CHARGER_RE_VERT_POS03B.CSV\n",
+                      run.stderr.decode())
+        self.assertNotIn(" -> ", run.stderr.decode())
 
     def test_ctrl_c_ends_the_run_with_whole_lines(self):
         """Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) during a
@@ -210,6 +218,10 @@ class WindowsOwn(WineRun):
             holder.wait(timeout=60)
         self.assertEqual(run.returncode, 1)
         self.assertIn("Unhandled Error #70", run.stderr.decode())
+        # The hint says why: another program has the file.
+        self.assertIn(f"\nwcmerge: E:\\data\\CHARGER_RE_HORIZ-WC.CSV -> {windows_path(held)}: in "
+                      "use by another program; close it there and run again\n",
+                      run.stderr.decode())
         self.assertIn("answered No", run.stderr.decode())
         self.assertEqual(held.read_bytes(), b"theirs\r\n")
         self.assertFalse((self.work / "data" / "CHARGER_RE_VERT-WC.CSV").exists())
