@@ -330,8 +330,9 @@ class WindowsWords(WineRun):
 
     def test_pdf_prints_with_edge_or_chrome(self):
         """--pdf runs the browser found where Windows installs it (a fake
-        that records its arguments and writes the PDF), Edge before Chrome;
-        with neither, the page stays and the line says what to install."""
+        that records its arguments and writes the PDF) or where its App
+        Paths entry says, Edge before Chrome; with neither, the page stays
+        and the line says what to install."""
         prefix = Path(os.environ["WINEPREFIX"]) / "drive_c"
         local = next(u for u in (prefix / "users").glob("*/AppData/Local")
                      if u.parent.parent.name != "Public")
@@ -347,20 +348,32 @@ class WindowsWords(WineRun):
         shutil.copytree(linux.EXAMPLES / "data", folder)
         page = folder / "FILELIST-report.html"
         pdf = folder / "FILELIST-report.pdf"
+        # Elsewhere, found only through the App Paths entry that names it.
+        registered = self.work / "Edge elsewhere" / "msedge.exe"
+        app_paths = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe"
         cases = (("Edge and Chrome", (edge, chrome), b"%PDF-1.4 msedge.exe\n"),
                  ("Chrome alone", (chrome,), b"%PDF-1.4 chrome.exe\n"),
+                 ("Edge by App Paths, and Chrome", (registered, chrome), b"%PDF-1.4 msedge.exe\n"),
                  ("neither", (), None))
         for what, installed, want_pdf in cases:
             with self.subTest(what):
                 for program in installed:
                     program.parent.mkdir(parents=True, exist_ok=True)
                     shutil.copy(FAKE_TOOL, program)
+                if registered in installed:
+                    subprocess.run([WINE, "reg", "add", app_paths, "/ve", "/d",
+                                    windows_path(registered), "/f"], env=self.env,
+                                   stdin=subprocess.DEVNULL, capture_output=True, check=True,
+                                   timeout=120)
                 try:
                     run = self.run_tool("report", str(folder / "FILELIST.CSV"), "--pdf",
                                         stdin=None)
                 finally:
                     for program in installed:
                         program.unlink()
+                    if registered in installed:
+                        subprocess.run([WINE, "reg", "delete", app_paths, "/f"], env=self.env,
+                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
                 if want_pdf is None:
                     self.assertEqual(run.returncode, 1, run.stderr)
                     self.assertEqual(run.stderr.decode(),
