@@ -233,7 +233,8 @@ class ConsoleTyping(WineRun):
     keys are sent as a user types them, and the pane shows what the user
     sees. Each answer is read only after its question is on the screen,
     with the console's line editing (Backspace), and shown once: the
-    console's echo is the answer, the transcript does not repeat it."""
+    console's echo is the answer, the transcript does not repeat it. A box
+    takes its answer from a typed line too."""
 
     def setUp(self):
         super().setUp()
@@ -258,31 +259,36 @@ class ConsoleTyping(WineRun):
             lines.pop(0)
         return "\n".join(lines) + "\n"
 
-    def wait_for_screen(self, last_line):
-        """Until the screen's last line is `last_line` (trailing blanks
-        dropped, as the pane shows them)."""
+    def wait_for_screen(self, last_lines):
+        """Until the screen ends with `last_lines` (whole lines, trailing
+        blanks dropped, as the pane shows them)."""
         deadline = time.monotonic() + 120
         while True:
             screen = self.screen()
-            if screen.split("\n")[-2] == last_line:
+            if ("\n" + screen).endswith("\n" + last_lines + "\n"):
                 return screen
-            self.assertLess(time.monotonic(), deadline, f"waiting for {last_line!r}:\n{screen}")
+            self.assertLess(time.monotonic(), deadline, f"waiting for {last_lines!r}:\n{screen}")
             time.sleep(0.05)
+
+    def start(self, *args):
+        """wcmerge.com with `args` in the pane (wide enough that no line
+        wraps), its status shown after it."""
+        env = [f"-e{k}={v}" for k, v in self.env.items()
+               if k.startswith(("WINE", "WCMERGE_")) and k != "WINELOADERNOEXEC"]
+        command = " ".join(shlex.quote(a) for a in (WINE, EXE, *args))
+        self.tmux("start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                  "new-session", "-d", "-s", "run", "-x", "200", "-y", "40",
+                  "-c", str(self.work), *env, f"{command}; echo \"[status $?]\"")
 
     def test_typed_answers_merge_the_example(self):
         self.copy_examples()
-        env = [f"-e{k}={v}" for k, v in self.env.items()
-               if k.startswith(("WINE", "WCMERGE_")) and k != "WINELOADERNOEXEC"]
-        command = f"{shlex.quote(WINE)} {shlex.quote(EXE)} --script; echo \"[status $?]\""
-        self.tmux("start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-                  "new-session", "-d", "-s", "run", "-x", "80", "-y", "40",
-                  "-c", str(self.work), *env, command)
+        self.start("--script")
         self.wait_for_screen("Enter disk letter for the system data (e.g., C)?")
         # Typed with a slip, taken back with Backspace.
         self.tmux("send-keys", "-t", "run", "Ex", "BSpace", "Enter")
-        self.wait_for_screen("?")
+        self.wait_for_screen("Output files will appear in this folder.\n?")
         self.tmux("send-keys", "-t", "run", "data", "Enter")
-        self.wait_for_screen("?")
+        self.wait_for_screen(".CSV file name extension is implied.\n?")
         self.tmux("send-keys", "-t", "run", "FILELIST", "Enter")
         screen = self.wait_for_screen("[status 0]")
         want = linux.PROMPTS.format(drive="E", folder="data", name="FILELIST") + (
@@ -291,6 +297,22 @@ class ConsoleTyping(WineRun):
         self.assertEqual(screen, "\n".join(line.rstrip(" ") for line in want.split("\n"))
                          .lstrip("\n"))
         self.assert_example_outputs()
+
+    def test_a_box_is_answered_by_the_typed_line(self):
+        """A list named on the command line, a curve missing: the box's copy
+        and hint, then the typed "n" (shown once, by the console) answers
+        No."""
+        self.copy_examples()
+        (self.work / "data" / "CHARGER_RE_VERT_POS03B.CSV").unlink()
+        self.start(windows_path(self.work / "data" / "FILELIST.CSV"))
+        hint = (f"wcmerge: W:\\data\\CHARGER_RE_VERT_POS03B.CSV -> "
+                f"{windows_path(self.work / 'data' / 'CHARGER_RE_VERT_POS03B.CSV')}")
+        self.wait_for_screen(hint)  # the box's copy, then its hint
+        self.tmux("send-keys", "-t", "run", "n", "Enter")
+        screen = self.wait_for_screen("[status 1]")
+        self.assertTrue(screen.endswith(
+            "CHARGER_RE_HORIZ-WC.CSV\nUnhandled Error #53\n  Line: 59 (in main module)\n"
+            f"  File not found\n  Continue?\n{hint}\nn\n  answered No\n[status 1]\n"), screen)
 
 
 class WindowsWords(WineRun):
