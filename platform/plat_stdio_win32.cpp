@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,15 +44,18 @@ struct stdin_pump {
 // of the line, as the C library takes it, or a console that cannot be read).
 bool read_console_line(HANDLE in, std::string& line) {
   wchar_t chunk[1024];
-  for (;;) {
+  // Ctrl+C ends a read with nothing (the stop handler has the event, and
+  // the process ends); a console that gives nothing again and again has
+  // no more to give.
+  constexpr int max_empty_reads = 100;
+  for (int empty_reads = 0; empty_reads < max_empty_reads; ++empty_reads) {
     DWORD got = 0;
     SetLastError(ERROR_SUCCESS);
     if (!ReadConsoleW(in, chunk, static_cast<DWORD>(std::size(chunk)), &got, nullptr)) {
-      // Ctrl+C ends a read with this: the stop handler has the event.
       if (GetLastError() == ERROR_OPERATION_ABORTED) continue;
       return false;
     }
-    if (got == 0) continue;  // the read was ended by Ctrl+C, with nothing typed
+    if (got == 0) continue;
     if (chunk[0] == 0x1A) return false;
     const int n =
         WideCharToMultiByte(CP_UTF8, 0, chunk, static_cast<int>(got), nullptr, 0, nullptr, nullptr);
@@ -60,6 +63,7 @@ bool read_console_line(HANDLE in, std::string& line) {
     WideCharToMultiByte(CP_UTF8, 0, chunk, static_cast<int>(got), line.data(), n, nullptr, nullptr);
     return true;
   }
+  return false;
 }
 
 // Reads the console a line at a time, each when a reader wants one.
