@@ -1,7 +1,10 @@
 #include "envelope/envelope_output.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+
+#include "platform/plat_text.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +56,26 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
   return true;
 }
 
+namespace {
+
+// The rows as this system's text (`line_end` its line end): on Windows
+// each LF becomes CR LF here, on the way out, in `scratch`.
+std::string_view system_text(std::string_view rows, std::string_view line_end,
+                             std::string& scratch) {
+  if (line_end == "\n") return rows;
+  scratch.clear();
+  plat_text_append(scratch, rows, line_end);
+  return scratch;
+}
+
+}  // namespace
+
 void envelope_output_flush(envelope_output& out) {
   if (out.used == 0) return;
-  const std::string_view bytes(out.buffer.data(), out.used);
+  std::string scratch;
+  const std::string_view bytes =
+      system_text(std::string_view(out.buffer.data(), out.used),
+                  out.path.empty() ? plat_stdout_line_end() : plat_line_end, scratch);
   out.used = 0;
   if (out.failed) return;
   if (!out.path.empty()) {
@@ -82,8 +102,11 @@ bool envelope_output_commit(envelope_output& out, std::string& error) {
         if (std::fwrite(chunk, 1, n, stdout) != n) out.failed = true;
       std::fclose(out.spill);
       out.spill = nullptr;
-    } else if (out.used && std::fwrite(out.buffer.data(), 1, out.used, stdout) != out.used) {
-      out.failed = true;
+    } else if (out.used) {
+      std::string scratch;
+      const std::string_view bytes = system_text(std::string_view(out.buffer.data(), out.used),
+                                                 plat_stdout_line_end(), scratch);
+      if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) out.failed = true;
     }
     out.used = 0;
     if (std::fflush(stdout) != 0) out.failed = true;

@@ -151,6 +151,9 @@ void plat_file_confine_writes(const std::string& folder);
 int plat_file_last_error();
 // The system's own words for a system error number (diagnostics).
 std::string plat_file_error_text(int system_error);
+// True when the system error number says another program holds the file
+// (Windows: a sharing or lock violation; Linux: a running program's file).
+bool plat_file_error_in_use(int system_error);
 // The handle layer's code for a system error number, or `fallback` for an
 // error the table does not name. The one translation of system errors;
 // every failure above goes through it.

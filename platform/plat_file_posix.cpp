@@ -187,6 +187,10 @@ int plat_file_last_error() { return g_last_error; }
 
 std::string plat_file_error_text(int system_error) { return std::strerror(system_error); }
 
+// EBUSY is left out: the sharing rules give it for a file this process
+// holds too.
+bool plat_file_error_in_use(int system_error) { return system_error == ETXTBSY; }
+
 void plat_file_confine_writes(const std::string& folder) {
   g_write_folder = folder;
   while (g_write_folder.size() > 1 && g_write_folder.back() == '/') g_write_folder.pop_back();

@@ -150,6 +150,10 @@ std::string plat_file_error_text(int system_error) {
   return words;
 }
 
+bool plat_file_error_in_use(int system_error) {
+  return system_error == ERROR_SHARING_VIOLATION || system_error == ERROR_LOCK_VIOLATION;
+}
+
 void plat_file_confine_writes(const std::string& folder) { g_write_folder = folder; }
 
 void plat_file_fail_next(plat_file_op op, int system_error) {

@@ -31,6 +31,8 @@ int plat_stdout_write(const char* text, size_t size) {
   return 0;
 }
 
+bool plat_stdin_echoed_on_stdout() { return false; }
+
 bool plat_set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 std::string plat_absolute_path(const std::string& path) {

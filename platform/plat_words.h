@@ -10,6 +10,9 @@ struct plat_words {
   const char* stopped;           // what status 3 means
   const char* screens_status;    // the help's line on the statuses of the screens
   const char* gnuplot_missing;   // the report's line when gnuplot cannot be run
+  const char* report_needs;      // the report help's sentence on what it needs
+  const char* pdf_help;          // the report help's lines on --pdf
+  const char* pdf_missing;       // the report's line when --pdf finds no browser
 };
 
 extern const plat_words plat_words_here;

@@ -29,4 +29,12 @@ names that file on its screen after the run. In cmd.exe and PowerShell,
 )",
     "gnuplot.exe is not on the PATH; install gnuplot for Windows and add its "
     "bin folder to the PATH",
+    "Needs gnuplot for Windows (its bin\nfolder on the PATH).",
+    R"(  --pdf                 also print the page to a PDF beside it (same name,
+                        .pdf; the browser's paper size), one group per page,
+                        with Microsoft Edge (part of Windows 10 and 11) or
+                        Google Chrome
+)",
+    "the page was written, but --pdf needs Microsoft Edge or Google Chrome and "
+    "neither was found; install one of them (Edge comes with Windows 10 and 11)",
 };

@@ -56,7 +56,8 @@ const char* const usage =
     "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE] [--label TEXT]...; wcmerge report "
     "--limits";
 
-// The text of --help.
+// The text of --help: a format whose two %s are the system's words on
+// what the report needs and on --pdf (platform/plat_words_*.cpp).
 const char* const help_text =
     R"(Usage: wcmerge report LIST.CSV [--limit LIMIT.CSV] [--output REPORT.html]
                       [--x-unit UNIT] [--y-unit UNIT] [--peaks N]
@@ -71,7 +72,7 @@ its curves and worst case, how many rows each curve supplied, its peaks
 (with a limit, those closest to it) and a result: pass, fail, or incomplete
 when a curve has rows beyond the 1,801 the merge reads; and the files read,
 with their SHA-256. Curves and outputs are found in the list's folder;
-nothing is changed. Needs gnuplot.
+nothing is changed. %s
 
   --limit LIMIT.CSV     the limit line: one X,level row per line, X above
                         zero and never falling (# starts a comment line,
@@ -112,10 +113,7 @@ nothing is changed. Needs gnuplot.
                         decades of it (default 1/100)
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
-  --pdf                 also print the page to a PDF beside it (same name,
-                        .pdf; Chromium's paper size), one group per page;
-                        needs Chromium (apt-get install chromium)
-  --curves A [B ...]    one group of curve files (one or more, up to the next
+%s  --curves A [B ...]    one group of curve files (one or more, up to the next
                         option) in any layout that wcmerge envelope reads,
                         instead of a list; the worst case is made on A's X
                         values (units from the files)
@@ -650,7 +648,7 @@ int report_main(int argc, char** argv) {
   std::string error;
   if (!parse(argc, argv, cl, error)) return fail(exit_usage, error + "; " + usage);
   if (cl.help) {
-    std::fputs(help_text, stdout);
+    std::printf(help_text, plat_words_here.report_needs, plat_words_here.pdf_help);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return fail(exit_failed, "cannot write to standard output");
   }
@@ -946,16 +944,16 @@ int report_main(int argc, char** argv) {
                                        .string();
     const std::string pdf_target = page_target(pdf_output, cl, judges, groups, folder);
     if (pdf_target.empty()) return exit_failed;
-    switch (report_print_pdf(target, pdf_target, error)) {
+    std::string browser;
+    switch (report_print_pdf(target, pdf_target, browser, error)) {
       case report_pdf_ok:
         std::printf("%s\n", pdf_output.c_str());
         return 0;
-      case report_pdf_no_chromium:
-        return fail(exit_failed,
-                    "the page was written, but --pdf needs Chromium; install it with: apt-get "
-                    "install chromium");
+      case report_pdf_no_browser:
+        return fail(exit_failed, plat_words_here.pdf_missing);
       case report_pdf_timed_out:
-        return fail(exit_failed, "the page was written, but Chromium did not print it within " +
+        return fail(exit_failed, "the page was written, but " + browser +
+                                     " did not print it within " +
                                      std::to_string(report_pdf_timeout_s) + " s and was stopped");
       default:
         return fail(exit_failed,

@@ -27,8 +27,9 @@ done
 . scripts/setup.sh
 wc_require_packages "${WC_WINDOWS_PACKAGES[@]}" >&2
 # The windowed test: its own X server, xdotool, xclip for the clipboard,
-# and xwd for the screenshot.
-[ "$tests" = OFF ] || wc_require_packages xvfb xdotool xclip x11-utils x11-apps >&2
+# and xwd for the screenshot; the console test: tmux, whose pane is the
+# console the keys are typed in.
+[ "$tests" = OFF ] || wc_require_packages xvfb xdotool xclip x11-utils x11-apps tmux >&2
 deps=$build/deps
 mingw=x86_64-w64-mingw32
 

@@ -9,13 +9,12 @@
 // Sections: run state; the transcript; dialogs; typing; the host.
 #include "hosts/script/script_host.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "runtime/run/host_api.h"
@@ -24,6 +23,7 @@
 #include "platform/plat_file_path.h"
 #include "platform/plat_process.h"
 #include "platform/plat_stdio.h"
+#include "platform/plat_text.h"
 #include "platform/plat_time.h"
 #include "base/printable.h"
 
@@ -53,13 +53,19 @@ std::string g_line;
 std::vector<uint8_t> g_glyph_sizes;
 size_t g_line_shown = 0;
 std::atomic<bool> g_output_failed{false};  // a write to standard output failed: the run ends
+// The answer being typed is on the screen already, with its line end (the
+// console showed it as it was typed): the rest of the line is not written.
+bool g_line_echoed = false;
 
-// Writes the text whole. The first failure (a full disk, a reader gone)
-// ends the run as the close button would, after one line on standard
-// error; nothing more is written then.
-void write_out(const char* text, size_t size) {
+// Writes the text whole, its lines ended as this system's text ends them.
+// The first failure (a full disk, a reader gone) ends the run as the close
+// button would, after one line on standard error; nothing more is written
+// then.
+void write_out(const char* lines, size_t count) {
   if (g_output_failed.load()) return;
-  const int error = plat_stdout_write(text, size);
+  std::string out;
+  plat_text_append(out, std::string_view(lines, count), plat_stdout_line_end());
+  const int error = plat_stdout_write(out.data(), out.size());
   if (error == 0 || g_output_failed.exchange(true)) return;
   std::fprintf(stderr, "wcmerge: cannot write the transcript to standard output: %s\n",
                std::strerror(error));
@@ -70,12 +76,13 @@ void write_out(const char* text, size_t size) {
 // The caller holds g_line_lock.
 void show_line_locked(bool end) {
   if (end) g_line += '\n';
-  if (g_line.size() > g_line_shown)
+  if (g_line.size() > g_line_shown && !g_line_echoed)
     write_out(g_line.data() + g_line_shown, g_line.size() - g_line_shown);
   if (end) {
     g_line.clear();
     g_glyph_sizes.clear();
     g_line_shown = 0;
+    g_line_echoed = false;
   } else {
     g_line_shown = g_line.size();
   }
@@ -158,7 +165,12 @@ bool next_answer(std::string& line) {
     return true;
   }
   show_prompt();
-  return stdin_next_line(line) == stdin_read::ok;
+  if (stdin_next_line(line) != stdin_read::ok) return false;
+  if (plat_stdin_echoed_on_stdout()) {
+    std::lock_guard<std::mutex> hold(g_line_lock);
+    g_line_echoed = true;
+  }
+  return true;
 }
 
 // Ends the run as the close button would: the orderly exit closes the files.

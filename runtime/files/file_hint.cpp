@@ -13,12 +13,13 @@
 
 namespace {
 
-// "NAME -> /linux/path", or what keeps the name from mapping to a path.
+// "NAME -> /linux/path" ("NAME" alone where the path is the name itself, as
+// a Windows drive's is), or what keeps the name from mapping to a path.
 std::string mapped(const std::string& name) {
   plat_path found;
   const int32_t code = plat_path_resolve(name.c_str(), found);
   const int system_error = errno;
-  if (code == 0) return name + " -> " + found.path;
+  if (code == 0) return found.path == name ? name : name + " -> " + found.path;
   const bool drive = name.size() >= 2 && name[1] == ':';
   if (code == handle_not_ready && drive) {
     const char letter =
@@ -62,7 +63,14 @@ file_hint_scope::~file_hint_scope() {
     std::string name(reinterpret_cast<const char*>(name_->chars),
                      static_cast<size_t>(name_->length > 0 ? name_->length : 0));
     file_name_for_system(name);
-    if (name.find('\0') == std::string::npos) error_hint_set(mapped(name));
+    if (name.find('\0') != std::string::npos) return;
+    // Refused because another program has the file open (on Windows, one
+    // that shares nothing, as a spreadsheet holds the file it shows).
+    const bool in_use = g_error.error_pending == static_cast<uint32_t>(file_error_of(
+                                                     handle_denied, file_action::open)) &&
+                        plat_file_error_in_use(plat_file_last_error());
+    error_hint_set(mapped(name) +
+                   (in_use ? ": in use by another program; close it there and run again" : ""));
     return;
   }
   const std::string text = describe_number(number_, reading_);
