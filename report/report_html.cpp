@@ -179,7 +179,9 @@ std::string report_html_start(const std::string& list_name, const std::string& l
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   const std::string title = record.title.empty() ? "Worst case of " + list_name : record.title;
   h += "<title>" + report_escape(record.title.empty() ? "Worst case: " + list_name : title) +
-       "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+       "</title>\n<style>" + style +
+       (record.paper.empty() ? "" : "@page { size: " + record.paper + "; }\n") +
+       "</style>\n</head>\n<body>\n";
   h += "<h1>" + report_escape(title) + "</h1>\n";
   if (!record.info.empty()) {
     h += "<table class=\"info\">\n<caption>Test record</caption>\n";

@@ -27,6 +27,7 @@ struct report_run_record {
   std::vector<std::string> remarks;      // lines on how the limits judge ("pre-scan: ...")
   std::string title;                     // --title; "" for "Worst case of <list>"
   std::vector<std::pair<std::string, std::string>> info;  // --info's key: value lines
+  std::string paper;  // the printed page's size ("A4", "letter"); "" to leave it to the browser
 };
 
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,

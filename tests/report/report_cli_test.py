@@ -332,7 +332,7 @@ class ReportCommand(unittest.TestCase):
             (self.dir / name).write_bytes(b"1E-400" + rows[rows.index(b","):])
         (self.dir / "LIST.CSV").write_text(text, newline="")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         self.assertEqual(run.stderr, "")
         page = (self.dir / "LIST-report.html").read_text()
         notes = re.findall(r'<p class="note">([^<]*)</p>', page)
@@ -357,15 +357,18 @@ class ReportCommand(unittest.TestCase):
             ("7,2\n7,3\n7,1\n", None),
             ("1e-300,1e300\n1e300,-1e300\n", None),  # the widest range drawn
         ]
+        # Status 4 (not judged): a note, or rows of B, C and D outside A's
+        # span at 7; 0 where A's span holds every row.
+        statuses = [4, 4, 4, 4, 4, 4, 0]
         for name in "bcd":
             (self.dir / f"{name}.csv").write_text(others)
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
-        for text, note in cases:
+        for (text, note), status in zip(cases, statuses):
             with self.subTest(curve=text):
                 (self.dir / "a.csv").write_text(text)
                 (self.dir / "a-report.html").unlink(missing_ok=True)
                 run = self.report("--curves", *names)
-                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.returncode, status, run.stderr)
                 page = (self.dir / "a-report.html").read_text()
                 notes = re.findall(r'<p class="note">([^<]*)</p>', page)
                 if note:
@@ -378,13 +381,13 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "a.csv").write_text(others)
         (self.dir / "b.csv").write_text("0,2\n10,3\n")
         run = self.report("--curves", *names)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', (self.dir / "a-report.html").read_text()),
                          [f"Curve {names[1]} has X 0, which a logarithmic axis cannot show."])
         # A one-row curve's axis: 5.56 to 8.81, ticks labelled 6, 7 and 8.
         (self.dir / "a.csv").write_text("7,2\n")
         (self.dir / "b.csv").write_text(others)
-        self.assertEqual(self.report("--curves", *names).returncode, 0)
+        self.assertEqual(self.report("--curves", *names).returncode, 4)  # B, C, D beyond A's span
         self.assertIn("6|7|8|", "|".join(self.svg_texts((self.dir / "a-report.html").read_text())) + "|")
         # A limit written with the curves' own ends covers them, though
         # --curves reads doubles (0.15 just below 0.15, 30.3 just above).
@@ -407,7 +410,7 @@ class ReportCommand(unittest.TestCase):
         alike = self.dir / ".a-report.html.9x-0.tmp"
         alike.write_text("not a temporary of ours")
         run = self.report("--curves", *(self.dir / f"{n}.csv" for n in "abcd"))
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         page = (self.dir / "a-report.html").read_text()
         self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', page),
                          [f"Curve {self.dir / 'a.csv'}: line 1: Y is beyond a double&#39;s range: "
@@ -436,7 +439,7 @@ class ReportCommand(unittest.TestCase):
             (self.dir / name).write_text("".join(f"{x},{y}\n" for x, y in zip(xs, ys)))
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
         run = self.report("--curves", *names, "--limit", "cispr32-b-rad-3m")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("CISPR 32 class B radiated, 3 m, quasi-peak", page)
         self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45</td><td class="n">40.00</td>'
@@ -495,7 +498,7 @@ class ReportCommand(unittest.TestCase):
         names = [self.dir / n for n in ("h1.csv", "h2.csv", "v1.csv", "v2.csv")]
         run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--factor", self.dir / "cable.csv",
                           "--gain", self.dir / "pre.csv", "--limit", self.dir / "flat40.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "h1-report.html").read_text()
         # frequency, reading, correction, level, limit, margin, curve
         for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45.00</td>'
@@ -576,12 +579,12 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, average"), 1)
         # :trace=1 puts the AV limit on the QP trace: 52 at 1 MHz is 6 over 46.
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertIn('<td class="n">-6.00</td><td class="fail">fail</td>', (self.dir / "t1.html").read_text())
         self.assertNotIn("pre-scan", (self.dir / "t1.html").read_text())  # trace 1 states its QP
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp:trace=1", "--limit",
                           "cispr32-b-cond-av:trace=1", "--output", self.dir / "t11.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertNotIn("pre-scan", (self.dir / "t11.html").read_text())
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=0")
         self.assertEqual(run.returncode, 2)
@@ -603,7 +606,7 @@ class ReportCommand(unittest.TestCase):
         # A list: every group against each limit, a summary row each.
         (self.dir / "high.csv").write_text("150,12\n1200,12\n")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--limit", self.dir / "high.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # against high.csv: fail
         page = (self.dir / "LIST-report.html").read_text()
         self.assertTrue('<tr><td>G against limit.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
                         '<td class="n">17.38</td><td class="pass">pass</td></tr>' in page)
@@ -748,7 +751,7 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "flat40.csv").write_text("100,40\n300,40\n")
         six = [self.dir / f"s{n}.csv" for n in range(1, 7)]
         run = self.report("--curves", *six, "--limit", self.dir / "flat45.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "s1-report.html").read_text()
         self.assertIn("6: s6.csv", self.svg_texts(page))
         self.assertTrue("<tr><td>Curves s1.csv and 5 more</td><td></td><td class=\"n\">2</td>"
@@ -768,7 +771,7 @@ class ReportCommand(unittest.TestCase):
                         "<h2>Curves s1.csv and 5 more (trace 2)</h2>" in page)
         run = self.report("--curves", *six, "--trace", "1,2", "--limit", self.dir / "flat45.csv",
                           "--limit", self.dir / "flat40.csv", "--output", self.dir / "l.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "l.html").read_text()
         self.assertTrue("against flat45.csv (trace 1)</td><td></td><td class=\"n\">2</td><td class=\"n\">-5.00</td>"
                         in page)
@@ -802,7 +805,7 @@ class ReportCommand(unittest.TestCase):
             with open(self.dir / name, "a", newline="") as f:
                 f.write(extra)
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # O is over the limit where read
         page = (self.dir / "LIST-report.html").read_text()
         results = re.findall(r"<td( class=\"\w+\")?>([^<]*)</td></tr>", re.search(r'<table class="summary">.*?</table>', page, re.S).group(0))
         self.assertEqual([r[1] for r in results],
@@ -817,7 +820,7 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("Evaluated: X 200 to 1100. Not evaluated: X 1101 to 1191.", notes[0])
         # Without a limit there is no pass or fail, but incomplete stays.
         run = self.report(self.dir / "LIST.CSV", "--output", self.dir / "nolimit.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # incomplete, and no limit
         self.assertIn("1 without a verdict (no limit), 2 incomplete", (self.dir / "nolimit.html").read_text())
 
     # ---- units and labels ----
@@ -873,7 +876,7 @@ class ReportCommand(unittest.TestCase):
 
         def peak_rows(*args):
             run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", *args)
-            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.returncode, 3, run.stderr)  # the emission is over the limit
             table = re.search(r'<table class="peaks">.*?</table>', (self.dir / "LIST-report.html").read_text(), re.S)
             return [(re.findall(r"<td[^>]*>([^<]*)</td>", row), 'class="over"' in row)
                     for row in re.findall(r"<tr.*?</tr>", table.group(0))[1:]]
@@ -943,6 +946,95 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(self.leftovers(), [])
         self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith(".")], [])
 
+    def test_paper_from_the_option_or_the_locale(self):
+        """The printed page's size is the page's @page rule, which Chromium
+        prints by: --paper, else with --pdf the locale's paper (LC_PAPER's
+        height: 279 mm is Letter, A4 otherwise)."""
+        bin_dir = self.work / "bin"  # gnuplot, and a Chromium that writes a stand-in PDF
+        bin_dir.mkdir()
+        (bin_dir / "gnuplot").symlink_to(shutil.which("gnuplot"))
+        chromium = bin_dir / "chromium"
+        chromium.write_text('#!/bin/sh\nfor a; do case "$a" in --print-to-pdf=*) '
+                            'printf "%%PDF" > "${a#--print-to-pdf=}";; esac; done\n')
+        chromium.chmod(0o755)
+        env = {k: v for k, v in self.env.items() if not k.startswith("LC_") and k != "LANG"}
+        env["PATH"] = str(bin_dir)
+        rule = re.compile(r"@page \{ size: ([^;]*); \}")
+
+        def paper(*args, run_env=env):
+            (self.dir / "LIST-report.html").unlink(missing_ok=True)
+            run = self.report(self.dir / "LIST.CSV", *args, env=run_env)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            return rule.findall((self.dir / "LIST-report.html").read_text())
+
+        self.assertEqual(paper(), [])  # no PDF, no paper asked for: the browser's
+        self.assertEqual(paper("--paper", "letter"), ["letter"])
+        self.assertEqual(paper("--paper=a4", "--pdf"), ["A4"])
+        self.assertEqual((self.dir / "LIST-report.pdf").read_text(), "%PDF")
+        self.assertEqual(paper("--pdf", run_env=dict(env, LC_ALL="C")), ["A4"])
+        # A locale of Letter paper, made for the test where the system has
+        # the sources; --paper outweighs it.
+        locales = self.work / "locales"
+        made = shutil.which("localedef") and subprocess.run(
+            ["localedef", "-i", "en_US", "-f", "UTF-8", str(locales / "en_US.UTF-8")],
+            capture_output=True, timeout=HANG_S).returncode in (0, 1)
+        if made and (locales / "en_US.UTF-8").exists():
+            us = dict(env, LOCPATH=str(locales), LC_PAPER="en_US.UTF-8")
+            self.assertEqual(paper("--pdf", run_env=us), ["letter"])
+            self.assertEqual(paper("--pdf", "--paper", "a4", run_env=us), ["A4"])
+            self.assertEqual(paper("--pdf", run_env=dict(us, LC_ALL="C")), ["A4"])
+
+    # ---- the command line and the exit status ----
+
+    def test_an_option_is_never_a_curve_and_one_value_options_come_once(self):
+        names = [self.dir / n for n in GROUP_FILES]
+        # Two files, then the limit: the limit judges them (11 and 12 under 30).
+        run = self.report("--curves", names[0], names[1], "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "G_POS01B-report.html").read_text()
+        self.assertNotIn("No limit given", page)
+        self.assertIn('<p class="limit">Limit: limit.csv</p>', page)
+        self.assertIn("Curves G_POS01B.CSV and 1 more", page)
+        for args, says in [
+                (["--title", "A", "--title", "B"], "--title may be given only once"),
+                (["--output=a.html", "--output", "b.html"], "--output may be given only once"),
+                (["--limit", self.dir / "limit.csv", "--peaks", "3", "--peaks=4"], "--peaks may be given only once"),
+                (["--paper", "a4", "--paper", "letter"], "--paper may be given only once"),
+                (["--x-unit", "MHz", "--x-unit=MHz"], "--x-unit may be given only once"),
+                (["--paper", "b5"], "--paper needs a4 or letter, not b5"),
+                (["--pdf=yes"], "--pdf takes no value"),
+                (["--colour"], "unknown option --colour"),
+                (["--title"], "--title needs a text"),
+                (["--curves", "--limit", "limit.csv"], "--curves needs one or more curve files")]:
+            with self.subTest(args=args):
+                run = self.report(self.dir / "LIST.CSV", *args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertTrue(run.stderr.startswith(f"wcmerge report: {says}; usage: "), run.stderr)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertFalse((self.dir / "LIST-report.html").exists())
+
+    def test_exit_status_tells_pass_fail_and_not_judged(self):
+        """0: every group passes; 3: some group fails; 4: some group is not
+        shown or incomplete; 3 where both. G's worst case is 14 at every X;
+        H has no files (not shown)."""
+        (self.dir / "low.csv").write_text("150,13\n1200,13\n")  # 14 is 1 over
+        g = write_group(self.dir, "G")
+        h = ",".join(f"H_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n"
+        for groups, limit, status, summary in [
+                (g, "limit.csv", 0, "1 pass, 0 fail, 0 incomplete, 0 not shown."),
+                (g, "low.csv", 3, "0 pass, 1 fail, 0 incomplete, 0 not shown."),
+                (g, None, 0, None),
+                (g + h, "limit.csv", 4, "1 pass, 0 fail, 0 incomplete, 1 not shown."),
+                (g + h, "low.csv", 3, "0 pass, 1 fail, 0 incomplete, 1 not shown."),
+                (h, None, 4, None)]:
+            with self.subTest(groups=groups, limit=limit):
+                (self.dir / "LIST.CSV").write_text(groups, newline="")
+                run = self.report(self.dir / "LIST.CSV", *(["--limit", self.dir / limit] if limit else []))
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stderr, "")
+                if summary:
+                    self.assertIn(summary, (self.dir / "LIST-report.html").read_text())
+
     # ---- one group of curves in any layout ----
 
     def test_curves_in_any_layout(self):
@@ -963,7 +1055,7 @@ class ReportCommand(unittest.TestCase):
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
 
         run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # over the limit where read, though incomplete
         page = (self.dir / "a-report.html").read_text()
         texts = self.svg_texts(page)
         for want in ["100 MHz", "1 GHz", "Frequency (Hz)", "Level (dB\u00b5V)", "2: b.csv", "worst case"]:
@@ -979,7 +1071,7 @@ class ReportCommand(unittest.TestCase):
         # --trace 2 reads the receiver's second block; the plain files have
         # one Y column, and the group's note says so.
         run = self.report("--curves", *names, "--trace", "2", "--output", self.dir / "t2.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # not shown: a note says why
         self.assertIn("Curve " + str(names[1]), (self.dir / "t2.html").read_text())
         for bad, says in [(["--curves", "--trace", "2"], "--curves needs one or more curve files"),
                           (["LIST.CSV", "--curves", *names], "a list file and --curves cannot both be given"),
@@ -1012,7 +1104,7 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "lim.csv").write_text("1e7,40\n3e9,40\n")
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
         run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
-        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual((run.returncode, run.stderr), (3, ""))
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
         # the peak at 150 MHz comes from b.csv; every curve read all its rows
@@ -1026,14 +1118,14 @@ class ReportCommand(unittest.TestCase):
                             "".join(f"{50 if (i, x) == (2, 90000000) else 20 + i},{x}\r\n" for x in xs),
                             newline="")
         run = self.report("--curves", *names, "--output", self.dir / "refused.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # not shown: a note says why
         self.assertIn("line 3: no number where X should be: &quot;Scan data&quot; (the data was taken "
                       "to start at line 2, the first line that begins with numbers; --skip N gives the "
                       "lines before the data, --columns X,Y the columns of X and Y)",
                       (self.dir / "refused.html").read_text())
         run = self.report("--curves", *names, "--skip", "4", "--columns", "2,1", "--verbose",
                           "--x-unit", "Hz", "--limit", self.dir / "lim.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # 90 MHz is over
         for name in names:
             self.assertIn(f"wcmerge report: {name}: separator ',', 4 header lines, X in column 2, "
                           "Y in column 1, X unit Hz (--x-unit), Y unit not stated, CR LF line ends\n",
@@ -1068,7 +1160,7 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("1 pass, 0 fail", (self.dir / "LIST-report.html").read_text())
         env.pop("WCMERGE_DRIVE_W")  # the drive is the root: ".." reaches the decoy
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", env=env)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertIn("0 pass, 1 fail", (self.dir / "LIST-report.html").read_text())
 
     # ---- long lists ----
