@@ -97,6 +97,7 @@ report_section report_load_curve_files(const std::vector<std::string>& paths, in
       row.x_value = first.x[r];
       row.y_value = takes_part ? y : 0;
       row.y = takes_part ? report_short(y) : "";
+      row.drawn = takes_part;
       if (takes_part && merge_replaces<long double>(y, best_y)) {
         best = i;
         best_y = y;

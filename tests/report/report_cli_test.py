@@ -997,7 +997,8 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("Curves G_POS01B.CSV and 1 more", page)
         for args, says in [
                 (["--title", "A", "--title", "B"], "--title may be given only once"),
-                (["--output=a.html", "--output", "b.html"], "--output may be given only once"),
+                ([f"--output={self.dir / 'a.html'}", "--output", self.dir / "b.html"],
+                 "--output may be given only once"),
                 (["--limit", self.dir / "limit.csv", "--peaks", "3", "--peaks=4"], "--peaks may be given only once"),
                 (["--paper", "a4", "--paper", "letter"], "--paper may be given only once"),
                 (["--x-unit", "MHz", "--x-unit=MHz"], "--x-unit may be given only once"),
