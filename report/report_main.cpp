@@ -859,6 +859,10 @@ int report_main(int argc, char** argv) {
   report_page_head(
       run.page, report_html_start(curves_mode ? curves_title : report_base_name(cl.list_path),
                                   limit_files, limit_names, labels.x_unit, labels.y_unit, record));
+  report_table_units table_units;
+  table_units.x = labels.x_unit;
+  table_units.level = labels.y_unit;
+  table_units.reading = reading_unit;
   report_tally tally;
   bool over_where_read = false;  // an incomplete group is over the limit in the rows read
   std::string table_csv = report_csv_header();  // --table's bytes
@@ -923,7 +927,7 @@ int report_main(int argc, char** argv) {
       pending_section p;
       p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
       p.plotted = s.note.empty();
-      report_html_section(s, shown, run.limit != nullptr, p.before, p.after);
+      report_html_section(s, shown, run.limit != nullptr, table_units, p.before, p.after);
       if (p.plotted) {
         run.scripts += report_plot_script(s, run.limit, labels);
         run.id_prefixes.push_back("p" + std::to_string(shown + 1) + "-");

@@ -442,9 +442,9 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("CISPR 32 class B radiated, 3 m, quasi-peak", page)
-        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45</td><td class="n">40.00</td>'
+        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45.00</td><td class="n">40.00</td>'
                         '<td class="n">-5.00</td>' in page)
-        self.assertTrue('<td class="n">300</td><td class="n">46</td><td class="n">47.00</td>'
+        self.assertTrue('<td class="n">300</td><td class="n">46.00</td><td class="n">47.00</td>'
                         '<td class="n">1.00</td>' in page)
         self.assertIn("Frequency (MHz)", self.svg_texts(page))  # the shipped file's header
         # A file of that name in the working folder is read instead.
@@ -453,7 +453,7 @@ class ReportCommand(unittest.TestCase):
                               "--output", "own.html"], cwd=self.dir, capture_output=True, text=True,
                              timeout=HANG_S, stdin=subprocess.DEVNULL)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertTrue('<td class="n">100</td><td class="n">45</td><td class="n">60.00</td>' in
+        self.assertTrue('<td class="n">100</td><td class="n">45.00</td><td class="n">60.00</td>' in
                         (self.dir / "own.html").read_text())
         run = self.report("--curves", *names, "--limit", "cispr99-b-rad-3m")
         self.assert_refused(run, "no limit file cispr99-b-rad-3m, and no shipped limit of that name in ",
@@ -501,11 +501,13 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "h1-report.html").read_text()
         # frequency, reading, correction, level, limit, margin, curve
-        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45.00</td>'
+        for row in ['<tr><th>frequency (MHz)</th><th>reading (dB\u00b5V)</th><th>correction (dB)</th>'
+                    '<th>level (dB\u00b5V/m)</th><th>limit (dB\u00b5V/m)</th><th>margin (dB)</th>',
+                    '<td class="n">100</td><td class="n">48.00</td><td class="n">-3.00</td><td class="n">45.00</td>'
                     '<td class="n">40.00</td><td class="n">-5.00</td><td>2: h2.csv</td>',
-                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42.00</td>'
+                    '<td class="n">1000</td><td class="n">35.00</td><td class="n">7.00</td><td class="n">42.00</td>'
                     '<td class="n">40.00</td><td class="n">-2.00</td><td>2: h2.csv</td>',
-                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37.00</td>'
+                    '<td class="n">10</td><td class="n">50.00</td><td class="n">-13.00</td><td class="n">37.00</td>'
                     '<td class="n">40.00</td><td class="n">3.00</td><td>1: h1.csv</td>']:
             self.assertTrue(row in page, row)
         self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
@@ -521,7 +523,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "m1-report.html").read_text()
-        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27.00</td>'
+        self.assertTrue('<td class="n">10</td><td class="n">-80.00</td><td class="n">107.00</td><td class="n">27.00</td>'
                         '<td class="n">40.00</td><td class="n">13.00</td>' in page)
         self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
 
@@ -654,9 +656,9 @@ class ReportCommand(unittest.TestCase):
         # The peak table is the final table: the row of worst margin first.
         self.assertTrue("<caption>The peak of the worst case closest to the limit, after the row of smallest "
                         "margin (level = reading + correction; margin = limit minus level)</caption>\n"
-                        "<tr><th>frequency</th><th>reading</th><th>correction</th><th>level</th><th>limit</th>"
-                        "<th>margin</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
-                        '<tr><td class="n">1100.0</td><td class="n">14</td><td class="n">6.00</td>'
+                        "<tr><th>frequency</th><th>reading</th><th>correction (dB)</th><th>level</th><th>limit</th>"
+                        "<th>margin (dB)</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
+                        '<tr><td class="n">1100.0</td><td class="n">14.00</td><td class="n">6.00</td>'
                         '<td class="n">20.00</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
                         '<td>4: G_POS04B.CSV</td><td></td></tr>\n'
                         '<tr><td class="n">200.0</td>' in page)
@@ -883,7 +885,7 @@ class ReportCommand(unittest.TestCase):
 
         got = peak_rows("--peaks", "2")
         self.assertEqual([(cells[0], cells[1], cells[4], over) for cells, over in got],
-                         [("599.0", "38", "2: G_POS02B.CSV", True), ("300.0", "25", "2: G_POS02B.CSV", False)])
+                         [("599.0", "38.00", "2: G_POS02B.CSV", True), ("300.0", "25.00", "2: G_POS02B.CSV", False)])
         self.assertEqual(got[0][0][5], "\u25b2 over the limit")
         self.assertEqual(got[0][0][3], "-1.34")  # limit 36.66 at 599 MHz
         # A window narrower than one row's step makes every row a peak.
@@ -1063,7 +1065,7 @@ class ReportCommand(unittest.TestCase):
             self.assertIn(want, texts)  # units from the receiver's export
         # The peak at 600 MHz comes from b.csv, read in MHz; d.csv goes on
         # past the first curve's span, so the group is incomplete, not fail.
-        self.assertIn('<tr class="over"><td class="n">600000000</td><td class="n">45</td>', page)
+        self.assertIn('<tr class="over"><td class="n">600</td><td class="n">45.00</td>', page)  # in MHz
         self.assertIn("<td>2: b.csv</td>", page)
         self.assertIn("incomplete (over the limit where read)", page)
         self.assertIn("d.csv (2 more). Evaluated: X 30000000 to 1000000000. Not evaluated: X 1500000000 to "
@@ -1109,7 +1111,8 @@ class ReportCommand(unittest.TestCase):
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
         # the peak at 150 MHz comes from b.csv; every curve read all its rows
-        self.assertIn('<tr class="over"><td class="n">150000000</td><td class="n">45</td>', page)
+        # a.csv states no X unit: X as written
+        self.assertIn('<tr class="over"><td class="n">150000000</td><td class="n">45.00</td>', page)
         self.assertNotIn("Not evaluated", page)
 
         # Four files of a layout the reader cannot know: a results table
@@ -1134,7 +1137,9 @@ class ReportCommand(unittest.TestCase):
             self.assertIn(f"wcmerge report: {name}: the same rows with --skip 4 --columns 2,1 --sep , "
                           "--x-unit Hz\n", run.stderr)
         page = (self.dir / "a-report.html").read_text()
-        self.assertIn('<tr class="over"><td class="n">90000000</td><td class="n">50</td>', page)
+        # Hz read, MHz shown: the unit of the plot's ticks
+        self.assertIn('<th>frequency (MHz)</th>', page)
+        self.assertIn('<tr class="over"><td class="n">90</td><td class="n">50.00</td>', page)
         self.assertIn("100 MHz", self.svg_texts(page))  # Hz as --x-unit says
         for bad, says in [(["LIST.CSV", "--skip", "3"], "--skip, --columns, --sep, --decimal-comma and "
                                                          "--verbose go with --curves"),
