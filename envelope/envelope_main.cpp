@@ -52,6 +52,9 @@ const char* const help_text =
     "  --y-unit UNIT    Y is in UNIT (dBm, dBuV, dBuV/m, ...) where a file states none\n"
     "  --help           show this text\n"
     "\n"
+    "Options take their value as --name value or --name=value; -- ends the\n"
+    "options. Each option of one value may be given once.\n"
+    "\n"
     "X units stated by the files (Hz, kHz, MHz, GHz) are converted to the first\n"
     "curve's; stated Y units must agree. Exit status: 0 written, 1 a file\n"
     "refused (nothing written), 2 a bad command line.\n";
