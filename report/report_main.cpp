@@ -22,6 +22,7 @@
 #include "platform/plat_fs.h"
 #include "platform/plat_paper.h"
 #include "platform/plat_process.h"
+#include "platform/plat_sha256.h"
 #include "platform/plat_words.h"
 #include "program/merge_rules.h"
 #include "envelope/envelope_option.h"
@@ -677,6 +678,12 @@ int report_main(int argc, char** argv) {
   if (!cl.paper_given) cl.paper = plat_paper_here();
 
   // ---- The checks that stop the command ----
+  // The page records every file's SHA-256: without the system's library
+  // there would be no record to trust.
+  if (plat_sha256("").empty())
+    return fail(
+        exit_failed,
+        "the system's SHA-256 cannot be used (libcrypto, package libssl3, cannot be loaded)");
   const bool curves_mode = !cl.curve_paths.empty();
   std::string list_text;
   if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
