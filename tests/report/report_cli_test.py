@@ -831,6 +831,22 @@ class ReportCommand(unittest.TestCase):
         svg = re.search(r"<svg.*?</svg>", page, re.S).group(0)
         return re.findall(r"<text>([^<]*)</text>", svg)
 
+    def test_a_curve_is_drawn_over_its_own_span_only(self):
+        """B covers 300 to 500 of A's 100 to 1000: its line in the plot runs
+        from 300 to 500, with no points at 0 outside (seen in the script the
+        real gnuplot is given)."""
+        (self.dir / "a.csv").write_text("".join(f"{x},20\n" for x in range(100, 1001, 100)))
+        (self.dir / "b.csv").write_text("300,30\n400,31\n500,30\n")
+        script = self.work / "script.gp"
+        env = self.fake_gnuplot(f'cp "$1" {script}\nexec {shutil.which("gnuplot")} "$@"')
+        run = self.report("--curves", self.dir / "a.csv", self.dir / "b.csv", env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual((self.dir / "a-report.html").read_text().count("<svg"), 1)
+        blocks = dict(re.findall(r"\$(\w+) << EOD\n(.*?)EOD\n", script.read_text(), re.S))
+        self.assertEqual([line.split() for line in blocks["curve2"].splitlines()],
+                         [["300", "30"], ["400", "31"], ["500", "30"]])
+        self.assertEqual(len(blocks["curve1"].splitlines()), 10)
+
     def test_units_ticks_legend_and_limit_name_in_the_plot(self):
         # A limit with a header line and a name: its units label the axes.
         (self.dir / "limit.csv").write_text("# name: Class B 10 m\nFrequency (MHz),Level (dBuV/m)\n150,30\n1200,40\n")
