@@ -33,7 +33,7 @@ figure { margin: 12px 0; } figure svg { width: 100%; height: auto; }
   caption { break-after: avoid; }
   th, td { font-size: 9pt; padding: 0 4px; border-color: #000; }
   td.hash { font-size: 8pt; }
-  table.files td { white-space: nowrap; }
+  table.files td, table.peaks td { white-space: nowrap; }
   tr.over td { font-weight: bold; border-top: 2px solid #000; border-bottom: 2px solid #000; }
   .fail, .pass, .incomplete { color: #000; }
   .unread, .note { border-left-color: #000; }
