@@ -138,8 +138,9 @@ nothing is changed. Needs gnuplot.
   -h, --help            show this text
   --                    the arguments that follow are not options
 
-Each option that takes one value may be given once; --limit, --label,
---factor and --gain may be repeated.
+An option's value follows it (--title TEXT) or an equals sign
+(--title=TEXT). Each option that takes one value may be given once;
+--limit, --label, --factor and --gain may be repeated.
 
 Exit status (the page is written with 0, 3 and 4):
   0  every group passes its limits (without a limit: every group was read

@@ -1053,6 +1053,9 @@ class ReportCommand(unittest.TestCase):
                 self.assertEqual(run.stderr, "")
                 if summary:
                     self.assertIn(summary, (self.dir / "LIST-report.html").read_text())
+        help_text = self.report("--help").stdout
+        for line in ("  3  some group fails a limit", "  4  some group could not be judged"):
+            self.assertIn(line, help_text)
 
     # ---- one group of curves in any layout ----
 
