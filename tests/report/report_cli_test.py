@@ -881,6 +881,27 @@ class ReportCommand(unittest.TestCase):
 
     # ---- peaks ----
 
+    def test_the_row_of_worst_margin_is_listed_past_a_limit_step(self):
+        """One emission across a limit that steps down from 50 to 35 at 600:
+        its highest row (599.0, 40) is 10 under, a lower row past the step
+        (600.5, 36) 1 over. With one peak asked for, the table still shows
+        the row the summary's worst margin comes from, first."""
+        bumps = {797: "30", 798: "40", 799: "39", 800: "34", 801: "36"}  # rows of 598.5 to 600.5
+        rows = curve(12).splitlines(keepends=True)
+        out = curve(14).splitlines(keepends=True)
+        for r, y in bumps.items():
+            rows[r] = out[r] = f"{200 + 0.5 * r:.1f},{y}\r\n"
+        (self.dir / "G_POS02B.CSV").write_text("".join(rows), newline="")
+        (self.dir / "G-WC.CSV").write_text("".join(out), newline="")
+        (self.dir / "step.csv").write_text("150,50\n600,50\n600,35\n1200,35\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "step.csv", "--peaks", "1")
+        self.assertEqual(run.returncode, 3, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        table = re.search(r'<table class="peaks">.*?</table>', page, re.S).group(0)
+        self.assertIn("The peak of the worst case closest to the limit, after the row of smallest margin", table)
+        got = [re.findall(r"<td[^>]*>([^<]*)</td>", row)[:4] for row in re.findall(r"<tr.*?</tr>", table)[1:]]
+        self.assertEqual(got, [["600.5", "36.00", "35.00", "-1.00"], ["599.0", "40.00", "50.00", "10.00"]])
+
     def test_peak_list_one_line_per_emission(self):
         # Curve 2 holds one emission at 599.0 and 599.5 (two rows, both over
         # the limit) and a separate one at 300.0.
