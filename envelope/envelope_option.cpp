@@ -54,10 +54,9 @@ bool envelope_options_read(int argc, char** argv, std::span<const envelope_optio
     const std::string what = e.what();
     const std::string name = what.substr(0, what.find(':'));
     error = name + " needs a value";
-    for (const envelope_option_spec& s : specs)
-      if (app.get_option_no_throw(std::string(s.names)) &&
-          app.get_option_no_throw(std::string(s.names))->check_name(name))
-        error = shown_name(s.names) + " needs " + std::string(s.needs);
+    for (const auto& [o, i] : index)
+      if (o->check_name(name))
+        error = shown_name(specs[i].names) + " needs " + std::string(specs[i].needs);
     return false;
   } catch (const CLI::ParseError& e) {
     // A flag given a value ("--pdf=x").
@@ -87,10 +86,7 @@ bool envelope_options_read(int argc, char** argv, std::span<const envelope_optio
       error = shown_name(s.names) + " may be given only once";
       return false;
     }
-    if (s.kind == envelope_option_kind::files && o->results()[n].empty()) {
-      error = shown_name(s.names) + " needs " + std::string(s.needs);
-      return false;
-    }
+    // "--curves" with no file (or "--curves="): the flag's empty value.
     if (s.kind == envelope_option_kind::files && o->results()[n].empty()) {
       error = shown_name(s.names) + " needs " + std::string(s.needs);
       return false;
