@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "envelope/envelope_option.h"
 #include "platform/plat_stdio.h"
 #include "platform/plat_words.h"
 
@@ -14,44 +15,66 @@ bool ends_with_csv(const std::string& path) {
          (tail[3] | 0x20) == 'v' && !std::strchr(plat_path_separators, path[path.size() - 5]);
 }
 
+// The options, in the order of their specs below.
+enum option_index {
+  opt_window,
+  opt_terminal,
+  opt_script,
+  opt_yes,
+  opt_strict,
+  opt_help,
+  opt_version
+};
+constexpr envelope_option_spec option_specs[] = {
+    {"--window"}, {"--terminal"}, {"--script"},  {"--yes"},
+    {"--strict"}, {"-h,--help"},  {"--version"},
+};
+
 }  // namespace
 
 command_line parse_command_line(int argc, char** argv) {
   command_line line;
   if (argc > 0) line.rest.push_back(argv[0]);
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!options_end && arg[0] == '-' && arg[1] != '\0') {
-      const std::string option(arg);
-      if (option == "--") {
-        options_end = true;
-      } else if (option == "--window" || option == "--terminal" || option == "--script") {
-        const host_choice chosen = option == "--window"     ? host_choice::window
-                                   : option == "--terminal" ? host_choice::terminal
-                                                            : host_choice::script;
-        if (line.host != host_choice::automatic && line.host != chosen)
+  std::vector<envelope_option_given> given;
+  if (!envelope_options_read(argc, argv, option_specs, given, line.error)) given.clear();
+  for (const envelope_option_given& g : given) {
+    switch (g.option) {
+      case opt_window:
+      case opt_terminal:
+      case opt_script: {
+        const host_choice chosen = g.option == opt_window     ? host_choice::window
+                                   : g.option == opt_terminal ? host_choice::terminal
+                                                              : host_choice::script;
+        if (line.host != host_choice::automatic && line.host != chosen && line.error.empty())
           line.error = "choose one of --window, --terminal and --script";
         line.host = chosen;
-      } else if (option == "--yes") {
-        line.yes = true;
-      } else if (option == "--strict") {
-        line.strict = true;
-      } else if (option == "--help" || option == "-h") {
-        line.help = true;
-      } else if (option == "--version") {
-        line.version = true;
-      } else if (line.error.empty()) {
-        line.error = "unknown option " + option;
+        break;
       }
-      continue;
+      case opt_yes:
+        line.yes = true;
+        break;
+      case opt_strict:
+        line.strict = true;
+        break;
+      case opt_help:
+        line.help = true;
+        break;
+      case opt_version:
+        line.version = true;
+        break;
+      default:
+        if (!line.list_path.empty()) {
+          if (line.error.empty()) line.error = "only one list file may be given";
+          break;
+        }
+        line.list_path = g.value;
+        // The argument itself, which outlives the command line's record.
+        for (int i = 1; i < argc; ++i)
+          if (argv[i] == g.value) {
+            line.rest.push_back(argv[i]);
+            break;
+          }
     }
-    if (!line.list_path.empty()) {
-      if (line.error.empty()) line.error = "only one list file may be given";
-      continue;
-    }
-    line.list_path = arg;
-    line.rest.push_back(argv[i]);
   }
   if (line.error.empty() && !line.list_path.empty() && !ends_with_csv(line.list_path))
     line.error = "the list file must end in .CSV: " + line.list_path;

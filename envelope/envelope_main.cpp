@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "envelope/envelope_merge.h"
 #include "envelope/envelope_option.h"
@@ -51,6 +52,9 @@ const char* const help_text =
     "  --y-unit UNIT    Y is in UNIT (dBm, dBuV, dBuV/m, ...) where a file states none\n"
     "  --help           show this text\n"
     "\n"
+    "Options take their value as --name value or --name=value; -- ends the\n"
+    "options. Each option of one value may be given once.\n"
+    "\n"
     "X units stated by the files (Hz, kHz, MHz, GHz) are converted to the first\n"
     "curve's; stated Y units must agree. Exit status: 0 written, 1 a file\n"
     "refused (nothing written), 2 a bad command line.\n";
@@ -71,84 +75,123 @@ bool parse_trace(std::string_view text, int& trace) {
   return trace >= 1;
 }
 
+// The options, in the order of their specs below.
+enum option_index {
+  opt_help,
+  opt_winner,
+  opt_verbose,
+  opt_to_dbuv,
+  opt_decimal_comma,
+  opt_o,
+  opt_output,
+  opt_trace,
+  opt_grid,
+  opt_skip,
+  opt_columns,
+  opt_sep,
+  opt_x_unit,
+  opt_y_unit,
+  opt_factor,
+  opt_gain
+};
+constexpr envelope_option_spec option_specs[] = {
+    {"-h,--help"},
+    {"--winner"},
+    {"-v,--verbose"},
+    {"--to-dbuv"},
+    {"--decimal-comma"},
+    // -o and --output: one option, given once (checked below), named as typed.
+    {"-o", envelope_option_kind::repeated},
+    {"--output", envelope_option_kind::repeated},
+    {"--trace", envelope_option_kind::once},
+    {"--grid", envelope_option_kind::once},
+    {"--skip", envelope_option_kind::once},
+    {"--columns", envelope_option_kind::once},
+    {"--sep", envelope_option_kind::once},
+    {"--x-unit", envelope_option_kind::once},
+    {"--y-unit", envelope_option_kind::once},
+    {"--factor", envelope_option_kind::repeated},
+    {"--gain", envelope_option_kind::repeated},
+};
+
 }  // namespace
 
 int envelope_main(int argc, char** argv) {
   envelope_options o;
-  bool options_end = false;
+  std::vector<envelope_option_given> given;
   bool output_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (options_end || a == "-" || a.empty() || a[0] != '-') {
-      o.curves.emplace_back(a);
-      continue;
-    }
-    if (a == "--") {
-      options_end = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
+  std::string bad;
+  if (!envelope_options_read(argc, argv, option_specs, given, bad)) return usage_error(bad);
+  for (const envelope_option_given& g : given) {
+    if (g.option == opt_help) {
       std::fputs(help_text, stdout);
       return 0;
     }
-    if (a == "--winner") {
-      o.winner = true;
-      continue;
-    }
-    if (a == "--verbose" || a == "-v") {
-      o.verbose = true;
-      continue;
-    }
-    if (a == "--to-dbuv") {
-      o.to_dbuv = true;
-      continue;
-    }
-    if (a == "--decimal-comma") {
-      o.read.decimal_comma = true;
-      continue;
-    }
-    std::string_view value;
-    bool matched = false;
-    for (std::string_view name : {"-o", "--output", "--trace", "--grid", "--skip", "--columns",
-                                  "--sep", "--x-unit", "--y-unit", "--factor", "--gain"}) {
-      if (!envelope_option_value(argc, argv, i, name, value, matched))
-        return usage_error(std::string(name) + " needs a value");
-      if (!matched) continue;
-      if (name == "--trace") {
+  }
+  for (const envelope_option_given& g : given) {
+    const std::string_view value = g.value;
+    switch (g.option) {
+      case -1:
+        o.curves.emplace_back(value);
+        break;
+      case opt_winner:
+        o.winner = true;
+        break;
+      case opt_verbose:
+        o.verbose = true;
+        break;
+      case opt_to_dbuv:
+        o.to_dbuv = true;
+        break;
+      case opt_decimal_comma:
+        o.read.decimal_comma = true;
+        break;
+      case opt_trace:
         if (!parse_trace(value, o.trace))
           return usage_error("--trace takes a trace number from 1, not \"" + std::string(value) +
                              "\"");
-      } else if (name == "--skip") {
+        break;
+      case opt_skip: {
         int skip = 0;
         if (value != "0" && !parse_trace(value, skip))
           return usage_error("--skip takes a number of lines from 0, not \"" + std::string(value) +
                              "\"");
         o.read.skip = skip;
-      } else if (name == "--columns") {
+        break;
+      }
+      case opt_columns:
         if (!curve_parse_columns(value, o.read.x_column, o.read.y_column))
           return usage_error(
               "--columns takes two different column numbers from 1, X first "
               "(--columns 2,1), not \"" +
               std::string(value) + "\"");
-      } else if (name == "--sep") {
+        break;
+      case opt_sep:
         if (!curve_parse_separator(value, o.read.separator))
           return usage_error("--sep takes one character, tab or space, not \"" +
                              std::string(value) + "\"");
-      } else if (name == "--x-unit") {
+        break;
+      case opt_x_unit: {
         int decades = 0;
         if (!curve_x_unit(value, decades))
           return usage_error("--x-unit takes Hz, kHz, MHz or GHz, not \"" + std::string(value) +
                              "\"");
         o.read.x_unit = value;
-      } else if (name == "--y-unit") {
+        break;
+      }
+      case opt_y_unit: {
         std::string unit;
         if (!curve_y_unit(value, unit))
           return usage_error("--y-unit takes a level unit (dBm, dBuV, dBuV/m, V, W, ...), not \"" +
                              std::string(value) + "\"");
         o.read.y_unit = value;
-      } else if (name == "--factor" || name == "--gain") {
-        o.corrections.emplace_back(std::string(value), name == "--factor" ? 1 : -1);
-      } else if (name == "--grid") {
+        break;
+      }
+      case opt_factor:
+      case opt_gain:
+        o.corrections.emplace_back(std::string(value), g.option == opt_factor ? 1 : -1);
+        break;
+      case opt_grid:
         if (value == "same")
           o.grid = envelope_grid_mode::same;
         else if (value == "first")
@@ -158,14 +201,14 @@ int envelope_main(int argc, char** argv) {
         else
           return usage_error("--grid takes same, first or union, not \"" + std::string(value) +
                              "\"");
-      } else {
+        break;
+      case opt_o:
+      case opt_output:
         if (output_given) return usage_error("more than one output");
         output_given = true;
         o.output = value;
-      }
-      break;
+        break;
     }
-    if (!matched) return usage_error("unknown option " + std::string(a));
   }
   if (o.curves.empty()) return usage_error("no curve files");
   if (o.read.decimal_comma && o.read.separator == ',')

@@ -1,10 +1,38 @@
-// One option of a command line with its value, as the commands beside the
-// merge take it: "--trace 2" or "--trace=2".
+// The command lines of wcmerge's commands, read by one parser (CLI11): each
+// option as "--name value" or "--name=value" (a short one also as "-o
+// value"), "--" before arguments that are not options, and one set of
+// usage errors. The parser says which options were given, in order; each
+// command judges their values itself.
 #pragma once
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// Whether argv[i] is the option `name` (`matched`), and its value: the
-// next argument (i then moves past it) or the text after "=". False when
-// the option is there but its value is missing.
-bool envelope_option_value(int argc, char** argv, int& i, std::string_view name,
-                           std::string_view& value, bool& matched);
+// How an option is given.
+enum class envelope_option_kind {
+  flag,      // no value (--verbose); giving it again changes nothing
+  once,      // one value, at most once (--title TEXT)
+  repeated,  // one value each time, any number of times (--label TEXT)
+  files,     // one or more values: the arguments up to the next option (--curves A B)
+};
+
+// One option of a command.
+struct envelope_option_spec {
+  std::string_view names;  // "--output" or "-o,--output": the first long name is the option's
+  envelope_option_kind kind = envelope_option_kind::flag;
+  std::string_view needs = "a value";  // for "--title needs a text"
+};
+
+// One value of the command line, in the order given.
+struct envelope_option_given {
+  int option = -1;    // index into the specs; -1 for an argument that is not an option
+  std::string value;  // its value ("" for a flag)
+};
+
+// Reads argv[1..argc) against `specs`. False with `error` (a usage error's
+// text, without the command's name) for an unknown option, an option
+// without its value, a flag given a value and an option of kind `once`
+// given twice.
+bool envelope_options_read(int argc, char** argv, std::span<const envelope_option_spec> specs,
+                           std::vector<envelope_option_given>& given, std::string& error);

@@ -22,7 +22,7 @@ folder; any other letter X: is the folder named by WCMERGE_DRIVE_X.
     "gnuplot is not installed; install it with: apt-get install gnuplot-nox",
     "Needs gnuplot.",
     R"(  --pdf                 also print the page to a PDF beside it (same name,
-                        .pdf; Chromium's paper size), one group per page;
+                        .pdf), one group per page;
                         needs Chromium (apt-get install chromium)
 )",
     "the page was written, but --pdf needs Chromium; install it with: apt-get install chromium",

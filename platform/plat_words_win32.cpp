@@ -31,7 +31,7 @@ names that file on its screen after the run. In cmd.exe and PowerShell,
     "bin folder to the PATH",
     "Needs gnuplot for Windows (its bin\nfolder on the PATH).",
     R"(  --pdf                 also print the page to a PDF beside it (same name,
-                        .pdf; the browser's paper size), one group per page,
+                        .pdf), one group per page,
                         with Microsoft Edge (part of Windows 10 and 11) or
                         Google Chrome
 )",

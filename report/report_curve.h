@@ -9,6 +9,7 @@ struct report_row {
   std::string y;            // Y text, trimmed of spaces
   long double x_value = 0;  // X as a number (for the axis and the limit)
   long double y_value = 0;  // Y as the merge compares it
+  bool drawn = true;        // false where a curve does not reach the row's X (outside its span)
 };
 
 // What a file holds beyond the rows the merge reads.

@@ -28,6 +28,7 @@ class section_sink : public curve_sink {
       row.x_value = r.x;
       row.y_value = takes_part ? (*r.ys)[i] : 0;
       row.y = takes_part ? report_short((*r.ys)[i]) : "";
+      row.drawn = takes_part;
       s_.curves[i].push_back(std::move(row));
     }
     if (r.winner != 0) {

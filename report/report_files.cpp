@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "platform/plat_fs.h"
+#include "platform/plat_sha256.h"
 #include "platform/plat_whole_file.h"
-#include "report/report_sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -178,7 +178,7 @@ report_input_file report_describe_file(const std::string& role, const std::strin
   f.role = role;
   f.path = path;
   f.size_bytes = bytes.size();
-  f.sha256 = report_sha256(bytes);
+  f.sha256 = plat_sha256(bytes);
   std::error_code error;
   const auto written = fs::last_write_time(path, error);
   if (!error) f.modified = report_utc_text(std::chrono::file_clock::to_sys(written));

@@ -33,7 +33,7 @@ figure { margin: 12px 0; } figure svg { width: 100%; height: auto; }
   caption { break-after: avoid; }
   th, td { font-size: 9pt; padding: 0 4px; border-color: #000; }
   td.hash { font-size: 8pt; }
-  table.files td { white-space: nowrap; }
+  table.files td, table.peaks td { white-space: nowrap; }
   tr.over td { font-weight: bold; border-top: 2px solid #000; border-bottom: 2px solid #000; }
   .fail, .pass, .incomplete { color: #000; }
   .unread, .note { border-left-color: #000; }
@@ -70,10 +70,17 @@ std::string unread_text(const report_section& s) {
          report_short(high) + ".";
 }
 
+// A column's title with its unit: "level (dBuV/m)".
+std::string titled(const char* name, const std::string& unit) {
+  return "<th>" + std::string(name) + (unit.empty() ? "" : " (" + report_escape(unit) + ")") +
+         "</th>";
+}
+
 // The peak table; with a limit it is the final table: the row of worst
 // margin always in it, and with corrections the reading and the correction
-// beside the level, with a detector the limit's.
-std::string peaks(const report_section& s, bool with_limit) {
+// beside the level, with a detector the limit's. Frequencies in the unit
+// of the span (report_frequency_format_of), levels in dB to 0.01.
+std::string peaks(const report_section& s, bool with_limit, const report_table_units& units) {
   const std::string the =
       s.peaks.size() == 1 ? "The peak" : "The " + std::to_string(s.peaks.size()) + " peaks";
   const bool corrected = with_limit && !s.corrections.empty();
@@ -84,6 +91,7 @@ std::string peaks(const report_section& s, bool with_limit) {
   } else {
     for (const report_peak& p : s.peaks) rows.push_back(report_table_row{p.row});
   }
+  const report_frequency_format frequency = report_frequency_format_of(s.output, units.x);
   const bool worst_added = with_limit && rows.size() > s.peaks.size();
   std::string h =
       "<table class=\"peaks\">\n<caption>" +
@@ -92,10 +100,10 @@ std::string peaks(const report_section& s, bool with_limit) {
                         (corrected ? " (level = reading + correction; margin = limit minus level)"
                                    : " (margin = limit minus level)")
                   : the + " of the worst case, highest first") +
-      "</caption>\n<tr><th>frequency</th>";
-  if (corrected) h += "<th>reading</th><th>correction</th>";
-  h += "<th>level</th>";
-  if (with_limit) h += "<th>limit</th><th>margin</th>";
+      "</caption>\n<tr>" + titled("frequency", frequency.unit);
+  if (corrected) h += titled("reading", units.reading) + titled("correction", "dB");
+  h += titled("level", units.level);
+  if (with_limit) h += titled("limit", units.level) + titled("margin", "dB");
   if (detector) h += "<th>detector</th>";
   h += "<th>curve</th>";
   if (with_limit) h += "<th>status</th>";
@@ -104,11 +112,10 @@ std::string peaks(const report_section& s, bool with_limit) {
     const report_row& row = s.output[t.row];
     const bool over = with_limit && t.margin < 0;
     h += over ? "<tr class=\"over\">" : "<tr>";
-    h += cell(row.x, true);
+    h += cell(report_frequency_text(frequency, row.x_value), true);
     if (corrected)
-      h += cell(report_short(t.reading), true) + cell(report_fixed(t.correction, 2), true);
-    // Corrected levels are sums, shown as the limit is (two decimals).
-    h += cell(corrected ? report_fixed(t.level, 2) : row.y, true);
+      h += cell(report_fixed(t.reading, 2), true) + cell(report_fixed(t.correction, 2), true);
+    h += cell(report_fixed(row.y_value, 2), true);
     if (with_limit)
       h += cell(report_fixed(t.limit, 2), true) + cell(report_fixed(t.margin, 2), true);
     if (detector) h += cell(s.detector);
@@ -179,7 +186,9 @@ std::string report_html_start(const std::string& list_name, const std::string& l
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   const std::string title = record.title.empty() ? "Worst case of " + list_name : record.title;
   h += "<title>" + report_escape(record.title.empty() ? "Worst case: " + list_name : title) +
-       "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+       "</title>\n<style>" + style +
+       (record.paper.empty() ? "" : "@page { size: " + record.paper + "; }\n") +
+       "</style>\n</head>\n<body>\n";
   h += "<h1>" + report_escape(title) + "</h1>\n";
   if (!record.info.empty()) {
     h += "<table class=\"info\">\n<caption>Test record</caption>\n";
@@ -275,7 +284,7 @@ std::string report_html_summary_end(const report_tally& t, bool with_limit) {
 }
 
 void report_html_section(const report_section& s, size_t index, bool with_limit,
-                         std::string& before, std::string& after) {
+                         const report_table_units& units, std::string& before, std::string& after) {
   before = "<section id=\"group-" + std::to_string(index + 1) + "\">\n<h2>" +
            report_escape(s.title) + "</h2>\n";
   if (!s.group.output_name.empty())
@@ -291,7 +300,7 @@ void report_html_section(const report_section& s, size_t index, bool with_limit,
   }
   before += "<figure>\n";
   after = "\n</figure>\n";
-  after += peaks(s, with_limit);
+  after += peaks(s, with_limit, units);
   after += report_html_files(s.files, "Files read for " + s.title, &s);
   after += "</section>\n";
 }

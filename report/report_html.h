@@ -27,6 +27,7 @@ struct report_run_record {
   std::vector<std::string> remarks;      // lines on how the limits judge ("pre-scan: ...")
   std::string title;                     // --title; "" for "Worst case of <list>"
   std::vector<std::pair<std::string, std::string>> info;  // --info's key: value lines
+  std::string paper;  // the printed page's size ("A4", "letter"); "" to leave it to the browser
 };
 
 std::string report_html_start(const std::string& list_name, const std::string& limit_file,
@@ -50,6 +51,12 @@ void report_tally_add(report_tally& tally, report_verdict verdict);
 std::string report_html_summary_end(const report_tally& tally, bool with_limit);
 // The section of group `index` (from 0): `before` runs up to the place of
 // its plot, `after` from there on. A section with a note has no plot.
+// The units of a section's peak table; "" where not known.
+struct report_table_units {
+  std::string x;        // of X as read (Hz, kHz, MHz, GHz or another)
+  std::string level;    // of the levels judged, and of the limit
+  std::string reading;  // of the readings before corrections
+};
 void report_html_section(const report_section& section, size_t index, bool with_limit,
-                         std::string& before, std::string& after);
+                         const report_table_units& units, std::string& before, std::string& after);
 std::string report_html_end();

@@ -22,7 +22,9 @@
 #include "base/decimal_scan.h"
 #include "curves/curve_set.h"
 #include "platform/plat_fs.h"
+#include "platform/plat_paper.h"
 #include "platform/plat_process.h"
+#include "platform/plat_sha256.h"
 #include "platform/plat_words.h"
 #include "base/merge_rules.h"
 #include "envelope/envelope_option.h"
@@ -46,6 +48,8 @@ namespace {
 constexpr size_t plots_per_run = 25;  // sections (at most) drawn by one gnuplot run
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
+constexpr int exit_fails = 3;       // the page was written; some group fails its limit
+constexpr int exit_not_judged = 4;  // the page was written; some group is not shown or incomplete
 
 const char* const usage =
     "usage: wcmerge report LIST.CSV|--curves A [B ...] [--trace N[,N...]] [--skip N] [--columns "
@@ -53,7 +57,8 @@ const char* const usage =
     "[--sep C] [--decimal-comma] [--verbose] [--limit LIMIT.CSV[:trace=N]]... [--output "
     "REPORT.html] "
     "[--x-unit UNIT] [--y-unit UNIT] [--peaks N] [--peak-window W] [--pdf] [--factor FILE] "
-    "[--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE] [--label TEXT]...; wcmerge report "
+    "[--paper a4|letter] [--gain FILE] [--to-dbuv] [--title TEXT] [--info FILE] [--label "
+    "TEXT]...; wcmerge report "
     "--limits";
 
 // The text of --help: a format whose two %s are the system's words on
@@ -113,7 +118,9 @@ nothing is changed. %s
                         decades of it (default 1/100)
   --output REPORT.html  the page to write (default: <list name>-report.html
                         next to the list)
-%s  --curves A [B ...]    one group of curve files (one or more, up to the next
+%s  --paper a4|letter     the printed page's size (default: the locale's paper,
+                        LC_PAPER; A4 where it says none)
+  --curves A [B ...]    one group of curve files (one or more, up to the next
                         option) in any layout that wcmerge envelope reads,
                         instead of a list; the worst case is made on A's X
                         values (units from the files)
@@ -132,8 +139,19 @@ nothing is changed. %s
   -h, --help            show this text
   --                    the arguments that follow are not options
 
-Exit status: 0 the page was written; 1 an error (one line on standard
-error says what); 2 the command line was wrong.
+An option's value follows it (--title TEXT) or an equals sign
+(--title=TEXT). Each option that takes one value may be given once;
+--limit, --label, --factor and --gain may be repeated.
+
+Exit status (the page is written with 0, 3 and 4):
+  0  every group passes its limits (without a limit: every group was read
+     whole and shown)
+  1  an error; one line on standard error says what
+  2  the command line was wrong
+  3  some group fails a limit (an incomplete one too, where the rows read
+     are over it)
+  4  some group could not be judged: not shown (a note says why) or
+     incomplete (rows the merge did not read); 3 wins where both hold
 )";
 
 struct command_line {
@@ -159,6 +177,8 @@ struct command_line {
   std::string y_unit;
   int peaks = report_default_peaks;                      // --peaks
   long double peak_window = report_default_peak_window;  // --peak-window, in decades
+  plat_paper paper = plat_paper_a4;                      // --paper, else the locale's
+  bool paper_given = false;                              // --paper was given
 };
 
 // A whole number from 1 to 1000.
@@ -202,71 +222,105 @@ int fail(int status, const std::string& message) {
 
 // ---- The command line ----
 
+// The options, in the order of their specs below.
+enum option_index {
+  opt_help,
+  opt_pdf,
+  opt_to_dbuv,
+  opt_limits,
+  opt_decimal_comma,
+  opt_verbose,
+  opt_curves,
+  opt_label,
+  opt_factor,
+  opt_gain,
+  opt_limit,
+  opt_skip,
+  opt_columns,
+  opt_sep,
+  opt_trace,
+  opt_peaks,
+  opt_peak_window,
+  opt_output,
+  opt_info,
+  opt_table,
+  opt_title,
+  opt_x_unit,
+  opt_y_unit,
+  opt_paper
+};
+constexpr envelope_option_spec option_specs[] = {
+    {"-h,--help"},
+    {"--pdf"},
+    {"--to-dbuv"},
+    {"--limits"},
+    {"--decimal-comma"},
+    {"--verbose"},
+    {"--curves", envelope_option_kind::files, "one or more curve files"},
+    {"--label", envelope_option_kind::repeated, "a text"},
+    {"--factor", envelope_option_kind::repeated, "a file name"},
+    {"--gain", envelope_option_kind::repeated, "a file name"},
+    {"--limit", envelope_option_kind::repeated, "a file name"},
+    {"--skip", envelope_option_kind::once},
+    {"--columns", envelope_option_kind::once},
+    {"--sep", envelope_option_kind::once},
+    {"--trace", envelope_option_kind::once},
+    {"--peaks", envelope_option_kind::once},
+    {"--peak-window", envelope_option_kind::once},
+    {"--output", envelope_option_kind::once, "a file name"},
+    {"--info", envelope_option_kind::once, "a file name"},
+    {"--table", envelope_option_kind::once, "a file name"},
+    {"--title", envelope_option_kind::once, "a text"},
+    {"--x-unit", envelope_option_kind::once, "a unit"},
+    {"--y-unit", envelope_option_kind::once, "a unit"},
+    {"--paper", envelope_option_kind::once, "a4 or letter"},
+};
+
 bool parse(int argc, char** argv, command_line& cl, std::string& error) {
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (!options_end && a == "--") {
-      options_end = true;
-      continue;
-    }
-    if (!options_end && (a == "--help" || a == "-h")) {
-      cl.help = true;
-      continue;
-    }
-    if (!options_end && a == "--pdf") {
-      cl.pdf = true;
-      continue;
-    }
-    if (!options_end && (a == "--label" || a.substr(0, 8) == "--label=")) {
-      if (a == "--label" && i + 1 >= argc) {
-        error = "--label needs a text";
-        return false;
-      }
-      cl.labels.emplace_back(a == "--label" ? std::string(argv[++i]) : std::string(a.substr(8)));
-      continue;
-    }
-    if (!options_end && a == "--to-dbuv") {
-      cl.to_dbuv = true;
-      continue;
-    }
-    if (!options_end && (a == "--factor" || a == "--gain" || a.substr(0, 9) == "--factor=" ||
-                         a.substr(0, 7) == "--gain=")) {
-      const bool factor = a.substr(0, 8) == "--factor";
-      const size_t eq = a.find('=');
-      if (eq == std::string_view::npos && i + 1 >= argc) {
-        error = std::string(factor ? "--factor" : "--gain") + " needs a file name";
-        return false;
-      }
-      cl.corrections.emplace_back(
-          eq == std::string_view::npos ? std::string(argv[++i]) : std::string(a.substr(eq + 1)),
-          factor ? 1 : -1);
-      continue;
-    }
-    if (!options_end && a == "--limits") {
-      cl.list_limits = true;
-      continue;
-    }
-    if (!options_end && (a == "--decimal-comma" || a == "--verbose")) {
-      (a == "--verbose" ? cl.verbose : cl.read.decimal_comma) = true;
-      cl.read_given = true;
-      continue;
-    }
-    // The curve files' layout: --skip N, --columns X,Y, --sep C (also as --name=value).
-    bool layout_option = false;
-    for (std::string_view name :
-         {std::string_view("--skip"), std::string_view("--columns"), std::string_view("--sep")}) {
-      if (options_end) break;
-      std::string_view value;
-      bool matched = false;
-      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
-        error = std::string(name) + " needs a value";
-        return false;
-      }
-      if (!matched) continue;
-      layout_option = true;
-      cl.read_given = true;
-      if (name == "--skip") {
+  std::vector<envelope_option_given> given;
+  if (!envelope_options_read(argc, argv, option_specs, given, error)) return false;
+  for (const envelope_option_given& g : given) {
+    const std::string_view value = g.value;
+    switch (g.option) {
+      case -1:
+        if (!cl.list_path.empty()) {
+          error = "more than one list file";
+          return false;
+        }
+        cl.list_path = value;
+        break;
+      case opt_help:
+        cl.help = true;
+        break;
+      case opt_pdf:
+        cl.pdf = true;
+        break;
+      case opt_to_dbuv:
+        cl.to_dbuv = true;
+        break;
+      case opt_limits:
+        cl.list_limits = true;
+        break;
+      case opt_decimal_comma:
+      case opt_verbose:
+        (g.option == opt_verbose ? cl.verbose : cl.read.decimal_comma) = true;
+        cl.read_given = true;
+        break;
+      case opt_curves:
+        cl.curve_paths.emplace_back(value);
+        break;
+      case opt_label:
+        cl.labels.emplace_back(value);
+        break;
+      case opt_factor:
+      case opt_gain:
+        cl.corrections.emplace_back(std::string(value), g.option == opt_factor ? 1 : -1);
+        break;
+      case opt_limit:
+        cl.limit_args.emplace_back(value);
+        break;
+      case opt_skip: {
+        cl.read_given = true;
         long skip = 0;
         auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), skip);
         if (value.empty() || value[0] == '-' || problem != std::errc() ||
@@ -275,111 +329,74 @@ bool parse(int argc, char** argv, command_line& cl, std::string& error) {
           return false;
         }
         cl.read.skip = skip;
-      }
-      if (name == "--columns" && !curve_parse_columns(value, cl.read.x_column, cl.read.y_column)) {
-        error = "--columns needs two different column numbers from 1, X first (2,1), not " +
-                std::string(value);
-        return false;
-      }
-      if (name == "--sep" && !curve_parse_separator(value, cl.read.separator)) {
-        error = "--sep needs one character, tab or space, not " + std::string(value);
-        return false;
-      }
-    }
-    if (layout_option) continue;
-    if (!options_end && a == "--curves") {
-      // The files are the arguments up to the next option.
-      while (i + 1 < argc && argv[i + 1][0] != '-') cl.curve_paths.emplace_back(argv[++i]);
-      if (cl.curve_paths.empty()) {
-        error = "--curves needs one or more curve files";
-        return false;
-      }
-      continue;
-    }
-    if (!options_end && (a == "--trace" || a.substr(0, 8) == "--trace=")) {
-      std::string_view value =
-          a == "--trace" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : a.substr(8);
-      // One trace, or several: "1,2".
-      cl.traces.clear();
-      for (size_t start = 0; start <= value.size();) {
-        const size_t comma = std::min(value.find(',', start), value.size());
-        int n = 0;
-        auto [end, problem] = std::from_chars(value.data() + start, value.data() + comma, n);
-        if (problem != std::errc() || end != value.data() + comma || n < 1) {
-          error = "--trace needs a whole number from 1 up, or several with commas (1,2)";
-          return false;
-        }
-        cl.traces.push_back(n);
-        start = comma + 1;
-      }
-      cl.trace = cl.traces.front();
-      continue;
-    }
-    if (options_end) {
-      if (!cl.list_path.empty()) {
-        error = "more than one list file";
-        return false;
-      }
-      cl.list_path = a;
-      continue;
-    }
-    // --peaks N and --peak-window W (also as --name=value).
-    bool numeric = false;
-    for (std::string_view name : {std::string_view("--peaks"), std::string_view("--peak-window")}) {
-      std::string_view value;
-      bool matched = false;
-      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
-        error = std::string(name) + " needs a value";
-        return false;
-      }
-      if (!matched) continue;
-      numeric = true;
-      const bool good =
-          name == "--peaks" ? parse_count(value, cl.peaks) : parse_window(value, cl.peak_window);
-      if (!good) {
-        error = name == "--peaks"
-                    ? "--peaks needs a whole number from 1 to 1000, not " + std::string(value)
-                    : "--peak-window needs a fraction of a decade above 0 and at most 1 (0.01 or "
-                      "1/100), not " +
-                          std::string(value);
-        return false;
-      }
-    }
-    if (numeric) continue;
-    std::string* target = nullptr;
-    std::string_view value;
-    std::string limit_arg;
-    for (auto [name, field] : {std::pair{std::string_view("--limit"), &limit_arg},
-                               std::pair{std::string_view("--output"), &cl.output_path},
-                               std::pair{std::string_view("--info"), &cl.info_path},
-                               std::pair{std::string_view("--table"), &cl.table_path},
-                               std::pair{std::string_view("--title"), &cl.title},
-                               std::pair{std::string_view("--x-unit"), &cl.x_unit},
-                               std::pair{std::string_view("--y-unit"), &cl.y_unit}}) {
-      bool matched = false;
-      if (!envelope_option_value(argc, argv, i, name, value, matched)) {
-        error = std::string(name) + (name.find("unit") != std::string_view::npos ? " needs a unit"
-                                     : name == "--title"                         ? " needs a text"
-                                                         : " needs a file name");
-        return false;
-      }
-      if (matched) {
-        target = field;
         break;
       }
-    }
-    if (target == &limit_arg) {
-      cl.limit_args.emplace_back(value);
-    } else if (target) {
-      *target = value;
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + std::string(a);
-      return false;
-    } else if (cl.list_path.empty()) {
-      cl.list_path = a;
-    } else {
-      error = "more than one list file";
-      return false;
+      case opt_columns:
+        cl.read_given = true;
+        if (!curve_parse_columns(value, cl.read.x_column, cl.read.y_column)) {
+          error = "--columns needs two different column numbers from 1, X first (2,1), not " +
+                  std::string(value);
+          return false;
+        }
+        break;
+      case opt_sep:
+        cl.read_given = true;
+        if (!curve_parse_separator(value, cl.read.separator)) {
+          error = "--sep needs one character, tab or space, not " + std::string(value);
+          return false;
+        }
+        break;
+      case opt_trace:
+        // One trace, or several: "1,2".
+        cl.traces.clear();
+        for (size_t start = 0; start <= value.size();) {
+          const size_t comma = std::min(value.find(',', start), value.size());
+          int n = 0;
+          auto [end, problem] = std::from_chars(value.data() + start, value.data() + comma, n);
+          if (problem != std::errc() || end != value.data() + comma || n < 1) {
+            error = "--trace needs a whole number from 1 up, or several with commas (1,2)";
+            return false;
+          }
+          cl.traces.push_back(n);
+          start = comma + 1;
+        }
+        cl.trace = cl.traces.front();
+        break;
+      case opt_peaks:
+        if (!parse_count(value, cl.peaks)) {
+          error = "--peaks needs a whole number from 1 to 1000, not " + std::string(value);
+          return false;
+        }
+        break;
+      case opt_peak_window:
+        if (!parse_window(value, cl.peak_window)) {
+          error =
+              "--peak-window needs a fraction of a decade above 0 and at most 1 (0.01 or 1/100), "
+              "not " +
+              std::string(value);
+          return false;
+        }
+        break;
+      case opt_paper:
+        if (value == "a4" || value == "A4") {
+          cl.paper = plat_paper_a4;
+        } else if (value == "letter" || value == "Letter") {
+          cl.paper = plat_paper_letter;
+        } else {
+          error = "--paper needs a4 or letter, not " + std::string(value);
+          return false;
+        }
+        cl.paper_given = true;
+        break;
+      default: {
+        std::string* field = g.option == opt_output   ? &cl.output_path
+                             : g.option == opt_info   ? &cl.info_path
+                             : g.option == opt_table  ? &cl.table_path
+                             : g.option == opt_title  ? &cl.title
+                             : g.option == opt_x_unit ? &cl.x_unit
+                                                      : &cl.y_unit;
+        *field = value;
+      }
     }
   }
   const bool curves = !cl.curve_paths.empty();
@@ -641,6 +658,14 @@ bool draw_pending(run_state& run) {
   return true;
 }
 
+// The status of a run whose page was written: a group over its limit
+// outweighs a group that could not be judged (its verdict is known).
+int verdict_status(const report_tally& tally, bool over_where_read) {
+  if (tally.fail > 0 || over_where_read) return exit_fails;
+  if (tally.incomplete > 0 || tally.not_shown > 0) return exit_not_judged;
+  return 0;
+}
+
 }  // namespace
 
 int report_main(int argc, char** argv) {
@@ -654,8 +679,15 @@ int report_main(int argc, char** argv) {
   }
 
   if (cl.list_limits) return list_limits();
+  if (!cl.paper_given) cl.paper = plat_paper_here();
 
   // ---- The checks that stop the command ----
+  // The page records every file's SHA-256: without the system's library
+  // there would be no record to trust.
+  if (plat_sha256("").empty())
+    return fail(
+        exit_failed,
+        "the system's SHA-256 cannot be used (libcrypto, package libssl3, cannot be loaded)");
   const bool curves_mode = !cl.curve_paths.empty();
   std::string list_text;
   if (!curves_mode && report_read_file(cl.list_path, list_text, error) != report_read_ok)
@@ -832,6 +864,8 @@ int report_main(int argc, char** argv) {
     record.files.push_back(report_describe_file("test record", cl.info_path, info_text));
   record.info = std::move(info);
   record.title = cl.title;
+  // The printed page's size, where a PDF is printed or a paper was asked for.
+  if (cl.pdf || cl.paper_given) record.paper = cl.paper == plat_paper_letter ? "letter" : "A4";
   record.remarks = remarks;
   for (size_t i = 0; i < corrections.size(); ++i)
     record.files.push_back(report_describe_file(corrections[i].sign > 0 ? "factor" : "gain",
@@ -850,7 +884,12 @@ int report_main(int argc, char** argv) {
   report_page_head(
       run.page, report_html_start(curves_mode ? curves_title : report_base_name(cl.list_path),
                                   limit_files, limit_names, labels.x_unit, labels.y_unit, record));
+  report_table_units table_units;
+  table_units.x = labels.x_unit;
+  table_units.level = labels.y_unit;
+  table_units.reading = reading_unit;
   report_tally tally;
+  bool over_where_read = false;  // an incomplete group is over the limit in the rows read
   std::string table_csv = report_csv_header();  // --table's bytes
   const size_t group_count = curves_mode ? 1 : groups.size();
   // One section per group and limit (one per group without a limit).
@@ -904,11 +943,16 @@ int report_main(int argc, char** argv) {
       if (s.note.empty() && run.limit)
         table_csv += report_csv_rows(s, group_name, j->shown, s.detector);
       report_page_head(run.page, report_html_summary_row(s, run.limit != nullptr));
-      report_tally_add(tally, report_section_verdict(s, run.limit != nullptr));
+      const report_verdict verdict = report_section_verdict(s, run.limit != nullptr);
+      report_tally_add(tally, verdict);
+      // Incomplete, but over the limit where read: that group fails.
+      if (verdict == report_verdict_incomplete && run.limit && !s.closest.empty() &&
+          s.closest.front().margin < 0)
+        over_where_read = true;
       pending_section p;
       p.output_name = s.group.output_name.empty() ? s.title : s.group.output_name;
       p.plotted = s.note.empty();
-      report_html_section(s, shown, run.limit != nullptr, p.before, p.after);
+      report_html_section(s, shown, run.limit != nullptr, table_units, p.before, p.after);
       if (p.plotted) {
         run.scripts += report_plot_script(s, run.limit, labels);
         run.id_prefixes.push_back("p" + std::to_string(shown + 1) + "-");
@@ -948,7 +992,7 @@ int report_main(int argc, char** argv) {
     switch (report_print_pdf(target, pdf_target, browser, error)) {
       case report_pdf_ok:
         std::printf("%s\n", pdf_output.c_str());
-        return 0;
+        return verdict_status(tally, over_where_read);
       case report_pdf_no_browser:
         return fail(exit_failed, plat_words_here.pdf_missing);
       case report_pdf_timed_out:
@@ -960,5 +1004,5 @@ int report_main(int argc, char** argv) {
                     "the page was written, but not the PDF " + pdf_output + ": " + error);
     }
   }
-  return 0;
+  return verdict_status(tally, over_where_read);
 }

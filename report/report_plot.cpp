@@ -185,7 +185,8 @@ std::vector<report_plot_point> report_plot_points(const std::vector<report_row>&
   const double span = std::log(static_cast<double>(high)) - log_low;
   int column = -1;  // the column of points.back()
   for (const report_row& r : rows) {
-    if (!(r.x_value >= low && r.x_value <= high)) continue;
+    // A curve is drawn over its own span only, and within the plot's X range.
+    if (!r.drawn || !(r.x_value >= low && r.x_value <= high)) continue;
     int c =
         span > 0
             ? static_cast<int>((std::log(static_cast<double>(r.x_value)) - log_low) / span * bins)

@@ -33,7 +33,7 @@ constexpr int report_plot_bins = 300;
 // The points of `rows` as a plot of `bins` columns between X `low` and
 // `high` on a logarithmic axis shows them: the row of the largest Y in each
 // column (the first of equal ones), in row order, so every peak stays.
-// Rows outside [low, high] are dropped.
+// Rows outside [low, high] and rows not drawn (outside a curve's span) are dropped.
 std::vector<report_plot_point> report_plot_points(const std::vector<report_row>& rows,
                                                   long double low, long double high, int bins);
 

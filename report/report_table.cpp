@@ -1,6 +1,8 @@
 #include "report/report_table.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "report/report_text.h"
 
@@ -19,7 +21,59 @@ std::string csv_field(const std::string& text) {
   return quoted + "\"";
 }
 
+// Hertz per unit of a frequency unit; 0 for any other unit.
+long double hertz_per(const std::string& unit) {
+  std::string u;
+  for (char c : unit) u += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return u == "hz" ? 1 : u == "khz" ? 1e3L : u == "mhz" ? 1e6L : u == "ghz" ? 1e9L : 0;
+}
+
+// The decimals a step of `step` needs: enough to show it (at least its
+// first digit), and up to two more where it ends there (0.0075: 4).
+int decimals_of_step(long double step) {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  int least = 0;
+  while (least < 9 && step * std::pow(10.0L, least) < 1 - 1e-9L) ++least;
+  for (int d = least; d <= std::min(least + 2, 9); ++d) {
+    const long double v = step * std::pow(10.0L, d);
+    if (std::fabs(v - std::round(v)) < 1e-6L * std::max<long double>(1, v)) return d;
+  }
+  return least;
+}
+
 }  // namespace
+
+report_frequency_format report_frequency_format_of(const std::vector<report_row>& rows,
+                                                   const std::string& x_unit) {
+  report_frequency_format f;
+  f.unit = x_unit;
+  if (rows.empty()) return f;
+  const long double hz = hertz_per(x_unit);
+  if (hz > 0) {
+    // The unit of the span's middle on a logarithmic axis.
+    const long double low = rows.front().x_value * hz, high = rows.back().x_value * hz;
+    const long double middle = low > 0 && high > 0 ? std::sqrt(low * high) : std::max(low, high);
+    int step = middle > 0 ? static_cast<int>(std::floor(std::log10(middle) / 3 + 1e-9L)) : 0;
+    step = std::clamp(step, 0, 3);
+    static const char* const units[] = {"Hz", "kHz", "MHz", "GHz"};
+    f.unit = units[step];
+    f.scale = hz / std::pow(1000.0L, step);
+  }
+  long double smallest = 0;  // the smallest step between rows, in the column's unit
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const long double d = (rows[r].x_value - rows[r - 1].x_value) * f.scale;
+    if (d > 0 && (smallest == 0 || d < smallest)) smallest = d;
+  }
+  f.decimals = decimals_of_step(smallest);
+  return f;
+}
+
+std::string report_frequency_text(const report_frequency_format& format, long double x) {
+  const long double v = x * format.scale;
+  // Beyond what fixed decimals write readably: the shortest text.
+  if (std::fabs(v) >= 1e15L || (v != 0 && std::fabs(v) < 1e-9L)) return report_short(v);
+  return report_fixed(v, format.decimals);
+}
 
 std::vector<report_table_row> report_final_rows(const report_section& s) {
   // The peaks come smallest margin first; the row of worst margin, when it

@@ -19,7 +19,7 @@ wc_require_packages() {
 }
 
 # What building and running the tool needs.
-WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox
+WC_BUILD_PACKAGES=(g++ cmake make pkg-config console-data gnuplot-nox libcli11-dev libssl-dev
   freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libncurses-dev)
 # What the tests need on top.
 WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev ccache
@@ -28,7 +28,7 @@ WC_TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev ccache
 # What the Windows edition needs: the MinGW-w64 cross compiler (posix
 # threads), Wine to run and test it, NSIS for the installer, zip, and what
 # fetching and unpacking Debian's source packages of freeglut and GLEW takes.
-WC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+WC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip libcli11-dev
   g++ cmake make console-data dpkg-dev xz-utils python3)
 # What the benchmark needs on top of the build: the peers (gawk, pandas for
 # Debian's python3) and the tools that drive the window and the terminal.

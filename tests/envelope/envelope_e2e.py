@@ -751,13 +751,31 @@ class CommandLine(Folder):
                  (["--x-unit", "dBm", "a.csv"], "--x-unit takes Hz, kHz, MHz or GHz"),
                  (["--y-unit", "MHz", "a.csv"], "--y-unit takes a level unit"),
                  (["--sep", ",", "--decimal-comma", "a.csv"],
-                  "--decimal-comma needs a separator other than ','")]
+                  "--decimal-comma needs a separator other than ','"),
+                 # An option of one value comes once; a flag takes none.
+                 (["--trace", "1", "--trace=2", "a.csv"], "--trace may be given only once"),
+                 (["--grid", "first", "--grid", "union", "a.csv"], "--grid may be given only once"),
+                 (["-o", "x.csv", "--output=y.csv", "a.csv"], "more than one output"),
+                 (["a.csv", "--output"], "--output needs a value"),
+                 (["--winner=yes", "a.csv"], "--winner takes no value")]
         for args, message in cases:
             with self.subTest(args=args):
                 code, out, err = run(self.dir, *args)
                 self.assertEqual((code, out), (2, b""))
                 self.assertIn(message, err)
         self.assertEqual(os.listdir(self.dir), ["a.csv"])
+
+    def test_option_forms_and_the_end_of_options(self):
+        """--name=value and --name value read alike; after "--" a name
+        starting with "-" is a curve file; -o and --output are one option."""
+        write(self.dir, {"a.csv": "30,1\n40,5\n", "-b.csv": "30,3\n40,2\n"})
+        for args in (["--grid=same", "--output=w.csv", "a.csv", "--", "-b.csv"],
+                     ["--grid", "same", "-o", "w.csv", "a.csv", "--", "-b.csv"],
+                     ["-ow.csv", "--", "a.csv", "-b.csv"]):
+            with self.subTest(args=args):
+                code, out, err = run(self.dir, *args)
+                self.assertEqual((code, out, err), (0, b"", ""))
+                self.assertEqual((Path(self.dir) / "w.csv").read_bytes(), b"30,3\n40,5\n")
 
     def test_help(self):
         code, out, err = run(self.dir, "--help")

@@ -45,10 +45,11 @@ deb=$(ls "$work"/out/wcmerge_*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || { cat "$work/cpack.log" >&2; fail "no package made"; }
 echo "package: $(basename "$deb")"
 
-# dpkg-shlibdeps filled in the libraries the program links.
+# dpkg-shlibdeps filled in the libraries the program links, and libssl3
+# (the report's SHA-256, loaded when it first hashes) is named.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libglut3.12 libglew2.2 libncursesw6 libx11-6; do
+for lib in libc6 libstdc++6 libglut3.12 libglew2.2 libncursesw6 libx11-6 libssl3; do
   echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -124,8 +125,11 @@ first=$(ls "$work"/data/*POS01B.CSV | head -n1)
 [ -s "$work/envelope.csv" ] || fail "no envelope written"
 if command -v gnuplot >/dev/null; then
   echo "== the report against the packaged limit file"
+  # Status 3: one of the example's groups is over the limit.
+  status=0
   /usr/bin/wcmerge report "$work/data/FILELIST.CSV" --limit "$doc/limit_class_b_10m.csv" \
-    >"$work/report.out" 2>"$work/report.err" || { cat "$work/report.err" >&2; fail "wcmerge report --limit"; }
+    >"$work/report.out" 2>"$work/report.err" || status=$?
+  [ "$status" = 3 ] || { cat "$work/report.err" >&2; fail "wcmerge report --limit: status $status, want 3"; }
   [ -s "$work/data/FILELIST-report.html" ] || fail "no report written"
 fi
 

@@ -335,7 +335,7 @@ class ReportCommand(unittest.TestCase):
             (self.dir / name).write_bytes(b"1E-400" + rows[rows.index(b","):])
         (self.dir / "LIST.CSV").write_text(text, newline="")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         self.assertEqual(run.stderr, "")
         page = (self.dir / "LIST-report.html").read_text()
         notes = re.findall(r'<p class="note">([^<]*)</p>', page)
@@ -360,15 +360,18 @@ class ReportCommand(unittest.TestCase):
             ("7,2\n7,3\n7,1\n", None),
             ("1e-300,1e300\n1e300,-1e300\n", None),  # the widest range drawn
         ]
+        # Status 4 (not judged): a note, or rows of B, C and D outside A's
+        # span at 7; 0 where A's span holds every row.
+        statuses = [4, 4, 4, 4, 4, 4, 0]
         for name in "bcd":
             (self.dir / f"{name}.csv").write_text(others)
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
-        for text, note in cases:
+        for (text, note), status in zip(cases, statuses):
             with self.subTest(curve=text):
                 (self.dir / "a.csv").write_text(text)
                 (self.dir / "a-report.html").unlink(missing_ok=True)
                 run = self.report("--curves", *names)
-                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.returncode, status, run.stderr)
                 page = (self.dir / "a-report.html").read_text()
                 notes = re.findall(r'<p class="note">([^<]*)</p>', page)
                 if note:
@@ -381,13 +384,13 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "a.csv").write_text(others)
         (self.dir / "b.csv").write_text("0,2\n10,3\n")
         run = self.report("--curves", *names)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', (self.dir / "a-report.html").read_text()),
                          [f"Curve {names[1]} has X 0, which a logarithmic axis cannot show."])
         # A one-row curve's axis: 5.56 to 8.81, ticks labelled 6, 7 and 8.
         (self.dir / "a.csv").write_text("7,2\n")
         (self.dir / "b.csv").write_text(others)
-        self.assertEqual(self.report("--curves", *names).returncode, 0)
+        self.assertEqual(self.report("--curves", *names).returncode, 4)  # B, C, D beyond A's span
         self.assertIn("6|7|8|", "|".join(self.svg_texts((self.dir / "a-report.html").read_text())) + "|")
         # A limit written with the curves' own ends covers them, though
         # --curves reads doubles (0.15 just below 0.15, 30.3 just above).
@@ -410,7 +413,7 @@ class ReportCommand(unittest.TestCase):
         alike = self.dir / ".a-report.html.9x-0.tmp"
         alike.write_text("not a temporary of ours")
         run = self.report("--curves", *(self.dir / f"{n}.csv" for n in "abcd"))
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)
         page = (self.dir / "a-report.html").read_text()
         self.assertEqual(re.findall(r'<p class="note">([^<]*)</p>', page),
                          [f"Curve {self.dir / 'a.csv'}: line 1: Y is beyond a double&#39;s range: "
@@ -439,12 +442,12 @@ class ReportCommand(unittest.TestCase):
             (self.dir / name).write_text("".join(f"{x},{y}\n" for x, y in zip(xs, ys)))
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
         run = self.report("--curves", *names, "--limit", "cispr32-b-rad-3m")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("CISPR 32 class B radiated, 3 m, quasi-peak", page)
-        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45</td><td class="n">40.00</td>'
+        self.assertTrue('<tr class="over"><td class="n">100</td><td class="n">45.00</td><td class="n">40.00</td>'
                         '<td class="n">-5.00</td>' in page)
-        self.assertTrue('<td class="n">300</td><td class="n">46</td><td class="n">47.00</td>'
+        self.assertTrue('<td class="n">300</td><td class="n">46.00</td><td class="n">47.00</td>'
                         '<td class="n">1.00</td>' in page)
         self.assertIn("Frequency (MHz)", self.svg_texts(page))  # the shipped file's header
         # A file of that name in the working folder is read instead.
@@ -453,7 +456,7 @@ class ReportCommand(unittest.TestCase):
                               "--output", "own.html"], cwd=self.dir, capture_output=True, text=True,
                              timeout=HANG_S, stdin=subprocess.DEVNULL)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertTrue('<td class="n">100</td><td class="n">45</td><td class="n">60.00</td>' in
+        self.assertTrue('<td class="n">100</td><td class="n">45.00</td><td class="n">60.00</td>' in
                         (self.dir / "own.html").read_text())
         run = self.report("--curves", *names, "--limit", "cispr99-b-rad-3m")
         self.assert_refused(run, "no limit file cispr99-b-rad-3m, and no shipped limit of that name in ",
@@ -498,14 +501,16 @@ class ReportCommand(unittest.TestCase):
         names = [self.dir / n for n in ("h1.csv", "h2.csv", "v1.csv", "v2.csv")]
         run = self.report("--curves", *names, "--factor", self.dir / "af.csv", "--factor", self.dir / "cable.csv",
                           "--gain", self.dir / "pre.csv", "--limit", self.dir / "flat40.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "h1-report.html").read_text()
         # frequency, reading, correction, level, limit, margin, curve
-        for row in ['<td class="n">100</td><td class="n">48</td><td class="n">-3.00</td><td class="n">45.00</td>'
+        for row in ['<tr><th>frequency (MHz)</th><th>reading (dB\u00b5V)</th><th>correction (dB)</th>'
+                    '<th>level (dB\u00b5V/m)</th><th>limit (dB\u00b5V/m)</th><th>margin (dB)</th>',
+                    '<td class="n">100</td><td class="n">48.00</td><td class="n">-3.00</td><td class="n">45.00</td>'
                     '<td class="n">40.00</td><td class="n">-5.00</td><td>2: h2.csv</td>',
-                    '<td class="n">1000</td><td class="n">35</td><td class="n">7.00</td><td class="n">42.00</td>'
+                    '<td class="n">1000</td><td class="n">35.00</td><td class="n">7.00</td><td class="n">42.00</td>'
                     '<td class="n">40.00</td><td class="n">-2.00</td><td>2: h2.csv</td>',
-                    '<td class="n">10</td><td class="n">50</td><td class="n">-13.00</td><td class="n">37.00</td>'
+                    '<td class="n">10</td><td class="n">50.00</td><td class="n">-13.00</td><td class="n">37.00</td>'
                     '<td class="n">40.00</td><td class="n">3.00</td><td>1: h1.csv</td>']:
             self.assertTrue(row in page, row)
         self.assertTrue('<p class="corrections">Corrections: + af.csv (biconical) in dB/m; + cable.csv in dB; '
@@ -522,7 +527,7 @@ class ReportCommand(unittest.TestCase):
         run = self.report("--curves", *dbm, "--to-dbuv", "--limit", self.dir / "flat40-cond.csv")
         self.assertEqual(run.returncode, 0, run.stderr)
         page = (self.dir / "m1-report.html").read_text()
-        self.assertTrue('<td class="n">10</td><td class="n">-80</td><td class="n">107.00</td><td class="n">27.00</td>'
+        self.assertTrue('<td class="n">10</td><td class="n">-80.00</td><td class="n">107.00</td><td class="n">27.00</td>'
                         '<td class="n">40.00</td><td class="n">13.00</td>' in page)
         self.assertTrue("readings in dBm + 107 dB = dB\u00b5V (50 \u03a9)" in page)
 
@@ -580,12 +585,12 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(texts.count("other limit: CISPR 32 class B conducted, average"), 1)
         # :trace=1 puts the AV limit on the QP trace: 52 at 1 MHz is 6 over 46.
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=1", "--output", self.dir / "t1.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertIn('<td class="n">-6.00</td><td class="fail">fail</td>', (self.dir / "t1.html").read_text())
         self.assertNotIn("pre-scan", (self.dir / "t1.html").read_text())  # trace 1 states its QP
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-qp:trace=1", "--limit",
                           "cispr32-b-cond-av:trace=1", "--output", self.dir / "t11.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertNotIn("pre-scan", (self.dir / "t11.html").read_text())
         run = self.report("--curves", *names, "--limit", "cispr32-b-cond-av:trace=0")
         self.assertEqual(run.returncode, 2)
@@ -607,7 +612,7 @@ class ReportCommand(unittest.TestCase):
         # A list: every group against each limit, a summary row each.
         (self.dir / "high.csv").write_text("150,12\n1200,12\n")
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", "--limit", self.dir / "high.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # against high.csv: fail
         page = (self.dir / "LIST-report.html").read_text()
         self.assertTrue('<tr><td>G against limit.csv</td><td>G-WC.CSV</td><td class="n">1,801</td>'
                         '<td class="n">17.38</td><td class="pass">pass</td></tr>' in page)
@@ -655,9 +660,9 @@ class ReportCommand(unittest.TestCase):
         # The peak table is the final table: the row of worst margin first.
         self.assertTrue("<caption>The peak of the worst case closest to the limit, after the row of smallest "
                         "margin (level = reading + correction; margin = limit minus level)</caption>\n"
-                        "<tr><th>frequency</th><th>reading</th><th>correction</th><th>level</th><th>limit</th>"
-                        "<th>margin</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
-                        '<tr><td class="n">1100.0</td><td class="n">14</td><td class="n">6.00</td>'
+                        "<tr><th>frequency</th><th>reading</th><th>correction (dB)</th><th>level</th><th>limit</th>"
+                        "<th>margin (dB)</th><th>detector</th><th>curve</th><th>status</th></tr>\n"
+                        '<tr><td class="n">1100.0</td><td class="n">14.00</td><td class="n">6.00</td>'
                         '<td class="n">20.00</td><td class="n">30.42</td><td class="n">10.42</td><td>QP</td>'
                         '<td>4: G_POS04B.CSV</td><td></td></tr>\n'
                         '<tr><td class="n">200.0</td>' in page)
@@ -752,7 +757,7 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "flat40.csv").write_text("100,40\n300,40\n")
         six = [self.dir / f"s{n}.csv" for n in range(1, 7)]
         run = self.report("--curves", *six, "--limit", self.dir / "flat45.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "s1-report.html").read_text()
         self.assertIn("6: s6.csv", self.svg_texts(page))
         self.assertTrue("<tr><td>Curves s1.csv and 5 more</td><td></td><td class=\"n\">2</td>"
@@ -772,7 +777,7 @@ class ReportCommand(unittest.TestCase):
                         "<h2>Curves s1.csv and 5 more (trace 2)</h2>" in page)
         run = self.report("--curves", *six, "--trace", "1,2", "--limit", self.dir / "flat45.csv",
                           "--limit", self.dir / "flat40.csv", "--output", self.dir / "l.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         page = (self.dir / "l.html").read_text()
         self.assertTrue("against flat45.csv (trace 1)</td><td></td><td class=\"n\">2</td><td class=\"n\">-5.00</td>"
                         in page)
@@ -806,7 +811,7 @@ class ReportCommand(unittest.TestCase):
             with open(self.dir / name, "a", newline="") as f:
                 f.write(extra)
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # O is over the limit where read
         page = (self.dir / "LIST-report.html").read_text()
         results = re.findall(r"<td( class=\"\w+\")?>([^<]*)</td></tr>", re.search(r'<table class="summary">.*?</table>', page, re.S).group(0))
         self.assertEqual([r[1] for r in results],
@@ -821,7 +826,7 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("Evaluated: X 200 to 1100. Not evaluated: X 1101 to 1191.", notes[0])
         # Without a limit there is no pass or fail, but incomplete stays.
         run = self.report(self.dir / "LIST.CSV", "--output", self.dir / "nolimit.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # incomplete, and no limit
         self.assertIn("1 without a verdict (no limit), 2 incomplete", (self.dir / "nolimit.html").read_text())
 
     # ---- units and labels ----
@@ -829,6 +834,22 @@ class ReportCommand(unittest.TestCase):
     def svg_texts(self, page):
         svg = re.search(r"<svg.*?</svg>", page, re.S).group(0)
         return re.findall(r"<text>([^<]*)</text>", svg)
+
+    def test_a_curve_is_drawn_over_its_own_span_only(self):
+        """B covers 300 to 500 of A's 100 to 1000: its line in the plot runs
+        from 300 to 500, with no points at 0 outside (seen in the script the
+        real gnuplot is given)."""
+        (self.dir / "a.csv").write_text("".join(f"{x},20\n" for x in range(100, 1001, 100)))
+        (self.dir / "b.csv").write_text("300,30\n400,31\n500,30\n")
+        script = self.work / "script.gp"
+        env = self.fake_gnuplot(f'cp "$1" {script}\nexec {shutil.which("gnuplot")} "$@"')
+        run = self.report("--curves", self.dir / "a.csv", self.dir / "b.csv", env=env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual((self.dir / "a-report.html").read_text().count("<svg"), 1)
+        blocks = dict(re.findall(r"\$(\w+) << EOD\n(.*?)EOD\n", script.read_text(), re.S))
+        self.assertEqual([line.split() for line in blocks["curve2"].splitlines()],
+                         [["300", "30"], ["400", "31"], ["500", "30"]])
+        self.assertEqual(len(blocks["curve1"].splitlines()), 10)
 
     def test_units_ticks_legend_and_limit_name_in_the_plot(self):
         # A limit with a header line and a name: its units label the axes.
@@ -864,6 +885,27 @@ class ReportCommand(unittest.TestCase):
 
     # ---- peaks ----
 
+    def test_the_row_of_worst_margin_is_listed_past_a_limit_step(self):
+        """One emission across a limit that steps down from 50 to 35 at 600:
+        its highest row (599.0, 40) is 10 under, a lower row past the step
+        (600.5, 36) 1 over. With one peak asked for, the table still shows
+        the row the summary's worst margin comes from, first."""
+        bumps = {797: "30", 798: "40", 799: "39", 800: "34", 801: "36"}  # rows of 598.5 to 600.5
+        rows = curve(12).splitlines(keepends=True)
+        out = curve(14).splitlines(keepends=True)
+        for r, y in bumps.items():
+            rows[r] = out[r] = f"{200 + 0.5 * r:.1f},{y}\r\n"
+        (self.dir / "G_POS02B.CSV").write_text("".join(rows), newline="")
+        (self.dir / "G-WC.CSV").write_text("".join(out), newline="")
+        (self.dir / "step.csv").write_text("150,50\n600,50\n600,35\n1200,35\n")
+        run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "step.csv", "--peaks", "1")
+        self.assertEqual(run.returncode, 3, run.stderr)
+        page = (self.dir / "LIST-report.html").read_text()
+        table = re.search(r'<table class="peaks">.*?</table>', page, re.S).group(0)
+        self.assertIn("The peak of the worst case closest to the limit, after the row of smallest margin", table)
+        got = [re.findall(r"<td[^>]*>([^<]*)</td>", row)[:4] for row in re.findall(r"<tr.*?</tr>", table)[1:]]
+        self.assertEqual(got, [["600.5", "36.00", "35.00", "-1.00"], ["599.0", "40.00", "50.00", "10.00"]])
+
     def test_peak_list_one_line_per_emission(self):
         # Curve 2 holds one emission at 599.0 and 599.5 (two rows, both over
         # the limit) and a separate one at 300.0.
@@ -877,14 +919,14 @@ class ReportCommand(unittest.TestCase):
 
         def peak_rows(*args):
             run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", *args)
-            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.returncode, 3, run.stderr)  # the emission is over the limit
             table = re.search(r'<table class="peaks">.*?</table>', (self.dir / "LIST-report.html").read_text(), re.S)
             return [(re.findall(r"<td[^>]*>([^<]*)</td>", row), 'class="over"' in row)
                     for row in re.findall(r"<tr.*?</tr>", table.group(0))[1:]]
 
         got = peak_rows("--peaks", "2")
         self.assertEqual([(cells[0], cells[1], cells[4], over) for cells, over in got],
-                         [("599.0", "38", "2: G_POS02B.CSV", True), ("300.0", "25", "2: G_POS02B.CSV", False)])
+                         [("599.0", "38.00", "2: G_POS02B.CSV", True), ("300.0", "25.00", "2: G_POS02B.CSV", False)])
         self.assertEqual(got[0][0][5], "\u25b2 over the limit")
         self.assertEqual(got[0][0][3], "-1.34")  # limit 36.66 at 599 MHz
         # A window narrower than one row's step makes every row a peak.
@@ -947,6 +989,99 @@ class ReportCommand(unittest.TestCase):
         self.assertEqual(self.leftovers(), [])
         self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith(".")], [])
 
+    def test_paper_from_the_option_or_the_locale(self):
+        """The printed page's size is the page's @page rule, which Chromium
+        prints by: --paper, else with --pdf the locale's paper (LC_PAPER's
+        height: 279 mm is Letter, A4 otherwise)."""
+        bin_dir = self.work / "bin"  # gnuplot, and a Chromium that writes a stand-in PDF
+        bin_dir.mkdir()
+        (bin_dir / "gnuplot").symlink_to(shutil.which("gnuplot"))
+        chromium = bin_dir / "chromium"
+        chromium.write_text('#!/bin/sh\nfor a; do case "$a" in --print-to-pdf=*) '
+                            'printf "%%PDF" > "${a#--print-to-pdf=}";; esac; done\n')
+        chromium.chmod(0o755)
+        env = {k: v for k, v in self.env.items() if not k.startswith("LC_") and k != "LANG"}
+        env["PATH"] = str(bin_dir)
+        rule = re.compile(r"@page \{ size: ([^;]*); \}")
+
+        def paper(*args, run_env=env):
+            (self.dir / "LIST-report.html").unlink(missing_ok=True)
+            run = self.report(self.dir / "LIST.CSV", *args, env=run_env)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            return rule.findall((self.dir / "LIST-report.html").read_text())
+
+        self.assertEqual(paper(), [])  # no PDF, no paper asked for: the browser's
+        self.assertEqual(paper("--paper", "letter"), ["letter"])
+        self.assertEqual(paper("--paper=a4", "--pdf"), ["A4"])
+        self.assertEqual((self.dir / "LIST-report.pdf").read_text(), "%PDF")
+        self.assertEqual(paper("--pdf", run_env=dict(env, LC_ALL="C")), ["A4"])
+        # A locale of Letter paper, made for the test where the system has
+        # the sources; --paper outweighs it.
+        locales = self.work / "locales"
+        made = shutil.which("localedef") and subprocess.run(
+            ["localedef", "-i", "en_US", "-f", "UTF-8", str(locales / "en_US.UTF-8")],
+            capture_output=True, timeout=HANG_S).returncode in (0, 1)
+        if made and (locales / "en_US.UTF-8").exists():
+            us = dict(env, LOCPATH=str(locales), LC_PAPER="en_US.UTF-8")
+            self.assertEqual(paper("--pdf", run_env=us), ["letter"])
+            self.assertEqual(paper("--pdf", "--paper", "a4", run_env=us), ["A4"])
+            self.assertEqual(paper("--pdf", run_env=dict(us, LC_ALL="C")), ["A4"])
+
+    # ---- the command line and the exit status ----
+
+    def test_an_option_is_never_a_curve_and_one_value_options_come_once(self):
+        names = [self.dir / n for n in GROUP_FILES]
+        # Two files, then the limit: the limit judges them (11 and 12 under 30).
+        run = self.report("--curves", names[0], names[1], "--limit", self.dir / "limit.csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        page = (self.dir / "G_POS01B-report.html").read_text()
+        self.assertNotIn("No limit given", page)
+        self.assertIn('<p class="limit">Limit: limit.csv</p>', page)
+        self.assertIn("Curves G_POS01B.CSV and 1 more", page)
+        for args, says in [
+                (["--title", "A", "--title", "B"], "--title may be given only once"),
+                ([f"--output={self.dir / 'a.html'}", "--output", self.dir / "b.html"],
+                 "--output may be given only once"),
+                (["--limit", self.dir / "limit.csv", "--peaks", "3", "--peaks=4"], "--peaks may be given only once"),
+                (["--paper", "a4", "--paper", "letter"], "--paper may be given only once"),
+                (["--x-unit", "MHz", "--x-unit=MHz"], "--x-unit may be given only once"),
+                (["--paper", "b5"], "--paper needs a4 or letter, not b5"),
+                (["--pdf=yes"], "--pdf takes no value"),
+                (["--colour"], "unknown option --colour"),
+                (["--title"], "--title needs a text"),
+                (["--curves", "--limit", "limit.csv"], "--curves needs one or more curve files")]:
+            with self.subTest(args=args):
+                run = self.report(self.dir / "LIST.CSV", *args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertTrue(run.stderr.startswith(f"wcmerge report: {says}; usage: "), run.stderr)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertFalse((self.dir / "LIST-report.html").exists())
+
+    def test_exit_status_tells_pass_fail_and_not_judged(self):
+        """0: every group passes; 3: some group fails; 4: some group is not
+        shown or incomplete; 3 where both. G's worst case is 14 at every X;
+        H has no files (not shown)."""
+        (self.dir / "low.csv").write_text("150,13\n1200,13\n")  # 14 is 1 over
+        g = write_group(self.dir, "G")
+        h = ",".join(f"H_POS0{i}A.CSV" for i in range(1, 5)) + "\r\n"
+        for groups, limit, status, summary in [
+                (g, "limit.csv", 0, "1 pass, 0 fail, 0 incomplete, 0 not shown."),
+                (g, "low.csv", 3, "0 pass, 1 fail, 0 incomplete, 0 not shown."),
+                (g, None, 0, None),
+                (g + h, "limit.csv", 4, "1 pass, 0 fail, 0 incomplete, 1 not shown."),
+                (g + h, "low.csv", 3, "0 pass, 1 fail, 0 incomplete, 1 not shown."),
+                (h, None, 4, None)]:
+            with self.subTest(groups=groups, limit=limit):
+                (self.dir / "LIST.CSV").write_text(groups, newline="")
+                run = self.report(self.dir / "LIST.CSV", *(["--limit", self.dir / limit] if limit else []))
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stderr, "")
+                if summary:
+                    self.assertIn(summary, (self.dir / "LIST-report.html").read_text())
+        help_text = self.report("--help").stdout
+        for line in ("  3  some group fails a limit", "  4  some group could not be judged"):
+            self.assertIn(line, help_text)
+
     # ---- one group of curves in any layout ----
 
     def test_curves_in_any_layout(self):
@@ -967,14 +1102,14 @@ class ReportCommand(unittest.TestCase):
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
 
         run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # over the limit where read, though incomplete
         page = (self.dir / "a-report.html").read_text()
         texts = self.svg_texts(page)
         for want in ["100 MHz", "1 GHz", "Frequency (Hz)", "Level (dB\u00b5V)", "2: b.csv", "worst case"]:
             self.assertIn(want, texts)  # units from the receiver's export
         # The peak at 600 MHz comes from b.csv, read in MHz; d.csv goes on
         # past the first curve's span, so the group is incomplete, not fail.
-        self.assertIn('<tr class="over"><td class="n">600000000</td><td class="n">45</td>', page)
+        self.assertIn('<tr class="over"><td class="n">600</td><td class="n">45.00</td>', page)  # in MHz
         self.assertIn("<td>2: b.csv</td>", page)
         self.assertIn("incomplete (over the limit where read)", page)
         self.assertIn("d.csv (2 more). Evaluated: X 30000000 to 1000000000. Not evaluated: X 1500000000 to "
@@ -983,7 +1118,7 @@ class ReportCommand(unittest.TestCase):
         # --trace 2 reads the receiver's second block; the plain files have
         # one Y column, and the group's note says so.
         run = self.report("--curves", *names, "--trace", "2", "--output", self.dir / "t2.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # not shown: a note says why
         self.assertIn("Curve " + str(names[1]), (self.dir / "t2.html").read_text())
         for bad, says in [(["--curves", "--trace", "2"], "--curves needs one or more curve files"),
                           (["LIST.CSV", "--curves", *names], "a list file and --curves cannot both be given"),
@@ -1058,11 +1193,12 @@ class ReportCommand(unittest.TestCase):
         (self.dir / "lim.csv").write_text("1e7,40\n3e9,40\n")
         names = [self.dir / n for n in ("a.csv", "b.csv", "c.csv", "d.csv")]
         run = self.report("--curves", *names, "--limit", self.dir / "lim.csv")
-        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual((run.returncode, run.stderr), (3, ""))
         page = (self.dir / "a-report.html").read_text()
         self.assertIn("Level (dB\u00b5V/m)", self.svg_texts(page))
         # the peak at 150 MHz comes from b.csv; every curve read all its rows
-        self.assertIn('<tr class="over"><td class="n">150000000</td><td class="n">45</td>', page)
+        # a.csv states no X unit: X as written
+        self.assertIn('<tr class="over"><td class="n">150000000</td><td class="n">45.00</td>', page)
         self.assertNotIn("Not evaluated", page)
 
         # Four files of a layout the reader cannot know: a results table
@@ -1072,14 +1208,14 @@ class ReportCommand(unittest.TestCase):
                             "".join(f"{50 if (i, x) == (2, 90000000) else 20 + i},{x}\r\n" for x in xs),
                             newline="")
         run = self.report("--curves", *names, "--output", self.dir / "refused.html")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 4, run.stderr)  # not shown: a note says why
         self.assertIn("line 3: no number where X should be: &quot;Scan data&quot; (the data was taken "
                       "to start at line 2, the first line that begins with numbers; --skip N gives the "
                       "lines before the data, --columns X,Y the columns of X and Y)",
                       (self.dir / "refused.html").read_text())
         run = self.report("--curves", *names, "--skip", "4", "--columns", "2,1", "--verbose",
                           "--x-unit", "Hz", "--limit", self.dir / "lim.csv")
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)  # 90 MHz is over
         for name in names:
             self.assertIn(f"wcmerge report: {name}: separator ',', 4 header lines, X in column 2, "
                           "Y in column 1, X unit Hz (--x-unit), Y unit not stated, CR LF line ends\n",
@@ -1087,7 +1223,9 @@ class ReportCommand(unittest.TestCase):
             self.assertIn(f"wcmerge report: {name}: the same rows with --skip 4 --columns 2,1 --sep , "
                           "--x-unit Hz\n", run.stderr)
         page = (self.dir / "a-report.html").read_text()
-        self.assertIn('<tr class="over"><td class="n">90000000</td><td class="n">50</td>', page)
+        # Hz read, MHz shown: the unit of the plot's ticks
+        self.assertIn('<th>frequency (MHz)</th>', page)
+        self.assertIn('<tr class="over"><td class="n">90</td><td class="n">50.00</td>', page)
         self.assertIn("100 MHz", self.svg_texts(page))  # Hz as --x-unit says
         for bad, says in [(["LIST.CSV", "--skip", "3"], "--skip, --columns, --sep, --decimal-comma and "
                                                          "--verbose go with --curves"),
@@ -1114,7 +1252,7 @@ class ReportCommand(unittest.TestCase):
         self.assertIn("1 pass, 0 fail", (self.dir / "LIST-report.html").read_text())
         env.pop("WCMERGE_DRIVE_W")  # the drive is the root: ".." reaches the decoy
         run = self.report(self.dir / "LIST.CSV", "--limit", self.dir / "limit.csv", env=env)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 3, run.stderr)
         self.assertIn("0 pass, 1 fail", (self.dir / "LIST-report.html").read_text())
 
     # ---- long lists ----

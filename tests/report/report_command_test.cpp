@@ -92,7 +92,8 @@ class report_command : public ::testing::Test {
 TEST_F(report_command, page_with_plot_tables_and_notes) {
   const std::string output_before = read_all(dir / "a-wc.csv");
   std::string errors;
-  ASSERT_EQ(run({path("LIST.CSV"), "--limit", path("limit.csv")}, errors), 0) << errors;
+  // Group A is over the limit (3 wins over group B, which is not shown: 4).
+  ASSERT_EQ(run({path("LIST.CSV"), "--limit", path("limit.csv")}, errors), 3) << errors;
   EXPECT_EQ(errors, "");
   const std::string page = read_all(dir / "LIST-report.html");
 
@@ -136,7 +137,8 @@ TEST_F(report_command, names_from_outside_are_escaped) {
       "\"<b>&'_POS01A.CSV\",\"<b>&'_POS02A.CSV\",\"<b>&'_POS03A.CSV\",\"<b>&'_POS04A.CSV\"\r\n"
       "\"<i>_POS01A.CSV\",A_POS02A.CSV,A_POS03A.CSV,A_POS04A.CSV\r\n");
   std::string errors;
-  ASSERT_EQ(run({path("LIST.CSV"), "--output", path("out.html")}, errors), 0) << errors;
+  // Group 2 is not shown: 4.
+  ASSERT_EQ(run({path("LIST.CSV"), "--output", path("out.html")}, errors), 4) << errors;
   const std::string page = read_all(dir / "out.html");
   EXPECT_NE(page.find("p1-gnuplot_plot_5"), std::string::npos);  // drawn
   EXPECT_EQ(page.find("<b>"), std::string::npos);

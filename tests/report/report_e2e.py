@@ -259,7 +259,8 @@ def main():
         run = subprocess.run([args.exe, "report", str(data / "FILELIST.CSV"), "--limit", str(LIMIT)],
                              capture_output=True, text=True, timeout=TIMEOUT_S)
         html = data / "FILELIST-report.html"
-        if run.returncode != 0 or not html.exists():
+        # Status 3: MOTORDRIVE_RE_HORIZ is over the limit.
+        if run.returncode != 3 or not html.exists():
             print(f"wcmerge report failed ({run.returncode}): {run.stderr.strip()}")
             return 1
         if {f.name: f.read_bytes() for f in data.iterdir() if f != html} != before:
@@ -272,14 +273,15 @@ def main():
         check_screenshot(png, problems)
         check_print(page, work, problems)
 
-        # --pdf: the same print beside the page (Chromium's paper, Letter).
-        run = subprocess.run([args.exe, "report", str(data / "FILELIST.CSV"), "--limit", str(LIMIT), "--pdf"],
-                             capture_output=True, text=True, timeout=TIMEOUT_S)
-        pdf = data / "FILELIST-report.pdf"
-        if run.returncode != 0 or run.stdout.splitlines() != [str(html), str(pdf)]:
-            problems.append(f"--pdf: status {run.returncode}, said {run.stdout!r} {run.stderr!r}")
-        elif pdf_info(pdf)[0] != 1 + len(GROUPS):
-            problems.append(f"--pdf: {pdf_info(pdf)[0]} pages, want {1 + len(GROUPS)}")
+        # --pdf: the same print beside the page, on the paper --paper names.
+        for paper, size in PAPERS.items():
+            run = subprocess.run([args.exe, "report", str(data / "FILELIST.CSV"), "--limit", str(LIMIT), "--pdf",
+                                  "--paper", paper.lower()], capture_output=True, text=True, timeout=TIMEOUT_S)
+            pdf = data / "FILELIST-report.pdf"
+            if run.returncode != 3 or run.stdout.splitlines() != [str(html), str(pdf)]:
+                problems.append(f"--pdf: status {run.returncode}, said {run.stdout!r} {run.stderr!r}")
+            elif pdf_info(pdf) != (1 + len(GROUPS), size):
+                problems.append(f"--pdf --paper {paper}: {pdf_info(pdf)}, want {(1 + len(GROUPS), size)}")
 
         if args.save_plot:
             # One section on a page of its own, the way the README shows it.

@@ -129,6 +129,35 @@ size_t tick_count(const std::string& script) {
   return count;
 }
 
+// The rows of data block `name` of a plot script: "X Y" lines.
+std::vector<std::string> block_rows(const std::string& script, const std::string& name) {
+  std::vector<std::string> out;
+  size_t at = script.find("$" + name + " << EOD\n");
+  if (at == std::string::npos) return out;
+  at = script.find('\n', at) + 1;
+  for (size_t end; (end = script.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (script.compare(at, end - at, "EOD") == 0) break;
+    out.push_back(script.substr(at, end - at));
+  }
+  return out;
+}
+
+TEST(report_plot, a_curve_is_drawn_over_its_own_span_only) {
+  // Curve 2 reaches only X 20 to 30 of the plot's 10 to 50; its rows at 10,
+  // 40 and 50 do not take part (they hold no value, not 0).
+  report_section s = section_at({10, 20, 30, 40, 50});
+  for (size_t r = 0; r < s.curves[1].size(); ++r) {
+    s.curves[1][r].y_value = r == 1 || r == 2 ? 5 : 0;
+    s.curves[1][r].drawn = r == 1 || r == 2;
+  }
+  const std::string script = report_plot_script(s, nullptr, report_plot_labels{});
+  const std::vector<std::string> curve2 = block_rows(script, "curve2");
+  ASSERT_EQ(curve2.size(), 2u) << script;
+  EXPECT_EQ(curve2[0].substr(0, 3), "20 ") << script;
+  EXPECT_EQ(curve2[1].substr(0, 3), "30 ") << script;
+  EXPECT_EQ(block_rows(script, "curve1").size(), 5u) << script;
+}
+
 TEST(report_plot, one_x_is_widened_a_tenth_of_a_decade_each_way) {
   struct Case {
     long double low, high;

@@ -944,7 +944,9 @@ class Scripted(unittest.TestCase):
                  (["--window", "--script"], "choose one"),
                  (["a.txt"], "must end in .CSV"),
                  (["A.CSV", "B.CSV"], "only one list file"),
-                 (["--terminal", "--strict"], "--strict is for scripted runs")]
+                 (["--terminal", "--strict"], "--strict is for scripted runs"),
+                 (["--yes=no"], "--yes takes no value"),
+                 (["--strict=1", "A.CSV"], "--strict takes no value")]
         for args, text in cases:
             with self.subTest(args=args):
                 run = self.run_tool(*args)
@@ -983,7 +985,9 @@ class Scripted(unittest.TestCase):
         self.assertEqual((d / "R-WC.CSV").read_bytes(),
                          "".join(f"{r},4\r\n" for r in range(ROWS)).encode())
         run = self.run_tool("report", "--", "-L.CSV", stdin=None)
-        self.assertEqual(run.returncode, 0, run.stderr)
+        # The page is written; X 0 has no place on a logarithmic axis, so
+        # the group is not shown (status 4).
+        self.assertEqual(run.returncode, 4, run.stderr)
         self.assertTrue((d / "-L-report.html").exists())
         for option in ("--help", "-h"):
             with self.subTest(option=option):

@@ -1,15 +1,15 @@
-// SHA-256 against published digests, at the lengths where the padding
-// changes (55, 56 and 64 bytes: one block, a second block for the length,
-// a block of padding alone).
+// SHA-256 from the system's library against published digests, at the
+// lengths where the padding changes (55, 56 and 64 bytes: one block, a
+// second block for the length, a block of padding alone) and a long input.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/report_sha256.h"
+#include "platform/plat_sha256.h"
 
 namespace {
 
-TEST(report_sha256, known_digests) {
+TEST(plat_sha256, known_digests) {
   struct Case {
     std::string in;
     std::string_view want;
@@ -24,7 +24,7 @@ TEST(report_sha256, known_digests) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(report_sha256(c.in), c.want) << c.in.size() << " bytes";
+  for (const Case& c : cases) EXPECT_EQ(plat_sha256(c.in), c.want) << c.in.size() << " bytes";
 }
 
 }  // namespace
