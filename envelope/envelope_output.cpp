@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/plat_fs_path.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +27,8 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
   out.buffer.resize(output_buffer_bytes);
   if (path.empty() || path == "-") return true;
   std::error_code e;
-  fs::file_status status = fs::symlink_status(path, e);
+  const fs::path target = plat_fs_path(path);
+  fs::file_status status = fs::symlink_status(target, e);
   if (fs::is_symlink(status)) {
     error = path + ": the output is a symbolic link; name the file it leads to";
     return false;
@@ -36,14 +39,13 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
   }
   if (fs::exists(status))
     for (const std::string& input : inputs)
-      if (fs::equivalent(path, input, e)) {
+      if (fs::equivalent(target, plat_fs_path(input), e)) {
         error = path + ": the output is one of the curves read";
         return false;
       }
-  const fs::path target(path);
-  const std::string name = target.filename().string();
+  const std::string name = plat_fs_text(target.filename());
   if (name.empty() ||
-      plat_fs_temp_create(target.parent_path().string(), name, out.temp) != plat_fs_ok) {
+      plat_fs_temp_create(plat_fs_text(target.parent_path()), name, out.temp) != plat_fs_ok) {
     error = path + ": cannot create a file in its folder";
     return false;
   }

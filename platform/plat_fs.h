@@ -60,6 +60,11 @@ plat_fs_code plat_fs_temp_create(const std::string& folder, const std::string& b
 plat_fs_code plat_fs_temp_write(plat_fs_temp& temp, std::string_view bytes);
 // Appends the whole content written so far to `from`.
 plat_fs_code plat_fs_temp_append(plat_fs_temp& temp, const plat_fs_temp& from);
+// Done writing: lets another program open the file to read it (a program
+// started to read it), while it stays this run's until it is discarded.
+// On Windows the file is closed (the process id in its name keeps other
+// runs from it); on POSIX it stays open and locked, which bars no reader.
+void plat_fs_temp_share(plat_fs_temp& temp);
 // Gives the file the permission bits of `target` when that exists, syncs
 // its data to disk, renames it to `target` (same folder) and syncs the
 // folder, so that after a power cut the target is either as it was or

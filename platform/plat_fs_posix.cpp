@@ -345,6 +345,9 @@ plat_fs_code plat_fs_temp_commit(plat_fs_temp& temp, const std::string& target) 
   return error == 0 ? plat_fs_ok : fail(error);
 }
 
+// Readers open it beside the lock.
+void plat_fs_temp_share(plat_fs_temp&) {}
+
 void plat_fs_temp_discard(plat_fs_temp& temp) {
   if (!temp.path.empty()) unlink(temp.path.c_str());  // while still locked
   if (temp.handle >= 0) close(fd_of(temp));

@@ -317,6 +317,17 @@ plat_fs_code plat_fs_temp_append(plat_fs_temp& temp, const plat_fs_temp& from) {
   }
 }
 
+// Open with delete access and without delete sharing, the file could be
+// opened by no program that does not share deletion (the C library's
+// fopen does not).
+void plat_fs_temp_share(plat_fs_temp& temp) {
+  if (temp.handle < 0) return;
+  const HANDLE h = handle_of(temp.handle);
+  forget_handle(h);
+  CloseHandle(h);
+  temp.handle = -1;
+}
+
 plat_fs_code plat_fs_temp_commit(plat_fs_temp& temp, const std::string& target) {
   const HANDLE h = handle_of(temp.handle);
   const bool flushed = !fault(plat_fs_op::sync) && FlushFileBuffers(h);
