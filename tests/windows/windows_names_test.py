@@ -85,7 +85,8 @@ class Names(unittest.TestCase):
             self.assertTrue(got.exists(), f"{got.name} not written")
             self.assertEqual(got.read_bytes(), want.read_bytes(), got.name)
         written = sorted(p.name for p in self.data.glob("*-WC.CSV"))
-        self.assertEqual(written, sorted(renamed(p.name) for p in (EXAMPLES / "expected").iterdir()))
+        want = sorted(renamed(p.name) for p in (EXAMPLES / "expected").iterdir())
+        self.assertEqual(written, want)
 
     def remove_outputs(self):
         for f in self.data.glob("*-WC.CSV"):
@@ -166,8 +167,10 @@ class Names(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
         html = (self.data / page).read_bytes().decode("utf-8")
         self.assertEqual(html.count("<svg"), 3)
-        for name in [LIST + ".csv"] + [renamed(p.name) for p in (EXAMPLES / "expected").iterdir()] + [
-                renamed("CHARGER_RE_HORIZ_POS01B.CSV"), renamed("MOTORDRIVE_RE_HORIZ_POS04B.CSV")]:
+        outputs = [renamed(p.name) for p in (EXAMPLES / "expected").iterdir()]
+        curves = [renamed(c) for c in ("CHARGER_RE_HORIZ_POS01B.CSV",
+                                       "MOTORDRIVE_RE_HORIZ_POS04B.CSV")]
+        for name in [LIST + ".csv"] + outputs + curves:
             self.assertIn(name, html)
         # Nothing of the report is left beside the page.
         self.assertEqual(sorted(p.name for p in self.data.iterdir() if "plot" in p.name), [])

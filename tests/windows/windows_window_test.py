@@ -27,7 +27,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 import wcmerge_e2e as e2e  # noqa: E402
-from wcmerge_session import E2EFailure, Screen, Session, _wait, new_workdir, require_tools  # noqa: E402
+from wcmerge_session import (E2EFailure, Screen, Session, _wait, new_workdir,  # noqa: E402
+                             require_tools)
 
 sys.path.insert(0, str(HERE.parent / "hosts" / "window"))
 import screenshot as xwd_image  # noqa: E402
