@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/plat_fs_path.h"
 #include "platform/plat_text.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +30,8 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
   if (path.empty() || path == "-") return true;
   // The merge's refusals, in the same words; a link is followed only to a
   // file in its own folder.
-  const fs::path named(path);
-  const std::string folder = named.has_parent_path() ? named.parent_path().string() : ".";
+  const fs::path named = plat_fs_path(path);
+  const std::string folder = named.has_parent_path() ? plat_fs_text(named.parent_path()) : ".";
   std::string target;
   const plat_whole_refusal refusal = plat_whole_judge(path, folder, target);
   if (refusal != plat_whole_refusal::none) {
@@ -38,16 +39,17 @@ bool envelope_output_open(envelope_output& out, const std::string& path,
     return false;
   }
   std::error_code e;
-  if (fs::exists(target, e))
+  if (fs::exists(plat_fs_path(target), e))
     for (const std::string& input : inputs)
-      if (fs::equivalent(target, input, e)) {
+      if (fs::equivalent(plat_fs_path(target), plat_fs_path(input), e)) {
         error = path + ": the output is one of the curves read";
         return false;
       }
-  const fs::path real(target);
-  const std::string name = real.filename().string();
-  if (name.empty() || plat_whole_create(real.has_parent_path() ? real.parent_path().string() : ".",
-                                        name, out.temp) != plat_fs_ok) {
+  const fs::path real = plat_fs_path(target);
+  const std::string name = plat_fs_text(real.filename());
+  if (name.empty() ||
+      plat_whole_create(real.has_parent_path() ? plat_fs_text(real.parent_path()) : ".", name,
+                        out.temp) != plat_fs_ok) {
     error = path + ": cannot create a file in its folder";
     return false;
   }

@@ -78,8 +78,10 @@ int32_t failed(DWORD error, int32_t code) {
 
 }  // namespace
 
-// Windows names are in the ANSI code page, not UTF-8.
-bool plat_path_names_utf8() { return false; }
+// The manifest makes UTF-8 the process's code page (Windows 10 1903 and
+// later): the ANSI calls then take and give names as UTF-8, as on Linux.
+// An older Windows keeps its own code page, and names stay bytes in it.
+bool plat_path_names_utf8() { return GetACP() == CP_UTF8; }
 
 void plat_path_note_created(const std::string&) {}
 

@@ -38,9 +38,11 @@ struct plat_pipe_result {
 // for; when the program ends, what it left running in its group is ended.
 // While it runs, SIGINT, SIGTERM and SIGHUP end the group first and then
 // take the course they had before (the handler installed then, or the
-// default; a signal that was ignored stays ignored).
+// default; a signal that was ignored stays ignored). The program starts in
+// `folder`, or in this process's working folder when it is "".
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
-                             plat_pipe_result& result, const plat_pipe_limits& limits = {});
+                             plat_pipe_result& result, const plat_pipe_limits& limits = {},
+                             const std::string& folder = {});
 
 // Ends the running child's group at once, if a child is running. Safe to
 // call from a signal handler.

@@ -137,7 +137,8 @@ void plat_pipe_end_children() {
 }
 
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
-                             plat_pipe_result& result, const plat_pipe_limits& limits) {
+                             plat_pipe_result& result, const plat_pipe_limits& limits,
+                             const std::string& folder) {
   result = plat_pipe_result{};
   if (argv.empty()) return plat_pipe_not_found;
   pipe_fds in, out, err;
@@ -153,6 +154,7 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   posix_spawn_file_actions_adddup2(&actions, in.read_end, 0);
   posix_spawn_file_actions_adddup2(&actions, out.write_end, 1);
   posix_spawn_file_actions_adddup2(&actions, err.write_end, 2);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -88,7 +88,8 @@ void plat_pipe_end_children() {
 }
 
 plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_view input,
-                             plat_pipe_result& result, const plat_pipe_limits& limits) {
+                             plat_pipe_result& result, const plat_pipe_limits& limits,
+                             const std::string& folder) {
   result = plat_pipe_result{};
   if (argv.empty()) return plat_pipe_not_found;
   std::string program;
@@ -116,9 +117,9 @@ plat_pipe_code plat_pipe_run(const std::vector<std::string>& argv, std::string_v
   start.hStdError = err.write_end;
   PROCESS_INFORMATION child{};
   // Started suspended, so that it is in the job before it can start anything.
-  const BOOL started =
-      CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &start, &child);
+  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(), &start, &child);
   const DWORD start_error = GetLastError();
   close_handle(in.read_end);
   close_handle(out.write_end);

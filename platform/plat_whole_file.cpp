@@ -7,6 +7,8 @@
 
 #include "platform/plat_whole_file.h"
 
+#include "platform/plat_fs_path.h"
+
 namespace fs = std::filesystem;
 
 // ---- Refusals ----
@@ -65,14 +67,16 @@ plat_whole_refusal plat_whole_judge(const std::string& path, const std::string& 
   target = path;
   std::error_code error;
   bool missing = false;
-  if (fs::is_symlink(fs::symlink_status(path, error))) {
-    const fs::path real = fs::canonical(path, error);
+  const fs::path named = plat_fs_path(path);
+  if (fs::is_symlink(fs::symlink_status(named, error))) {
+    const fs::path real = fs::canonical(named, error);
     if (error) return plat_whole_refusal::link_dangling;
-    const fs::path real_folder = fs::canonical(folder.empty() ? "." : folder, error);
+    const fs::path real_folder = fs::canonical(plat_fs_path(folder.empty() ? "." : folder), error);
     if (error || !inside(real, real_folder)) return plat_whole_refusal::link_out;
-    target = real.string();
+    target = plat_fs_text(real);
+    return refusal_of_entry(real, missing);
   }
-  return refusal_of_entry(target, missing);
+  return refusal_of_entry(named, missing);
 }
 
 // ---- Names ----

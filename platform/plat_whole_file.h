@@ -78,6 +78,12 @@ plat_fs_code plat_whole_create(const std::string& folder, const std::string& bas
 plat_fs_code plat_whole_write(plat_whole_temp& temp, std::string_view bytes);
 // Appends the whole content written so far to `from`.
 plat_fs_code plat_whole_append(plat_whole_temp& temp, const plat_whole_temp& from);
+// Done writing a scratch file: lets another program open it to read it
+// (a program started to read it), while it stays this run's until it is
+// discarded. On Windows the file is closed (the process id in its name
+// keeps other runs from it); on POSIX it stays open and locked, which bars
+// no reader.
+void plat_whole_share(plat_whole_temp& temp);
 // Gives the file the permission bits of `target` when that exists, syncs
 // its data (also through its name, where a program given the name put a
 // new file there), renames it to `target` (same folder) and syncs the

@@ -346,6 +346,9 @@ plat_fs_code plat_whole_commit(plat_whole_temp& temp, const std::string& target)
   return error == 0 ? plat_fs_ok : fail(error);
 }
 
+// Readers open it beside the lock.
+void plat_whole_share(plat_whole_temp&) {}
+
 void plat_whole_discard(plat_whole_temp& temp) {
   if (!temp.path.empty()) unlink(temp.path.c_str());  // while still locked
   if (temp.handle >= 0) close(static_cast<int>(temp.handle));

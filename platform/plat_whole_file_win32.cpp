@@ -286,6 +286,17 @@ plat_fs_code plat_whole_commit(plat_whole_temp& temp, const std::string& target)
   return error == 0 ? plat_fs_ok : fail(error);
 }
 
+// Open with delete access and without delete sharing, the file could be
+// opened by no program that does not share deletion (the C library's
+// fopen does not).
+void plat_whole_share(plat_whole_temp& temp) {
+  if (temp.handle < 0) return;
+  const HANDLE h = handle_of(temp.handle);
+  forget_handle(h);
+  CloseHandle(h);
+  temp.handle = -1;
+}
+
 void plat_whole_discard(plat_whole_temp& temp) {
   if (temp.handle >= 0) {
     forget_handle(handle_of(temp.handle));

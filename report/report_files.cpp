@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/plat_fs.h"
+#include "platform/plat_fs_path.h"
 #include "platform/plat_sha256.h"
 #include "platform/plat_whole_file.h"
 
@@ -99,13 +100,14 @@ void report_page_discard(report_page_file& page) {
 std::string report_drive_folder(const std::string& folder) {
   std::error_code error;
   const fs::path inside =
-      fs::weakly_canonical(fs::absolute(folder, error), error).lexically_normal();
+      fs::weakly_canonical(fs::absolute(plat_fs_path(folder), error), error).lexically_normal();
   fs::path best = inside.root_path();  // C: is the root unless it is set
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string setting = std::string("WCMERGE_DRIVE_") + letter;
     const char* value = std::getenv(setting.c_str());
     if (!value || !*value) continue;
-    fs::path drive = fs::weakly_canonical(fs::absolute(value, error), error).lexically_normal();
+    fs::path drive =
+        fs::weakly_canonical(fs::absolute(plat_fs_path(value), error), error).lexically_normal();
     if (drive.has_filename() == false && drive != drive.root_path()) drive = drive.parent_path();
     const fs::path rest = inside.lexically_relative(drive);
     const bool holds = !rest.empty() && *rest.begin() != "..";
@@ -113,20 +115,20 @@ std::string report_drive_folder(const std::string& folder) {
         std::distance(drive.begin(), drive.end()) > std::distance(best.begin(), best.end()))
       best = drive;
   }
-  return best.string();
+  return plat_fs_text(best);
 }
 
 std::string report_find_file(const std::string& folder, std::string_view name) {
   // "." and ".." are taken by name first, as the merge takes them: ".."
   // drops the folder before it and stops at the top of the drive.
   std::error_code error;
-  const fs::path drive(report_drive_folder(folder));
+  const fs::path drive = plat_fs_path(report_drive_folder(folder));
   const fs::path start =
-      fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error)
+      fs::weakly_canonical(fs::absolute(plat_fs_path(folder.empty() ? "." : folder), error), error)
           .lexically_normal();
   std::vector<std::string> steps;  // folder names from the drive down
   for (const fs::path& part : start.lexically_relative(drive))
-    if (part != ".") steps.push_back(part.string());
+    if (part != ".") steps.push_back(plat_fs_text(part));
   size_t at = 0;
   while (at <= name.size()) {
     size_t cut = name.find_first_of("\\/", at);
@@ -141,20 +143,20 @@ std::string report_find_file(const std::string& folder, std::string_view name) {
 
   fs::path current = drive;
   for (const std::string& part : steps) {
-    fs::path exact = current / part;
+    fs::path exact = current / plat_fs_path(part);
     if (fs::exists(exact, error)) {
       current = exact;
       continue;
     }
     std::string found;
     for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
-      std::string entry = it->path().filename().string();
+      std::string entry = plat_fs_text(it->path().filename());
       if (equal_ignoring_case(entry, part) && (found.empty() || entry < found)) found = entry;
     }
     if (found.empty()) return {};
-    current /= found;
+    current /= plat_fs_path(found);
   }
-  return current.string();
+  return plat_fs_text(current);
 }
 
 std::string report_utc_text(std::chrono::system_clock::time_point when) {
@@ -180,14 +182,16 @@ report_input_file report_describe_file(const std::string& role, const std::strin
   f.size_bytes = bytes.size();
   f.sha256 = plat_sha256(bytes);
   std::error_code error;
-  const auto written = fs::last_write_time(path, error);
+  const auto written = fs::last_write_time(plat_fs_path(path), error);
   if (!error) f.modified = report_utc_text(std::chrono::file_clock::to_sys(written));
   return f;
 }
 
 std::string report_folder_of(const std::string& path) {
-  fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+  fs::path parent = plat_fs_path(path).parent_path();
+  return parent.empty() ? std::string(".") : plat_fs_text(parent);
 }
 
-std::string report_base_name(const std::string& path) { return fs::path(path).filename().string(); }
+std::string report_base_name(const std::string& path) {
+  return plat_fs_text(plat_fs_path(path).filename());
+}

@@ -22,6 +22,7 @@
 #include "base/decimal_scan.h"
 #include "curves/curve_set.h"
 #include "platform/plat_fs.h"
+#include "platform/plat_fs_path.h"
 #include "platform/plat_paper.h"
 #include "platform/plat_process.h"
 #include "platform/plat_sha256.h"
@@ -510,8 +511,8 @@ std::string command_text(int argc, char** argv) {
 
 // <list name>-report.html in the list's folder.
 std::string default_output(const std::string& list_path) {
-  std::filesystem::path p(list_path);
-  return (p.parent_path() / (p.stem().string() + "-report.html")).string();
+  const std::filesystem::path p = plat_fs_path(list_path);
+  return plat_fs_text(p.parent_path() / plat_fs_path(plat_fs_text(p.stem()) + "-report.html"));
 }
 
 // True when `path` is one of the files the report reads, or names one when
@@ -522,8 +523,10 @@ bool is_input(const std::string& path, const command_line& cl, const std::vector
   const std::string found = report_find_file(report_folder_of(path), report_base_name(path));
   if (found.empty()) return false;  // nothing there, under any letter case
   auto same = [&](const std::string& other) {
-    return !other.empty() && (std::filesystem::equivalent(path, other, e) ||
-                              (!found.empty() && std::filesystem::equivalent(found, other, e)));
+    const std::filesystem::path o = plat_fs_path(other);
+    return !other.empty() &&
+           (std::filesystem::equivalent(plat_fs_path(path), o, e) ||
+            (!found.empty() && std::filesystem::equivalent(plat_fs_path(found), o, e)));
   };
   if (same(cl.list_path)) return true;
   for (const judge& j : judges)
@@ -562,7 +565,7 @@ int list_limits() {
   if (folder.empty()) return fail(exit_failed, "no shipped limits were found");
   std::string text = "Shipped limits in " + folder + " (--limit NAME):\n";
   for (const std::string& name : report_library_names(folder)) {
-    const std::string path = (std::filesystem::path(folder) / (name + ".csv")).string();
+    const std::string path = plat_fs_text(plat_fs_path(folder) / (name + ".csv"));
     std::string file_text, error;
     report_limit limit;
     if (report_read_file(path, file_text, error) != report_read_ok ||
@@ -838,8 +841,9 @@ int report_main(int argc, char** argv) {
   const std::vector<report_group> groups =
       curves_mode ? std::vector<report_group>{} : report_read_list(list_text);
   const std::string output = cl.output_path.empty() ? default_output(first_input) : cl.output_path;
-  if (!cl.table_path.empty() && std::filesystem::absolute(cl.table_path).lexically_normal() ==
-                                    std::filesystem::absolute(output).lexically_normal())
+  if (!cl.table_path.empty() &&
+      std::filesystem::absolute(plat_fs_path(cl.table_path)).lexically_normal() ==
+          std::filesystem::absolute(plat_fs_path(output)).lexically_normal())
     return fail(exit_failed, "the table and the page cannot both be " + output);
   std::string target = page_target(output, cl, judges, groups, folder);
   if (target.empty()) return exit_failed;
@@ -983,9 +987,9 @@ int report_main(int argc, char** argv) {
   }
   if (cl.pdf) {
     std::fflush(stdout);
-    const std::string pdf_output = (std::filesystem::path(output).parent_path() /
-                                    (std::filesystem::path(output).stem().string() + ".pdf"))
-                                       .string();
+    const std::filesystem::path page = plat_fs_path(output);
+    const std::string pdf_output =
+        plat_fs_text(page.parent_path() / plat_fs_path(plat_fs_text(page.stem()) + ".pdf"));
     const std::string pdf_target = page_target(pdf_output, cl, judges, groups, folder);
     if (pdf_target.empty()) return exit_failed;
     std::string browser;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/plat_fs.h"
+#include "platform/plat_fs_path.h"
 #include "platform/plat_pipe.h"
 #include "platform/plat_whole_file.h"
 #include "base/merge_rules.h"
@@ -307,10 +308,16 @@ report_plot_code report_plot_run(const std::string& scripts,
             std::strerror(plat_whole_last_error()) + ")";
     return report_plot_failed;
   }
+  plat_whole_share(file);
   plat_pipe_result run;
-  // An absolute name, which gnuplot cannot take for an option.
-  const std::string script_path = std::filesystem::absolute(file.path).string();
-  plat_pipe_code code = plat_pipe_run({"gnuplot", script_path}, "", run, limits());
+  // gnuplot starts in the script's folder and is given "./" and the
+  // script's own name: never taken for an option, and plain ASCII whatever
+  // the folder is named (gnuplot for Windows takes its arguments in the
+  // system's code page, which may not hold the folder's name).
+  const std::filesystem::path script = plat_fs_path(file.path);
+  const std::string script_folder = plat_fs_text(std::filesystem::absolute(script).parent_path());
+  plat_pipe_code code = plat_pipe_run({"gnuplot", "./" + plat_fs_text(script.filename())}, "", run,
+                                      limits(), script_folder);
   plat_whole_discard(file);
   if (code == plat_pipe_not_found) return report_plot_no_gnuplot;
   if (code == plat_pipe_timed_out) return report_plot_timed_out;

@@ -95,8 +95,9 @@ void enter_fullscreen() {
 
 void leave_fullscreen(int render_w, int render_h) {
   window_leave_fullscreen();
-  window_set_size_limits(render_w, render_h, true);
-  glutReshapeWindow(render_w, render_h);
+  const int scale = window_scale();
+  window_set_size_limits(render_w * scale, render_h * scale, true);
+  glutReshapeWindow(render_w * scale, render_h * scale);
 }
 
 // ---- callbacks ----
@@ -119,13 +120,16 @@ void display() {
   const render_canvas& canvas = g_canvases.canvases[chosen];
   const int render_w = int(canvas.width), render_h = int(canvas.height);
 
-  // The window follows the render size while windowed.
+  // The window follows the render size while windowed, times the screen's
+  // whole scale factor.
   if (g_canvases.fullscreen.mode.load() == 0 && request == -1) {
     w.render_w_seen = render_w;
     w.render_h_seen = render_h;
-    if (!w.reshape_pending && (w.window_w != render_w || w.window_h != render_h)) {
-      window_set_size_limits(render_w, render_h, true);
-      glutReshapeWindow(render_w, render_h);
+    const int scale = window_scale();
+    const int want_w = render_w * scale, want_h = render_h * scale;
+    if (!w.reshape_pending && (w.window_w != want_w || w.window_h != want_h)) {
+      window_set_size_limits(want_w, want_h, true);
+      glutReshapeWindow(want_w, want_h);
       glutPostRedisplay();
       w.reshape_pending = true;
     }

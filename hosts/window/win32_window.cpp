@@ -8,6 +8,10 @@
 // screen. The window has no sizing border and no maximise box, and carries
 // the program's icon, drawn by the same code as on X. Its window menu has
 // "Copy screen text" and "Paste" (win32_clipboard.cpp does the clipboard).
+// The program is aware of each monitor's scale (its manifest): the window
+// shows the render at the scale's whole factor, so the system never blurs
+// it, and takes the new factor when it moves to another monitor
+// (WM_DPICHANGED).
 //
 // The display thread sleeps in MsgWaitForMultipleObjectsEx on its messages
 // and an event other threads set to wake it.
@@ -17,6 +21,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -46,6 +51,7 @@ struct win32_window {
   bool fixed = true;  // the client size is held at limit_w x limit_h
   int limit_w = 640;
   int limit_h = 400;
+  int scale = 1;                   // the whole factor the render is shown at while windowed
   uint32_t key_of_scan[512] = {};  // the key code each held key went down as
 };
 win32_window g_win;
@@ -74,6 +80,36 @@ void on_key(WPARAM vk, LPARAM flags, bool down) {
   if (repeat && code > 0xFFFF) return;
   g_win.key_of_scan[scan] = code;
   window_key(code, true);
+}
+
+// The whole factor for `dpi` dots per inch (96 is 100 %) on the window's
+// monitor: rounded down, and no larger than the monitor's work area holds
+// a 640 x 400 screen.
+int scale_for(HWND window, unsigned dpi) {
+  int factor = int(dpi / 96);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const int fits = std::min<int>((monitor.rcWork.right - monitor.rcWork.left) / 640,
+                                   (monitor.rcWork.bottom - monitor.rcWork.top) / 400);
+    factor = std::min(factor, fits);
+  }
+  return std::max(factor, 1);
+}
+
+// The window's dots per inch: its monitor's (Windows 10 1607 and later),
+// or the system's.
+unsigned window_dpi(HWND window) {
+  using dpi_for_window = UINT(WINAPI*)(HWND);
+  static const auto for_window = reinterpret_cast<dpi_for_window>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (for_window) {
+    if (const UINT dpi = for_window(window)) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? unsigned(dpi) : 96u;
 }
 
 // The outer size of a window whose client area is width x height.
@@ -124,6 +160,11 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_DEADCHAR:
     case WM_SYSDEADCHAR:
       return 0;  // characters were taken with their key
+    case WM_DPICHANGED:
+      // The window is drawn again, and made the size the new factor gives.
+      g_win.scale = scale_for(window, LOWORD(wparam));
+      glutPostRedisplay();
+      return 0;
     case WM_GETMINMAXINFO:
       if (g_win.fixed) {
         const SIZE size = frame_size(window, g_win.limit_w, g_win.limit_h);
@@ -203,14 +244,17 @@ void window_system_start() {
       SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc)));
   set_icons(window);
   add_menu_items(window);
-  window_set_size_limits(640, 400, true);
-  const SIZE size = frame_size(window, 640, 400);
+  g_win.scale = scale_for(window, window_dpi(window));
+  window_set_size_limits(640 * g_win.scale, 400 * g_win.scale, true);
+  const SIZE size = frame_size(window, 640 * g_win.scale, 400 * g_win.scale);
   SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   g_win.wake.store(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   report_locks();
   host_dialogs_start(nullptr, reinterpret_cast<uintptr_t>(window), window_wake);
 }
+
+int window_scale() { return g_win.scale; }
 
 void window_set_size_limits(int width, int height, bool fixed) {
   g_win.fixed = fixed;

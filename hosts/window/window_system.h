@@ -10,6 +10,9 @@ void window_system_prepare();
 // button and the keys, sets the icon and the fixed 640 x 400 size, and
 // starts the message boxes (owned by the window, woken by window_wake).
 void window_system_start();
+// The whole factor the window shows the render at while windowed: the
+// screen's scale rounded down (2 at 200 % or 250 %) on Windows, 1 on X.
+int window_scale();
 // Minimum and maximum client size (both the given size when fixed).
 void window_set_size_limits(int width, int height, bool fixed);
 // Full screen on, and off again (the caller then sets the size it wants).

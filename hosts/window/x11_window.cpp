@@ -63,6 +63,8 @@ void window_system_start() {
   host_dialogs_start(XDisplayString(g_x11.glut_display), g_x11.window, window_wake);
 }
 
+int window_scale() { return 1; }
+
 void window_set_size_limits(int width, int height, bool fixed) {
   x11_set_size_limits(width, height, fixed);
 }

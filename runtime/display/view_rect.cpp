@@ -1,5 +1,6 @@
 #include "runtime/display/view_rect.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -20,7 +21,13 @@ view_rect view_rect_compute(int window_w, int window_h, int render_w, int render
   const bool stretch = fullscreen_mode == 1 || fullscreen_mode == 2;
   const bool keep_aspect = fullscreen_mode == 2;
   const bool smooth = stretch && fullscreen_smooth != 0;
-  if (!stretch) return {0, 0, render_w, render_h, false, false};
+  if (!stretch) {
+    // Windowed: the largest whole factor that fits (the window is made a
+    // whole multiple of the render where the screen is scaled), top left.
+    int factor = std::min(window_w / render_w, window_h / render_h);
+    if (factor < 1) factor = 1;
+    return {0, 0, render_w * factor, render_h * factor, false, false};
+  }
   const float window_aspect = float(window_w) / float(window_h);
   const float render_aspect = float(render_w) / float(render_h);
   if (keep_aspect && window_aspect != render_aspect) {

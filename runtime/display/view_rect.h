@@ -15,8 +15,10 @@ struct view_rect {
 
 // fullscreen_mode: 0 windowed, 1 stretched, 2 stretched keeping the aspect
 // ratio; fullscreen_smooth non-zero asks for smoothing when stretched.
-// A window the same size as the render shows it 1:1. A window or render
-// without area gives the whole window, unscaled, without bars.
+// A window the same size as the render shows it 1:1; a larger window, not
+// stretched, shows it at the largest whole factor that fits, top left. A
+// window or render without area gives the whole window, unscaled, without
+// bars.
 view_rect view_rect_compute(int window_w, int window_h, int render_w, int render_h,
                             int fullscreen_mode, int fullscreen_smooth);
 

@@ -3,7 +3,8 @@
 // typed on the screen holds bytes 128-255 for letters such as "\x84" (a with
 // diaeresis). Where the system's names are UTF-8, such a name is converted;
 // a name that is already well-formed UTF-8 (from a list file saved as UTF-8)
-// stays as it is.
+// stays as it is. The test is made for each part between separators, since
+// a typed folder and a listed name meet in one name.
 #pragma once
 #include <string>
 

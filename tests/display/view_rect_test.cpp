@@ -16,6 +16,9 @@ TEST(view_rect, placement_by_window_mode) {
   const rect_case cases[] = {
       {"same size", 640, 400, 2, 1, {0, 0, 640, 400, false, false}},
       {"windowed, larger window", 800, 600, 0, 1, {0, 0, 640, 400, false, false}},
+      {"windowed, twice the render", 1280, 800, 0, 1, {0, 0, 1280, 800, false, false}},
+      {"windowed, 3x wide, 2x high", 1930, 850, 0, 0, {0, 0, 1280, 800, false, false}},
+      {"windowed, smaller window", 600, 300, 0, 0, {0, 0, 640, 400, false, false}},
       {"stretched", 1280, 1024, 1, 0, {0, 0, 1280, 1024, false, false}},
       {"stretched, smooth", 1280, 1024, 1, 1, {0, 0, 1280, 1024, true, false}},
       {"keep aspect, 16:9", 1920, 1080, 2, 0, {96, 0, 1728, 1080, false, true}},

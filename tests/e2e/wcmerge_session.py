@@ -216,6 +216,8 @@ class Session:
 
     # Seconds the program may take to show its window.
     start_timeout_s = 20
+    # The private screen's size and depth.
+    screen_size = "1024x768x24"
 
     def command(self):
         """What starts the program (a session of another kind may wrap it)."""
@@ -265,7 +267,7 @@ class Session:
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen_size,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -417,6 +417,9 @@ TEST_F(file_table_test, screen_characters_in_names) {
       {"D:\\Pr\xC3\xBC"
        "fung\\Ma\xC3\x9F.csv",
        0},  // from a list saved as UTF-8
+      {"D:\\Pr\x81"
+       "fung\\Ma\xC3\x9F.csv",
+       0},  // a typed folder and a name from a list saved as UTF-8
       {"D:\\Pr\xC3"
        "fung\\Ma\xE1.csv",
        76},  // neither: "├fung" is no folder here

@@ -1,13 +1,18 @@
 // The Windows file layer on the real Win32 calls: GetLastError translated
 // to the handle codes, drive letters (real drives and WCMERGE_DRIVE_X
 // folders), sharing refusals and LockFile conflicts between handles, the
-// part file that takes an output's place, and writes held to their folder.
+// part file that takes an output's place, and writes held to their folder;
+// a finished temporary that another program reads, and the standard
+// library's paths of UTF-8 names.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/plat_file.h"
 #include "platform/plat_file_path.h"
+#include "platform/plat_fs.h"
+#include "platform/plat_fs_path.h"
 #include "platform/plat_stdio.h"
 #include "platform/plat_whole_file.h"
 #include "tests/files/files_fixture.h"
@@ -261,6 +266,48 @@ TEST_F(plat_file_win32_test, writes_stay_in_their_folder) {
   EXPECT_EQ(try_open(path("beside.txt"), plat_file_access_read, plat_file_open_existing), 0);
   plat_file_confine_writes("");
   EXPECT_EQ(read_file("beside.txt"), "keep");
+}
+
+// A temporary written whole is read by another program (gnuplot reads the
+// plot script) through the C library's fopen, which shares no deletion:
+// held with delete access it cannot be opened; shared, it can, and its
+// discard still removes it.
+TEST_F(plat_file_win32_test, a_shared_temporary_opens_for_readers) {
+  plat_whole_temp temp;
+  ASSERT_EQ(plat_whole_create(path(""), "plot", temp), plat_fs_ok);
+  ASSERT_EQ(plat_whole_write(temp, "plot x\n"), plat_fs_ok);
+  const std::string name = temp.path;
+  EXPECT_EQ(std::fopen(name.c_str(), "rb"), nullptr);
+  plat_whole_share(temp);
+  std::FILE* reader = std::fopen(name.c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  char back[16] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, reader), 7u);
+  std::fclose(reader);
+  plat_whole_discard(temp);
+  EXPECT_EQ(GetFileAttributesA(name.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The library reads a narrow name byte by byte but writes one as UTF-8:
+// through plat_fs_path and plat_fs_text a UTF-8 name is the same
+// characters both ways.
+TEST(plat_fs_path_win32, names_in_utf8_both_ways) {
+  struct Case {
+    const char* name;
+    const wchar_t* wide;
+  };
+  const Case cases[] = {
+      {"plain.csv", L"plain.csv"},
+      {"Pr\xC3\xBC"
+       "fung\\M\xC3\xA4rz",
+       L"Pr\u00FCfung\\M\u00E4rz"},
+      {"\xCE\xA9 \xE6\xB8\xAC\xE5\xAE\x9A.csv", L"\u03A9 \u6E2C\u5B9A.csv"},  // Ω 測定.csv
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path p = plat_fs_path(c.name);
+    EXPECT_EQ(p.native(), std::wstring(c.wide)) << c.name;
+    EXPECT_EQ(plat_fs_text(p), c.name);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Scripted runs of the Windows wcmerge.exe under Wine: the Linux scripted
 runs that hold on Windows (the example byte for byte, dialog answers, the
-X mismatch, --yes, a list argument) through the same test code, with Linux
+X mismatch, --yes, a list argument, a folder named with umlauts) through
+the same test code, with Linux
 paths given as Wine's Z: drive; then what is Windows's own: a list argument
 as a Windows path, a drive letter that is a real (Wine) drive, an output
 held open by another program without sharing, and the terminal front end's
@@ -92,7 +93,8 @@ KEEP = {"test_piped_answers_merge_the_example", "test_list_argument_answers_the_
         "test_end_of_input_at_a_prompt_is_status_3",
         "test_lines_are_on_disk_while_a_dialog_waits",
         "test_killed_run_leaves_no_cut_line_under_the_output_name",
-        "test_a_list_saved_with_a_byte_order_mark_merges"}
+        "test_a_list_saved_with_a_byte_order_mark_merges",
+        "test_folder_with_letters_beyond_ascii"}
 for name in [n for n in dir(linux.Scripted) if n.startswith("test_")]:
     setattr(WineRun, name, None)
 

@@ -19,6 +19,7 @@ folder with WCMERGE_DRIVE_X as a Z: path. Under ctest (WC_WINE_SERVER_UP)
 the Wine server the Windows tests share is running, without a display: the
 test runs it on its own display meanwhile and leaves it as it found it.
 """
+import ctypes
 import os
 import shutil
 import subprocess
@@ -28,7 +29,11 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 import wcmerge_e2e as e2e  # noqa: E402
-from wcmerge_session import E2EFailure, Session, _wait, new_workdir, require_tools  # noqa: E402
+from wcmerge_session import (E2EFailure, Screen, Session, _wait, new_workdir,  # noqa: E402
+                             require_tools)
+
+sys.path.insert(0, str(HERE.parent / "hosts" / "window"))
+import screenshot as xwd_image  # noqa: E402
 
 SERVER = HERE / "wine_server.sh"
 SCREENSHOT = HERE.parent / "hosts" / "window" / "screenshot.py"
@@ -46,6 +51,39 @@ def wine_server(action, display=None):
     if display:
         env["DISPLAY"] = display
     subprocess.run(["sh", str(SERVER), action], env=env, stdin=subprocess.DEVNULL, check=True)
+
+
+def bind_umlauts(display):
+    """Puts ä, ö, ü (with their capitals) and ß where a German keyboard has
+    them, on the keys of ' ; [ and - (which no case types), before Wine
+    reads the keyboard: xdotool then types them with those keys, which
+    Wine knows. (A letter the keyboard lacks, xdotool types by binding it to
+    a free key code for a moment, which Wine has no key for: the letter
+    goes missing.)"""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise E2EFailure(f"cannot open display {display}")
+    try:
+        # Latin-1 keysyms are the characters' code points.
+        for key, lower, upper in (("'", "ä", "Ä"), (";", "ö", "Ö"), ("[", "ü", "Ü"),
+                                  ("-", "ß", "ß")):
+            code = x.XKeysymToKeycode(dpy, ord(key))
+            if code == 0:
+                raise E2EFailure(f"no key for {key!r} on the display")
+            syms = (ctypes.c_ulong * 2)(ord(lower), ord(upper))
+            x.XChangeKeyboardMapping(dpy, code, 2, syms, 1)
+        x.XSync(dpy, 0)
+    finally:
+        x.XCloseDisplay(dpy)
 
 
 class WineSession(Session):
@@ -70,6 +108,7 @@ class WineSession(Session):
 
     def _start_xvfb(self):
         super()._start_xvfb()
+        bind_umlauts(self.display)
         wine_server("stop")
         wine_server("start", self.display)
 
@@ -102,6 +141,66 @@ class WineSession(Session):
     def screenshot(self, out):
         dump = self._x("xwd", "-root", "-silent").stdout
         subprocess.run([sys.executable, str(SCREENSHOT), str(out)], input=dump, check=True)
+
+
+class ScaledSession(WineSession):
+    """The window at 200 % (LogPixels 192, which Wine reads as the screen's
+    scale) on a screen that holds it twice. The setting is made before the
+    server starts on the display and taken back by `scaled_setting`."""
+    screen_size = "2560x1600x24"
+
+    def _start_xvfb(self):
+        Session._start_xvfb(self)
+        wine_server("stop")
+        scaled_setting(True)
+        wine_server("stop")
+        wine_server("start", self.display)
+
+    def window_image(self):
+        """The window's pixels: width, height, rows of 0xRRGGBB."""
+        dump = self._x("xwd", "-id", str(self.window), "-silent").stdout
+        return xwd_image.read_xwd(dump)
+
+
+def scaled_setting(on):
+    """LogPixels 192 (200 %) for the prefix's user, or no setting (96)."""
+    key = "HKCU\\Control Panel\\Desktop"
+    args = (["add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"] if on
+            else ["delete", key, "/v", "LogPixels", "/f"])
+    subprocess.run([os.environ.get("WC_WINE", "wine"), "reg", *args], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=on)
+
+
+def run_scaled(exe, work):
+    """At 200 % the window is 1280 x 800 and shows the screen at twice its
+    size, sharp: every pixel of the screen a 2 x 2 block of one colour, the
+    first prompt in its place."""
+    restore = bool(os.environ.get("WC_WINE_SERVER_UP"))
+    try:
+        with ScaledSession(exe, {"X": windows_path(work)}, work, restore) as s:
+            def doubled_prompt():
+                width, height, rows = s.window_image()
+                if (width, height) != (1280, 800):
+                    return None
+                half = bytearray()
+                for y in range(0, height, 2):
+                    for x in range(0, width, 2):
+                        c = rows[y][x]
+                        if rows[y][x + 1] != c or rows[y + 1][x] != c or rows[y + 1][x + 1] != c:
+                            raise E2EFailure(f"the pixel at {x // 2},{y // 2} is not a 2 x 2 "
+                                             "block: the screen is not scaled by a whole factor")
+                        half += bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
+                # The screen at its own size, which must show the first prompt.
+                screen = Screen(bytes(half))
+                return not screen.check_text(want)
+            want = e2e.screen_rows(["", e2e.PROMPT_DRIVE + "?"], False)
+            _wait(doubled_prompt, 30, "a 1280 x 800 window showing the first prompt doubled")
+            s.close_window()
+            s.wait_exit(60)
+    finally:
+        scaled_setting(False)
+        if not restore:
+            wine_server("stop")
 
 
 def copy_curve(folder, source, target):
@@ -216,8 +315,9 @@ def paste_and_copy(exe, work, clipboard_tool):
 
 # The Linux window tests' acceptance cases, run as they stand through the
 # Wine window: the example, the merge rules, the X mismatch and a missing
-# curve answered with keys, outputs byte for byte.
-ACCEPTANCE = ("examples", "merge_rules", "x_mismatch", "missing_curve")
+# curve answered with keys, outputs byte for byte; a folder name typed
+# with umlauts, shown as the screen's umlauts and found on disk (UTF-8).
+ACCEPTANCE = ("examples", "merge_rules", "x_mismatch", "missing_curve", "umlauts_typed")
 
 
 def wine_cases_session(exe, drives, workdir):
@@ -256,6 +356,15 @@ def main():
             wine_server("start")
         return 1
     print("PASS paste_and_copy")
+    work = new_workdir("windows-scaled")
+    try:
+        run_scaled(exe, work)
+    except E2EFailure as e:
+        print(f"FAIL scaled: {e}\n  files kept in {work}")
+        if os.environ.get("WC_WINE_SERVER_UP"):
+            wine_server("start")
+        return 1
+    print("PASS scaled")
     shutil.rmtree(work, ignore_errors=True)
     work = new_workdir("windows-window")
     try:
