@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "envelope/envelope_option.h"
+#include "base/command_options.h"
 #include "platform/plat_stdio.h"
 #include "platform/plat_words.h"
 
@@ -25,7 +25,7 @@ enum option_index {
   opt_help,
   opt_version
 };
-constexpr envelope_option_spec option_specs[] = {
+constexpr command_option_spec option_specs[] = {
     {"--window"}, {"--terminal"}, {"--script"},  {"--yes"},
     {"--strict"}, {"-h,--help"},  {"--version"},
 };
@@ -35,9 +35,9 @@ constexpr envelope_option_spec option_specs[] = {
 command_line parse_command_line(int argc, char** argv) {
   command_line line;
   if (argc > 0) line.rest.push_back(argv[0]);
-  std::vector<envelope_option_given> given;
-  if (!envelope_options_read(argc, argv, option_specs, given, line.error)) given.clear();
-  for (const envelope_option_given& g : given) {
+  std::vector<command_option_given> given;
+  if (!command_options_read(argc, argv, option_specs, given, line.error)) given.clear();
+  for (const command_option_given& g : given) {
     switch (g.option) {
       case opt_window:
       case opt_terminal:

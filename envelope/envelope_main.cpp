@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "envelope/envelope_merge.h"
-#include "envelope/envelope_option.h"
+#include "base/command_options.h"
 #include "curves/curve_unit.h"
 
 namespace {
@@ -94,41 +94,41 @@ enum option_index {
   opt_factor,
   opt_gain
 };
-constexpr envelope_option_spec option_specs[] = {
+constexpr command_option_spec option_specs[] = {
     {"-h,--help"},
     {"--winner"},
     {"-v,--verbose"},
     {"--to-dbuv"},
     {"--decimal-comma"},
     // -o and --output: one option, given once (checked below), named as typed.
-    {"-o", envelope_option_kind::repeated},
-    {"--output", envelope_option_kind::repeated},
-    {"--trace", envelope_option_kind::once},
-    {"--grid", envelope_option_kind::once},
-    {"--skip", envelope_option_kind::once},
-    {"--columns", envelope_option_kind::once},
-    {"--sep", envelope_option_kind::once},
-    {"--x-unit", envelope_option_kind::once},
-    {"--y-unit", envelope_option_kind::once},
-    {"--factor", envelope_option_kind::repeated},
-    {"--gain", envelope_option_kind::repeated},
+    {"-o", command_option_kind::repeated},
+    {"--output", command_option_kind::repeated},
+    {"--trace", command_option_kind::once},
+    {"--grid", command_option_kind::once},
+    {"--skip", command_option_kind::once},
+    {"--columns", command_option_kind::once},
+    {"--sep", command_option_kind::once},
+    {"--x-unit", command_option_kind::once},
+    {"--y-unit", command_option_kind::once},
+    {"--factor", command_option_kind::repeated},
+    {"--gain", command_option_kind::repeated},
 };
 
 }  // namespace
 
 int envelope_main(int argc, char** argv) {
   envelope_options o;
-  std::vector<envelope_option_given> given;
+  std::vector<command_option_given> given;
   bool output_given = false;
   std::string bad;
-  if (!envelope_options_read(argc, argv, option_specs, given, bad)) return usage_error(bad);
-  for (const envelope_option_given& g : given) {
+  if (!command_options_read(argc, argv, option_specs, given, bad)) return usage_error(bad);
+  for (const command_option_given& g : given) {
     if (g.option == opt_help) {
       std::fputs(help_text, stdout);
       return 0;
     }
   }
-  for (const envelope_option_given& g : given) {
+  for (const command_option_given& g : given) {
     const std::string_view value = g.value;
     switch (g.option) {
       case -1:

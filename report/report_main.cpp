@@ -28,7 +28,7 @@
 #include "platform/plat_sha256.h"
 #include "platform/plat_words.h"
 #include "base/merge_rules.h"
-#include "envelope/envelope_option.h"
+#include "base/command_options.h"
 #include "curves/curve_unit.h"
 #include "platform/plat_whole_file.h"
 #include "report/report_correct.h"
@@ -250,37 +250,37 @@ enum option_index {
   opt_y_unit,
   opt_paper
 };
-constexpr envelope_option_spec option_specs[] = {
+constexpr command_option_spec option_specs[] = {
     {"-h,--help"},
     {"--pdf"},
     {"--to-dbuv"},
     {"--limits"},
     {"--decimal-comma"},
     {"--verbose"},
-    {"--curves", envelope_option_kind::files, "one or more curve files"},
-    {"--label", envelope_option_kind::repeated, "a text"},
-    {"--factor", envelope_option_kind::repeated, "a file name"},
-    {"--gain", envelope_option_kind::repeated, "a file name"},
-    {"--limit", envelope_option_kind::repeated, "a file name"},
-    {"--skip", envelope_option_kind::once},
-    {"--columns", envelope_option_kind::once},
-    {"--sep", envelope_option_kind::once},
-    {"--trace", envelope_option_kind::once},
-    {"--peaks", envelope_option_kind::once},
-    {"--peak-window", envelope_option_kind::once},
-    {"--output", envelope_option_kind::once, "a file name"},
-    {"--info", envelope_option_kind::once, "a file name"},
-    {"--table", envelope_option_kind::once, "a file name"},
-    {"--title", envelope_option_kind::once, "a text"},
-    {"--x-unit", envelope_option_kind::once, "a unit"},
-    {"--y-unit", envelope_option_kind::once, "a unit"},
-    {"--paper", envelope_option_kind::once, "a4 or letter"},
+    {"--curves", command_option_kind::files, "one or more curve files"},
+    {"--label", command_option_kind::repeated, "a text"},
+    {"--factor", command_option_kind::repeated, "a file name"},
+    {"--gain", command_option_kind::repeated, "a file name"},
+    {"--limit", command_option_kind::repeated, "a file name"},
+    {"--skip", command_option_kind::once},
+    {"--columns", command_option_kind::once},
+    {"--sep", command_option_kind::once},
+    {"--trace", command_option_kind::once},
+    {"--peaks", command_option_kind::once},
+    {"--peak-window", command_option_kind::once},
+    {"--output", command_option_kind::once, "a file name"},
+    {"--info", command_option_kind::once, "a file name"},
+    {"--table", command_option_kind::once, "a file name"},
+    {"--title", command_option_kind::once, "a text"},
+    {"--x-unit", command_option_kind::once, "a unit"},
+    {"--y-unit", command_option_kind::once, "a unit"},
+    {"--paper", command_option_kind::once, "a4 or letter"},
 };
 
 bool parse(int argc, char** argv, command_line& cl, std::string& error) {
-  std::vector<envelope_option_given> given;
-  if (!envelope_options_read(argc, argv, option_specs, given, error)) return false;
-  for (const envelope_option_given& g : given) {
+  std::vector<command_option_given> given;
+  if (!command_options_read(argc, argv, option_specs, given, error)) return false;
+  for (const command_option_given& g : given) {
     const std::string_view value = g.value;
     switch (g.option) {
       case -1:

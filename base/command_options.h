@@ -10,7 +10,7 @@
 #include <vector>
 
 // How an option is given.
-enum class envelope_option_kind {
+enum class command_option_kind {
   flag,      // no value (--verbose); giving it again changes nothing
   once,      // one value, at most once (--title TEXT)
   repeated,  // one value each time, any number of times (--label TEXT)
@@ -18,14 +18,14 @@ enum class envelope_option_kind {
 };
 
 // One option of a command.
-struct envelope_option_spec {
+struct command_option_spec {
   std::string_view names;  // "--output" or "-o,--output": the first long name is the option's
-  envelope_option_kind kind = envelope_option_kind::flag;
+  command_option_kind kind = command_option_kind::flag;
   std::string_view needs = "a value";  // for "--title needs a text"
 };
 
 // One value of the command line, in the order given.
-struct envelope_option_given {
+struct command_option_given {
   int option = -1;    // index into the specs; -1 for an argument that is not an option
   std::string value;  // its value ("" for a flag)
 };
@@ -34,5 +34,5 @@ struct envelope_option_given {
 // text, without the command's name) for an unknown option, an option
 // without its value, a flag given a value and an option of kind `once`
 // given twice.
-bool envelope_options_read(int argc, char** argv, std::span<const envelope_option_spec> specs,
-                           std::vector<envelope_option_given>& given, std::string& error);
+bool command_options_read(int argc, char** argv, std::span<const command_option_spec> specs,
+                          std::vector<command_option_given>& given, std::string& error);

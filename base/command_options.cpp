@@ -1,4 +1,4 @@
-#include "envelope/envelope_option.h"
+#include "base/command_options.h"
 
 #include <CLI/CLI.hpp>
 #include <map>
@@ -20,22 +20,22 @@ std::string shown_name(std::string_view names) {
 
 }  // namespace
 
-bool envelope_options_read(int argc, char** argv, std::span<const envelope_option_spec> specs,
-                           std::vector<envelope_option_given>& given, std::string& error) {
+bool command_options_read(int argc, char** argv, std::span<const command_option_spec> specs,
+                          std::vector<command_option_given>& given, std::string& error) {
   CLI::App app;
   app.set_help_flag();  // each command prints its own help text
   app.allow_extras();   // unknown options are reported below, in our words
   std::map<const CLI::Option*, int> index;
   for (size_t i = 0; i < specs.size(); ++i) {
-    const envelope_option_spec& s = specs[i];
+    const command_option_spec& s = specs[i];
     CLI::Option* o = nullptr;
-    if (s.kind == envelope_option_kind::flag) {
+    if (s.kind == command_option_kind::flag) {
       o = app.add_flag(std::string(s.names));
     } else {
       o = app.add_option(std::string(s.names));
       // Files: none is refused below, so that the next option is never
       // taken for a file (CLI11 takes a minimum of values whatever they are).
-      if (s.kind == envelope_option_kind::files)
+      if (s.kind == command_option_kind::files)
         o->expected(0, CLI::detail::expected_max_vector_size)->allow_extra_args(true);
       else
         o->expected(1)->allow_extra_args(false);
@@ -81,17 +81,17 @@ bool envelope_options_read(int argc, char** argv, std::span<const envelope_optio
       continue;
     }
     const int i = index.at(o);
-    const envelope_option_spec& s = specs[i];
-    if (s.kind == envelope_option_kind::once && n > 0) {
+    const command_option_spec& s = specs[i];
+    if (s.kind == command_option_kind::once && n > 0) {
       error = shown_name(s.names) + " may be given only once";
       return false;
     }
     // "--curves" with no file (or "--curves="): the flag's empty value.
-    if (s.kind == envelope_option_kind::files && o->results()[n].empty()) {
+    if (s.kind == command_option_kind::files && o->results()[n].empty()) {
       error = shown_name(s.names) + " needs " + std::string(s.needs);
       return false;
     }
-    if (s.kind == envelope_option_kind::flag) {
+    if (s.kind == command_option_kind::flag) {
       // A flag's result is its value: "true" when none was written.
       const std::string& v = o->results()[n];
       if (v != "true") {
