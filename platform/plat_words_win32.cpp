@@ -31,9 +31,8 @@ names that file on its screen after the run. In cmd.exe and PowerShell,
     "bin folder to the PATH",
     "Needs gnuplot for Windows (its bin\nfolder on the PATH).",
     R"(  --pdf                 also print the page to a PDF beside it (same name,
-                        .pdf), one group per page,
-                        with Microsoft Edge (part of Windows 10 and 11) or
-                        Google Chrome
+                        .pdf), one group per page, with Microsoft Edge
+                        (part of Windows 10 and 11) or Google Chrome
 )",
     "the page was written, but --pdf needs Microsoft Edge or Google Chrome and "
     "neither was found; install one of them (Edge comes with Windows 10 and 11)",

@@ -107,7 +107,9 @@ class Names(unittest.TestCase):
                 run = self.wcmerge("--script", *args, stdin=stdin)
                 self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
                 self.assertEqual(run.stderr, b"")
-                out = run.stdout.decode()
+                # A transcript's lines end in CR LF on Windows.
+                self.assertNotRegex(run.stdout, rb"(?<!\r)\n")
+                out = run.stdout.replace(b"\r\n", b"\n").decode()
                 if stdin:
                     self.assertTrue(out.startswith(
                         linux.PROMPTS.format(drive=drive, folder=FOLDER, name=name)), out)

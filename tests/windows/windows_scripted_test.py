@@ -345,10 +345,9 @@ class WindowsWords(WineRun):
         self.assertIn("nothing is changed. Needs gnuplot for Windows (its bin\n"
                       "folder on the PATH).\n", text)
         self.assertIn("  --pdf                 also print the page to a PDF beside it (same name,\n"
-                      "                        .pdf; the browser's paper size), one group per page,\n"
-                      "                        with Microsoft Edge (part of Windows 10 and 11) or\n"
-                      "                        Google Chrome\n"
-                      "  --curves A [B ...] ", text)
+                      "                        .pdf), one group per page, with Microsoft Edge\n"
+                      "                        (part of Windows 10 and 11) or Google Chrome\n"
+                      "  --paper a4|letter ", text)
         for linux_word in ("apt-get", "Chromium"):
             self.assertNotIn(linux_word, text)
 
@@ -381,6 +380,7 @@ class WindowsWords(WineRun):
                  ("neither", (), None))
         for what, installed, want_pdf in cases:
             with self.subTest(what):
+                pdf.unlink(missing_ok=True)
                 for program in installed:
                     program.parent.mkdir(parents=True, exist_ok=True)
                     shutil.copy(FAKE_TOOL, program)
@@ -406,7 +406,9 @@ class WindowsWords(WineRun):
                                      "install one of them (Edge comes with Windows 10 and 11)\n")
                     self.assertFalse(pdf.exists())
                     continue
-                self.assertEqual(run.returncode, 0, run.stderr)
+                # The fake gnuplot draws no plot, so the groups are not
+                # shown: the page and the PDF are written, with status 4.
+                self.assertEqual(run.returncode, 4, run.stderr)
                 self.assertEqual(run.stdout.decode().splitlines(),
                                  [windows_path(page), windows_path(pdf)])
                 self.assertEqual(pdf.read_bytes(), want_pdf)
