@@ -572,23 +572,6 @@ void plat_file_close(plat_file_handle handle) {
   if (handle >= 0) close(fd_of(handle));
 }
 
-namespace {
-
-// The path an open file has now; false when it has none (it was deleted).
-bool path_of(plat_file_handle handle, std::string& path) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_of(handle));
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink(link, buffer, sizeof buffer - 1);
-  if (n <= 0 || buffer[0] != '/') return false;
-  path.assign(buffer, static_cast<size_t>(n));
-  constexpr std::string_view gone = " (deleted)";
-  return !(path.size() > gone.size() &&
-           path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
-}
-
-}  // namespace
-
 int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t share) {
   if (fault(plat_file_op::truncate)) return fail(errno, handle_io_failure);
   // A new empty file, under the same sharing claims before anyone can open
@@ -601,7 +584,7 @@ int32_t plat_file_empty(plat_file_handle& handle, uint32_t access, uint32_t shar
     if (claim_sharing(made.fd, access, share) &&
         renameat(made.folder, made.made.c_str(), made.folder, made.name.c_str()) == 0) {
       std::string path;
-      if (path_of(made.fd, path)) plat_path_note_created(path);
+      if (whole_path_of(made.fd, path)) plat_path_note_created(path);
       beside_cut(fd_of(handle));
       handle = made.fd;
       return 0;

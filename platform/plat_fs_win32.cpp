@@ -1,6 +1,7 @@
 // Files for the report and the envelope on Windows. Sections: error
 // numbers; reading.
 #include "platform/plat_fs.h"
+#include "platform/plat_whole_file.h"
 
 #include <windows.h>
 
@@ -23,14 +24,8 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-std::string plat_fs_error_text(int system_error) {
-  char text[512] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(system_error), 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
-  if (n == 0) return "error " + std::to_string(system_error);
-  return std::string(text, n);
-}
+// The system's own words, as for every file written whole.
+std::string plat_fs_error_text(int system_error) { return plat_whole_error_text(system_error); }
 
 int plat_fs_last_error() { return g_last_error; }
 

@@ -362,7 +362,10 @@ void plat_whole_discard(plat_whole_temp& temp) {
 namespace {
 
 // The path an open file has now; false when it has none (it was deleted).
-bool path_of(int fd, std::string& path) {
+
+}  // namespace
+
+bool whole_path_of(int fd, std::string& path) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char buffer[PATH_MAX];
@@ -374,8 +377,6 @@ bool path_of(int fd, std::string& path) {
            path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
 }
 
-}  // namespace
-
 whole_beside::~whole_beside() {
   if (folder >= 0) close(folder);
 }
@@ -385,7 +386,7 @@ int32_t whole_make_beside(plat_file_handle target, int access_flags, bool held,
   std::string path, folder;
   struct stat info {};
   const int target_fd = static_cast<int>(target);
-  if (!path_of(target_fd, path) || fstat(target_fd, &info) != 0)
+  if (!whole_path_of(target_fd, path) || fstat(target_fd, &info) != 0)
     return fail_code(ENOENT, handle_not_found);
   split(path, folder, made.name);
   made.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -422,7 +423,7 @@ int32_t plat_whole_open_part(plat_file_handle target, plat_file_handle& part) {
 void plat_whole_discard_part(plat_file_handle part) {
   if (part == plat_file_no_handle) return;
   std::string path;
-  if (path_of(static_cast<int>(part), path)) unlink(path.c_str());
+  if (whole_path_of(static_cast<int>(part), path)) unlink(path.c_str());
   close(static_cast<int>(part));
 }
 
@@ -430,7 +431,7 @@ int32_t plat_whole_replace(plat_file_handle part, plat_file_handle target) {
   std::string from, to;
   const int part_fd = static_cast<int>(part);
   const int target_fd = static_cast<int>(target);
-  if (!path_of(part_fd, from) || !path_of(target_fd, to)) {
+  if (!whole_path_of(part_fd, from) || !whole_path_of(target_fd, to)) {
     close(part_fd);
     close(target_fd);
     return fail_code(ENOENT, handle_io_failure);

@@ -25,6 +25,10 @@ whole_faults whole_take_faults();
 int whole_put_in_place(int fd, const std::string& from, const std::string& to,
                        const whole_faults& faults);
 
+// The path an open file is known by now (from /proc); false when it has
+// none (removed, or no /proc).
+bool whole_path_of(int fd, std::string& path);
+
 // A new file beside the file an open handle is on, in its real folder.
 struct whole_beside {
   int folder = -1;   // the folder, O_PATH
