@@ -48,6 +48,7 @@ files=(
   "$root"/platform/plat_file_beside_posix.cpp
   "$root"/platform/plat_whole_file.cpp
   "$root"/platform/plat_whole_file_posix.cpp
+  "$root"/platform/plat_fs_path.cpp
   "$root"/platform/plat_file_path_posix.cpp
   "$root"/platform/plat_keys_x11.cpp
 )
