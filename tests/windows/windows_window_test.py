@@ -24,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -313,11 +314,13 @@ def paste_and_copy(exe, work, clipboard_tool):
     e2e.assert_bytes(folder / g.output_name(), g.expected(), "group")
 
 
-# The Linux window tests' acceptance cases, run as they stand through the
-# Wine window: the example, the merge rules, the X mismatch and a missing
-# curve answered with keys, outputs byte for byte; a folder name typed
-# with umlauts, shown as the screen's umlauts and found on disk (UTF-8).
-ACCEPTANCE = ("examples", "merge_rules", "x_mismatch", "missing_curve", "umlauts_typed")
+# Every case of the Linux window tests runs through the Wine window, the
+# drives given as Z: paths, outputs compared byte for byte. Left out:
+# paste_and_copy, which pastes X's PRIMARY selection with the middle button;
+# Windows has neither, and paste_and_copy below is its Windows form (the
+# clipboard, the window menu, Ctrl+Insert and Shift+Insert).
+LEFT_OUT = {"paste_and_copy"}
+CASES = [name for name in e2e.CASES if name not in LEFT_OUT]
 
 
 def wine_cases_session(exe, drives, workdir):
@@ -331,22 +334,28 @@ def main():
     start_bare = str(Path(sys.argv[3]).resolve())
     clipboard_tool = str(Path(sys.argv[4]).resolve())
     require_tools()
+    failed = []
     linux_session = e2e.Session
     e2e.Session = wine_cases_session
     try:
-        for name in ACCEPTANCE:
+        for name in CASES:
             work = new_workdir(f"windows-{name}")
+            started = time.monotonic()
             try:
                 e2e.CASES[name](exe, work)
             except E2EFailure as e:
-                print(f"FAIL {name}: {e}\n  files kept in {work}")
-                if os.environ.get("WC_WINE_SERVER_UP"):
-                    wine_server("start")  # as the other Windows tests expect it
-                return 1
-            print(f"PASS {name}")
+                print(f"FAIL {name}: {e}\n  files kept in {work}", flush=True)
+                failed.append(name)
+                continue
+            print(f"PASS {name} ({time.monotonic() - started:.0f} s)", flush=True)
             shutil.rmtree(work, ignore_errors=True)
     finally:
         e2e.Session = linux_session
+    if failed:
+        if os.environ.get("WC_WINE_SERVER_UP"):
+            wine_server("start")  # as the other Windows tests expect it
+        print("FAIL: " + ", ".join(failed))
+        return 1
     work = new_workdir("windows-paste")
     try:
         paste_and_copy(exe, work, clipboard_tool)
