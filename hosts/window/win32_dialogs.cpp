@@ -2,9 +2,10 @@
 // by the display thread. A caller on another thread asks through the
 // runtime's dialog request and waits; the display thread takes the request
 // in its loop and runs the box there (the box's own message loop keeps the
-// window painted meanwhile; the window, disabled by its box, takes no keys
-// and no close request). The box shows the caption, the text and the
-// buttons of the style it was asked with.
+// window painted meanwhile, with the renders published while it is open;
+// the window, disabled by its box, takes no keys and no close request). The
+// box shows the caption, the text and the buttons of the style it was asked
+// with.
 #include <windows.h>
 
 #include <atomic>
@@ -27,6 +28,9 @@ int default_answer(uint32_t style) { return (style & 0xF) == mb_yesno ? id_no : 
 
 int show(const char* text, const char* caption, uint32_t style) {
   g_host_dialogs.open.store(true);
+  // A render published before the box was marked open may not be drawn
+  // yet: the first pass of the box's loop paints the window with the newest.
+  if (g_host_dialogs.owner) InvalidateRect(g_host_dialogs.owner, nullptr, FALSE);
   const int answer = MessageBoxA(g_host_dialogs.owner, text, caption, UINT(style));
   g_host_dialogs.open.store(false);
   if (answer == IDYES) return id_yes;

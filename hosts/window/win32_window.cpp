@@ -14,7 +14,8 @@
 // (WM_DPICHANGED).
 //
 // The display thread sleeps in MsgWaitForMultipleObjectsEx on its messages
-// and an event other threads set to wake it.
+// and an event other threads set to wake it; while a message box is open,
+// a wake also asks for WM_PAINT, which draws the newest render.
 #include <windows.h>
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -279,7 +280,13 @@ void window_wait(int wait_ms) {
 }
 
 void window_wake() {
-  if (HANDLE wake = g_win.wake.load()) SetEvent(wake);
+  HANDLE wake = g_win.wake.load();
+  if (!wake) return;
+  SetEvent(wake);
+  // While a box is open its own message loop runs on the display thread and
+  // the event above waits for the box: a render published meanwhile is drawn
+  // by the window's WM_PAINT, which the box's loop dispatches.
+  if (host_dialog_open()) InvalidateRect(g_win.handle, nullptr, FALSE);
 }
 
 // Whole pictures only: SwapBuffers has no partial form.

@@ -483,18 +483,32 @@ def case_close_during_merge(exe, work):
 
 def case_letter_case(exe, work):
     """Names typed and listed in another letter case than on disk find their
-    files; the output gets its name as the list writes it."""
+    files; the output gets its name as the list writes it. A second group's
+    output exists from an earlier run in capitals: it is replaced, never
+    joined by a second file of the same name in other letters (Windows
+    cannot hold two; on Linux, which can, the merge matches the name as
+    Windows does and writes the one there is). Which letters the replaced
+    file keeps is left open: a file renamed over another may take either.
+    """
     folder = work / "Scans"
     g = Group([f"Mixed_Case_RUN{k:02d}A.CSV" for k in range(1, 5)], filler_rows(10))
     g.disk_names = [curve_name(i).lower() for i in g.items]
     g.write_curves(folder)
-    write(folder / "filelist.csv", lines_bytes([",".join(g.items)]))
+    again = Group([f"Older_Run_POS{k:02d}A.CSV" for k in range(1, 5)], filler_rows(11))
+    again.write_curves(folder)
+    earlier = again.output_name().upper()
+    write(folder / earlier, b"old,1\r\n" * 3000)
+    write(folder / "filelist.csv", lines_bytes([",".join(g.items), ",".join(again.items)]))
     answers = Answers(drive="x", folder="SCANS", list_name="FileList")
     with Session(exe, {"X": work}, work) as s:
         answer_prompts(s, answers)
-        finish_at_end_prompt(s, answers, [g.output_name()])
-    check(g.output_name() in folder_files(folder), f"files: {sorted(folder_files(folder))}")
+        finish_at_end_prompt(s, answers, [g.output_name(), again.output_name()])
+    files = folder_files(folder)
+    check(g.output_name() in files, f"files: {sorted(files)}")
     assert_bytes(folder / g.output_name(), g.expected(), "group")
+    replaced = [n for n in files if n.upper() == earlier]
+    check(len(replaced) == 1, f"two outputs for one name: {replaced}")
+    assert_bytes(folder / replaced[0], again.expected(), "replaced output")
 
 
 def case_umlauts_typed(exe, work):

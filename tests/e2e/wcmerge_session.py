@@ -218,6 +218,8 @@ class Session:
     start_timeout_s = 20
     # The private screen's size and depth.
     screen_size = "1024x768x24"
+    # Settings added to the program's environment.
+    extra_env = {}
 
     def command(self):
         """What starts the program (a session of another kind may wrap it)."""
@@ -228,6 +230,7 @@ class Session:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("WCMERGE_DRIVE_")}
         env["DISPLAY"] = self.display
+        env.update(self.extra_env)
         for letter, folder in self.drives.items():
             env[f"WCMERGE_DRIVE_{letter}"] = str(folder)
         self.stdout_path = self.workdir / "wcmerge.stdout"

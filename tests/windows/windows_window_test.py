@@ -4,8 +4,10 @@ as the Linux window tests drive wcmerge (tests/e2e): the example typed with
 xdotool into the Wine window, the screen read cell by cell, MessageBoxA
 boxes answered with a key, the close button (WM_DELETE_WINDOW, which Wine
 turns into WM_CLOSE) ending the run, every output compared byte for byte.
-The program's icon must reach the window. The Linux window tests'
-acceptance cases run first, as they stand. Screenshots are kept: the first
+The program's icon must reach the window. Every case of the Linux window
+tests runs first, as it stands, then missing_curve once more with the
+screen rendered late (a line printed before a box must reach the window
+while the box is open). Screenshots are kept: the first
 box (SCREENSHOT_dialog.png) and the end prompt (SCREENSHOT.png). The last
 run starts wcmerge.exe as the Start menu does, with no standard streams
 (START_BARE_EXE): the hints go to the log, and the window names it. Paste
@@ -24,6 +26,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -313,11 +316,16 @@ def paste_and_copy(exe, work, clipboard_tool):
     e2e.assert_bytes(folder / g.output_name(), g.expected(), "group")
 
 
-# The Linux window tests' acceptance cases, run as they stand through the
-# Wine window: the example, the merge rules, the X mismatch and a missing
-# curve answered with keys, outputs byte for byte; a folder name typed
-# with umlauts, shown as the screen's umlauts and found on disk (UTF-8).
-ACCEPTANCE = ("examples", "merge_rules", "x_mismatch", "missing_curve", "umlauts_typed")
+# Every case of the Linux window tests runs through the Wine window, the
+# drives given as Z: paths, outputs compared byte for byte. Left out:
+# paste_and_copy, which pastes X's PRIMARY selection with the middle button;
+# Windows has neither, and paste_and_copy below is its Windows form (the
+# clipboard, the window menu, Ctrl+Insert and Shift+Insert). letter_case
+# holds as written: Windows matches names ignoring letter case, as the
+# program does on Linux, and cannot hold two outputs whose names differ
+# only in it, which the case checks on both systems.
+LEFT_OUT = {"paste_and_copy"}
+CASES = [name for name in e2e.CASES if name not in LEFT_OUT]
 
 
 def wine_cases_session(exe, drives, workdir):
@@ -326,27 +334,62 @@ def wine_cases_session(exe, drives, workdir):
     return WineSession(exe, {k: windows_path(v) for k, v in drives.items()}, workdir, False)
 
 
+class SlowRenderSession(WineSession):
+    """The screen rendered every 3 s at most (the program's main loop waits
+    its longest, WCMERGE_TEST_POLL_MS): a line printed just before a
+    message box is rendered while the box is open, moved off the window
+    already, and must still reach the window."""
+    extra_env = {"WCMERGE_TEST_POLL_MS": "1500"}
+
+
+def render_during_box(exe, work):
+    """missing_curve with the render late: its output name (row 15) is
+    printed right before the #52 box opens, and the screen must show it
+    while the box is up."""
+    linux_session = e2e.Session
+    e2e.Session = lambda exe, drives, workdir: SlowRenderSession(
+        exe, {k: windows_path(v) for k, v in drives.items()}, workdir, False)
+    try:
+        e2e.case_missing_curve(exe, work)
+    finally:
+        e2e.Session = linux_session
+
+
 def main():
     exe, screenshot = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     start_bare = str(Path(sys.argv[3]).resolve())
     clipboard_tool = str(Path(sys.argv[4]).resolve())
     require_tools()
+    failed = []
     linux_session = e2e.Session
     e2e.Session = wine_cases_session
     try:
-        for name in ACCEPTANCE:
+        for name in CASES:
             work = new_workdir(f"windows-{name}")
+            started = time.monotonic()
             try:
                 e2e.CASES[name](exe, work)
             except E2EFailure as e:
-                print(f"FAIL {name}: {e}\n  files kept in {work}")
-                if os.environ.get("WC_WINE_SERVER_UP"):
-                    wine_server("start")  # as the other Windows tests expect it
-                return 1
-            print(f"PASS {name}")
+                print(f"FAIL {name}: {e}\n  files kept in {work}", flush=True)
+                failed.append(name)
+                continue
+            print(f"PASS {name} ({time.monotonic() - started:.0f} s)", flush=True)
             shutil.rmtree(work, ignore_errors=True)
     finally:
         e2e.Session = linux_session
+    work = new_workdir("windows-render-during-box")
+    try:
+        render_during_box(exe, work)
+        print("PASS render_during_box", flush=True)
+        shutil.rmtree(work, ignore_errors=True)
+    except E2EFailure as e:
+        print(f"FAIL render_during_box: {e}\n  files kept in {work}", flush=True)
+        failed.append("render_during_box")
+    if failed:
+        if os.environ.get("WC_WINE_SERVER_UP"):
+            wine_server("start")  # as the other Windows tests expect it
+        print("FAIL: " + ", ".join(failed))
+        return 1
     work = new_workdir("windows-paste")
     try:
         paste_and_copy(exe, work, clipboard_tool)
