@@ -117,7 +117,8 @@ nothing is changed. %s
                         those of smallest margin, without the highest
   --peak-window W       a peak is a row higher than every row within W
                         decades of it (default 1/100)
-  --output REPORT.html  the page to write (default: <list name>-report.html
+  -o, --output REPORT.html
+                        the page to write (default: <list name>-report.html
                         next to the list)
 %s  --paper a4|letter     the printed page's size (default: the locale's paper,
                         LC_PAPER; A4 where it says none)
@@ -268,7 +269,7 @@ constexpr command_option_spec option_specs[] = {
     {"--trace", command_option_kind::once},
     {"--peaks", command_option_kind::once},
     {"--peak-window", command_option_kind::once},
-    {"--output", command_option_kind::once, "a file name"},
+    {"-o,--output", command_option_kind::once, "a file name"},
     {"--info", command_option_kind::once, "a file name"},
     {"--table", command_option_kind::once, "a file name"},
     {"--title", command_option_kind::once, "a text"},

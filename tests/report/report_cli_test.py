@@ -1038,7 +1038,13 @@ class ReportCommand(unittest.TestCase):
         self.assertNotIn("No limit given", page)
         self.assertIn('<p class="limit">Limit: limit.csv</p>', page)
         self.assertIn("Curves G_POS01B.CSV and 1 more", page)
+        # -o is --output, as in the envelope command.
+        run = self.report("--curves", names[0], "-o", self.dir / "short.html")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, f"{self.dir / 'short.html'}\n")
         for args, says in [
+                (["-o", self.dir / "a.html", "--output", self.dir / "b.html"],
+                 "--output may be given only once"),
                 (["--title", "A", "--title", "B"], "--title may be given only once"),
                 ([f"--output={self.dir / 'a.html'}", "--output", self.dir / "b.html"],
                  "--output may be given only once"),
