@@ -25,6 +25,8 @@
 #include "program/program_main.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "program/diagnostics.h"
 #include "base/merge_rules.h"
@@ -37,6 +39,7 @@
 #include "runtime/files/file_output.h"
 #include "runtime/files/file_table.h"
 #include "runtime/run/end_prompt.h"
+#include "runtime/screen/cp437.h"
 #include "runtime/screen/input_statement.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text_page.h"
@@ -129,9 +132,9 @@ str_desc* lit(const char* text) { return str_from_cstring(text); }
 // PRINT text: the text goes into a fresh string, is printed unless an error
 // is pending (moving to a new row first when it does not fit) and the line
 // is ended; the fresh string is then released.
-void print_line(str_desc* text) {
-  str_desc* fresh = str_new(static_cast<uint32_t>(text->length), false);
-  if (text->length > 0) std::memcpy(fresh->chars, text->chars, static_cast<size_t>(text->length));
+void print_line(const uint8_t* chars, size_t length) {
+  str_desc* fresh = str_new(static_cast<uint32_t>(length), false);
+  if (length > 0) std::memcpy(fresh->chars, chars, length);
   if (g_error.error_pending == 0) {
     make_fit(fresh);
     print_str(fresh, false);
@@ -139,7 +142,24 @@ void print_line(str_desc* text) {
   }
   str_free(fresh);
 }
+void print_line(str_desc* text) { print_line(text->chars, static_cast<size_t>(text->length)); }
 void print_line(const char* text) { print_line(lit(text)); }
+
+// PRINT of a file name read from the list: a list saved as UTF-8 (as
+// editors save one today) names its files in UTF-8, which the screen would
+// show byte by byte as other glyphs ("Ladeger├ñt"). Such a name is shown
+// in the screen's own characters where it has them all; the name itself,
+// which opens the files, is not changed.
+void print_name_line(str_desc* name) {
+  std::string screen;
+  const std::string_view text(reinterpret_cast<const char*>(name->chars),
+                              static_cast<size_t>(name->length));
+  if (!cp437_from_utf8(text, screen) || screen.size() == text.size()) {
+    print_line(name);
+    return;
+  }
+  print_line(reinterpret_cast<const uint8_t*>(screen.data()), screen.size());
+}
 
 // PRINT with nothing to print: an empty line.
 void print_empty_line() { print_str(empty_string, true); }
@@ -290,7 +310,7 @@ void program_main() {
     frame.run(60, [&] { file_open(str_concat(base_path, curve_name_4), 3, 0, 0, 14, 0, 0); });
     frame.run(61, [&] { file_open(str_concat(base_path, output_name), 4, 0, 0, 15, 0, 0); });
 
-    frame.run(64, [&] { print_line(output_name); });
+    frame.run(64, [&] { print_name_line(output_name); });
 
     for (counted_loop loop(frame, 66, *row, 0, merge_rows_per_curve - 1, 1); loop.pass();
          loop.next()) {

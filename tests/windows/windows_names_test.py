@@ -117,6 +117,8 @@ class Names(unittest.TestCase):
                     # The argument's folder is the drive W: the transcript
                     # names it as given.
                     self.assertIn(f"W:\\{FOLDER}\\{BOM_LIST[:-4]}.CSV\n", out)
+                # An output named from the UTF-8 list shows as written.
+                self.assertIn("\nLadegerät_Ω_RE_HORIZ-WC.CSV\n", out)
                 self.assertTrue(out.endswith("\nPress any key to continue\n"), out[-200:])
                 self.assert_outputs()
                 self.remove_outputs()

@@ -187,6 +187,27 @@ class Scripted(unittest.TestCase):
         self.assertEqual(run.stderr, b"")
         self.assert_example_outputs()
 
+    def test_names_from_a_utf8_list_show_as_written(self):
+        """A list saved as UTF-8 names its curves in UTF-8: the files are
+        found, and the output's name shows in the screen's characters, so
+        the transcript gives it back as written (not "Ladeger├ñt")."""
+        self.copy_examples()
+        data = self.work / "data"
+        group = []
+        for n in range(1, 5):
+            shutil.copy(data / f"CHARGER_RE_HORIZ_POS0{n}B.CSV",
+                        data / f"Ladegerät_Ω_RE_HORIZ_POS0{n}B.CSV")
+            group.append(f"Ladegerät_Ω_RE_HORIZ_POS0{n}A.CSV")
+        (data / "LISTE.CSV").write_bytes((",".join(group) + "\r\n").encode())
+        run = self.run_tool(str(data / "LISTE.CSV"), stdin=None)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        self.assertTrue(run.stdout.decode().endswith(
+            "LISTE.CSV\nLadegerät_Ω_RE_HORIZ-WC.CSV\n\nPress any key to continue\n"),
+            run.stdout.decode()[-200:])
+        self.assertEqual((data / "Ladegerät_Ω_RE_HORIZ-WC.CSV").read_bytes(),
+                         (EXAMPLES / "expected" / "CHARGER_RE_HORIZ-WC.CSV").read_bytes())
+
     def test_piped_answers_merge_the_example(self):
         self.copy_examples()
         run = self.run_tool(stdin=b"E\r\ndata\nFILELIST\n")
