@@ -19,6 +19,7 @@ namespace {
 struct paste_state {
   std::deque<uint32_t> keys;         // key codes still to type
   std::atomic<bool> waiting{false};  // keys wait (read by the watcher)
+  bool tail = false;                 // the paste's last keys were typed and may fill the queue
   void (*wake)() = nullptr;          // the display thread's wake-up
   bool watcher_started = false;      // the room watcher runs
 };
@@ -88,6 +89,7 @@ void window_paste_set_wake(void (*wake)()) { g_paste.wake = wake; }
 void window_paste_start(std::string_view utf8) {
   const std::vector<uint32_t> keys = window_paste_keys(utf8);
   g_paste.keys.assign(keys.begin(), keys.end());
+  g_paste.tail = false;
   g_paste.waiting.store(!g_paste.keys.empty());
   if (!g_paste.wake || g_paste.keys.empty()) return;
   if (!g_paste.watcher_started) {
@@ -106,13 +108,24 @@ void window_paste_feed() {
     g_paste.keys.pop_front();
     key_down(code);
     key_up(code);
+    g_paste.tail = true;
   }
   g_paste.waiting.store(!g_paste.keys.empty());
 }
 
 bool window_paste_defer(uint32_t code) {
-  if (g_paste.keys.empty() || code > 0xFFFF) return false;
+  if (code > 0xFFFF) return false;
+  if (g_paste.keys.empty()) {
+    // Every key of the paste is typed, but its last ones may still fill
+    // the key queue: a key typed now (Enter right after Shift+Insert)
+    // would find no room and be lost, so it waits its turn too.
+    if (!g_paste.tail || key_queue_count() < key_queue_room) {
+      g_paste.tail = false;
+      return false;
+    }
+  }
   g_paste.keys.push_back(code);
+  g_paste.waiting.store(true);
   return true;
 }
 
@@ -120,6 +133,7 @@ bool window_paste_waiting() { return !g_paste.keys.empty(); }
 
 void window_paste_reset() {
   g_paste.keys.clear();
+  g_paste.tail = false;
   g_paste.waiting.store(false);
 }
 

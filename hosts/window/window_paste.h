@@ -32,10 +32,10 @@ void window_paste_start(std::string_view utf8);
 // key_up of each, as a key typed). The caller feeds no keys while a
 // message box is open.
 void window_paste_feed();
-// While keys of a paste wait, a key typed (a character, a cursor or
-// function key) joins the end, so that it comes after the paste as in a
-// terminal, and is typed with the modifiers held when its turn comes;
-// true when it did. Modifiers, locks, Pause and Break act at once.
+// While keys of a paste wait, or its last keys still fill the key queue,
+// a key typed (a character, a cursor or function key) joins the end, so that it comes after the
+// paste as in a terminal, and is typed with the modifiers held when its turn comes; true when it
+// did. Modifiers, locks, Pause and Break act at once.
 bool window_paste_defer(uint32_t code);
 // True while keys of a paste wait for room in the key queue.
 bool window_paste_waiting();

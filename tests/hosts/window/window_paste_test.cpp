@@ -132,6 +132,25 @@ TEST_F(window_paste_test, keys_typed_during_a_paste_come_after_it) {
   EXPECT_FALSE(window_paste_defer('q'));
 }
 
+TEST_F(window_paste_test, a_key_typed_while_the_paste_still_fills_the_queue_waits_for_room) {
+  // 20 keys: 15 fill the queue, 5 of them are taken, the last 5 fill it
+  // again. Enter typed then would find no room: it waits and comes last.
+  window_paste_start(std::string(20, 'p'));
+  window_paste_feed();
+  std::string got;
+  for (int i = 0; i < 5; ++i) got += inkey();
+  window_paste_feed();
+  EXPECT_FALSE(window_paste_waiting());
+  EXPECT_EQ(key_queue_count(), key_queue_room);
+  EXPECT_TRUE(window_paste_defer(13));
+  got += drain();
+  window_paste_feed();
+  got += drain();
+  EXPECT_EQ(got, std::string(20, 'p') + "\r");
+  // once the queue has room again, keys go straight to the program
+  EXPECT_FALSE(window_paste_defer('q'));
+}
+
 TEST_F(window_paste_test, shift_still_held_from_shift_insert_changes_nothing) {
   key_down(key_left_shift);
   window_paste_start("a1 z;/");
