@@ -1,6 +1,8 @@
 // The Windows clipboard: CF_UNICODETEXT read and written, converted from
-// and to UTF-8 here. Another program may hold the clipboard open for a
-// moment; the open is tried a few times before giving up.
+// and to UTF-8 here. Windows sends no message when another program lets go
+// of the clipboard it holds open, so there is nothing to wait on: the open
+// is tried once, and a paste or copy that finds the clipboard held beeps
+// and does nothing; the user presses the key again.
 #include "hosts/window/win32_clipboard.h"
 
 #include <cstring>
@@ -8,10 +10,8 @@
 namespace {
 
 bool open_clipboard(HWND owner) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (OpenClipboard(owner)) return true;
-    Sleep(10);
-  }
+  if (OpenClipboard(owner)) return true;
+  MessageBeep(MB_OK);
   return false;
 }
 

@@ -102,6 +102,10 @@ void window_paste_start(std::string_view utf8) {
 }
 
 void window_paste_feed() {
+  // Set before the first key goes in: the room notice the program gives
+  // when it takes one of these keys then always finds it set, so the
+  // watcher wakes the display thread for the rest.
+  if (!g_paste.keys.empty()) g_paste.waiting.store(true);
   // Each key makes at most one keystroke: one free entry is room for it.
   while (!g_paste.keys.empty() && key_queue_count() < key_queue_room) {
     const uint32_t code = g_paste.keys.front();
